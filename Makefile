@@ -1,6 +1,12 @@
 # The two commands of the README: `make demo` and `make test`. Both start from nothing.
 BUILD ?= build
+SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
+# Any AddressSanitizer or UndefinedBehaviorSanitizer report ends the process with a
+# status no test accepts; leaks inside the OpenGL driver are suppressed by name.
+SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:exitcode=86 \
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:exitcode=87 \
+  LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp:print_suppressions=0:exitcode=88
 
 .PHONY: demo test setup build bench clean
 
@@ -16,6 +22,9 @@ demo: build
 
 test: build
 	cd $(BUILD) && ../tools/with_display.sh ctest --output-on-failure -j $(JOBS)
+	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMOOR_SANITIZE=ON -DQUILLMOOR_BENCH=OFF
+	$(SANITIZE_ENV) cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) ../tools/with_display.sh ctest --output-on-failure -j $(JOBS)
 
 bench: setup
 	EXTRA_PACKAGES="libopenmesh-dev libassimp-dev libtinyobjloader-dev" tools/setup.sh
@@ -24,4 +33,4 @@ bench: setup
 	for b in $(BUILD)/bench/bench_*; do if [ -x "$$b" ]; then "$$b" || exit 1; fi; done
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD)
