@@ -1,0 +1,271 @@
+#include "algebra/V_3D.hpp"
+
+#include "common/fail.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+
+static_assert(std::is_standard_layout<V_3D>::value && sizeof(V_3D) == 3 * sizeof(double),
+              "V_3D must be exactly three contiguous doubles");
+
+namespace
+{
+
+// The library's length: double sum of squares, rounded to float, root in single precision.
+double single_precision_length(double sum_of_squares)
+{
+  return static_cast<double>(powf(static_cast<float>(sum_of_squares), 0.5f));
+}
+
+} // namespace
+
+V_3D::V_3D(double x, double y, double z) : x(x), y(y), z(z) {}
+
+int V_3D::set(double* p)
+{
+  return set(p[0], p[1], p[2]);
+}
+
+int V_3D::set(double x_, double y_, double z_)
+{
+  x = x_;
+  y = y_;
+  z = z_;
+  return 0;
+}
+
+int V_3D::set(V_3D v)
+{
+  *this = v;
+  return 0;
+}
+
+int V_3D::set(int k_dim, double value)
+{
+  get_pointer()[k_dim] = value;
+  return 0;
+}
+
+double V_3D::get(int k_dim) const
+{
+  return (&x)[k_dim];
+}
+
+int V_3D::get(double* p) const
+{
+  p[0] = x;
+  p[1] = y;
+  p[2] = z;
+  return 0;
+}
+
+V_3D V_3D::get() const
+{
+  return *this;
+}
+
+double* V_3D::get_pointer()
+{
+  return &x;
+}
+
+double& V_3D::operator[](int k_dim)
+{
+  if (static_cast<unsigned>(k_dim) > 2)
+    quill_fail("error in operator [] in V_3d, index [%d] not correct\n", k_dim);
+  return get_pointer()[k_dim];
+}
+
+double V_3D::operator[](int k_dim) const
+{
+  if (static_cast<unsigned>(k_dim) > 2)
+    quill_fail("error in operator [] in V_3d, index [%d] not correct\n", k_dim);
+  return get(k_dim);
+}
+
+V_3D& V_3D::operator+=(V_3D const& v)
+{
+  x += v.x;
+  y += v.y;
+  z += v.z;
+  return *this;
+}
+
+V_3D& V_3D::operator/=(double const& s)
+{
+  x /= s;
+  y /= s;
+  z /= s;
+  return *this;
+}
+
+double V_3D::dot(V_3D o) const
+{
+  return x * o.x + y * o.y + z * o.z;
+}
+
+V_3D V_3D::vector_prod(V_3D o) const
+{
+  return V_3D(y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x);
+}
+
+double V_3D::norm() const
+{
+  return single_precision_length(x * x + y * y + z * z);
+}
+
+V_3D V_3D::normalized() const
+{
+  double length = norm();
+  if (length < 1e-9)
+    return V_3D(0.0, 0.0, 1.0);
+  return *this / length;
+}
+
+double V_3D::area(V_3D o) const
+{
+  return 0.5 * vector_prod(o).norm();
+}
+
+double V_3D::cos_angle(V_3D const& o) const
+{
+  return (o / o.norm()).dot(*this / norm());
+}
+
+// The single-precision lengths let the cosine of (anti)parallel vectors stray just past ±1,
+// where acos would give NaN: it is clamped first.
+double V_3D::angle(V_3D const& o) const
+{
+  return std::acos(std::clamp(cos_angle(o), -1.0, 1.0));
+}
+
+double V_3D::cos_angle_to_plane_with_normal(V_3D const& n) const
+{
+  if (n.norm() <= 1e-6)
+    quill_fail("Error in angle_to_plane_with_normal in V_3D, normal has norm=0\n");
+  V_3D u = *this / norm();
+  V_3D projected = u - u.dot(n) * n;
+  double length = projected.norm();
+  if (length < 1e-5)
+    quill_fail("Error in angle_to_plane_with_normal in V_3D, projected_normal has norm=0\n");
+  return u.dot(projected) / length;
+}
+
+double V_3D::distance_to_oriented_plane(V_3D const& n, V_3D const& p0) const
+{
+  double length = n.norm();
+  if (length < 1e-6)
+    quill_fail("Error n is null in distance to oriented_plane in V_3D...\n");
+  return (*this - p0).dot(n / length);
+}
+
+int V_3D::equal(V_3D const& o, double tolerance) const
+{
+  return (*this - o).norm() <= tolerance ? 1 : 0;
+}
+
+bool V_3D::operator<(V_3D const& o) const
+{
+  return x < o.x && y < o.y && z < o[2];
+}
+
+bool V_3D::operator<=(V_3D const& o) const
+{
+  return x <= o.x && y <= o.y && z <= o[2];
+}
+
+bool V_3D::operator>(V_3D const& o) const
+{
+  return x > o.x && y > o.y && z > o[2];
+}
+
+bool V_3D::operator>=(V_3D const& o) const
+{
+  return x >= o.x && y >= o.y && z >= o[2];
+}
+
+double V_3D::get_max_of_coeff() const
+{
+  return std::max({x, y, z});
+}
+
+double V_3D::get_min_of_coeff() const
+{
+  return std::min({x, y, z});
+}
+
+V_3D V_3D::get_max_scalar(V_3D const& o) const
+{
+  return V_3D(std::max(x, o.x), std::max(y, o.y), std::max(z, o.z));
+}
+
+V_3D V_3D::get_min_scalar(V_3D const& o) const
+{
+  return V_3D(std::min(x, o.x), std::min(y, o.y), std::min(z, o.z));
+}
+
+double V_3D::tetrahedra_volume(V_3D const& a, V_3D const& b, V_3D const& c) const
+{
+  return 0.5 * (a - *this).vector_prod(b - *this).dot(c - *this);
+}
+
+int V_3D::get_barycenter_coordinates_tetrahedra(V_3D const& a, V_3D const& b, V_3D const& c,
+                                                V_3D const& d, double* la, double* lb, double* lc,
+                                                double* ld) const
+{
+  double volume = a.tetrahedra_volume(b, c, d);
+  *la = tetrahedra_volume(b, c, d) / volume;
+  *lb = a.tetrahedra_volume(*this, c, d) / volume;
+  *lc = a.tetrahedra_volume(b, *this, d) / volume;
+  *ld = a.tetrahedra_volume(b, c, *this) / volume;
+  return 0;
+}
+
+int V_3D::is_inside_volume(V_3D const& a, V_3D const& b, V_3D const& c, V_3D const& d) const
+{
+  double la, lb, lc, ld;
+  get_barycenter_coordinates_tetrahedra(a, b, c, d, &la, &lb, &lc, &ld);
+  return la > 0 && lb > 0 && lc > 0 && ld > 0 ? 1 : 0;
+}
+
+V_3D operator+(V_3D const& a, V_3D const& b)
+{
+  return V_3D(a.x + b.x, a.y + b.y, a.z + b.z);
+}
+
+V_3D operator-(V_3D const& a, V_3D const& b)
+{
+  return V_3D(a.x - b.x, a.y - b.y, a.z - b.z);
+}
+
+V_3D operator*(double const& s, V_3D const& v)
+{
+  return V_3D(s * v.x, s * v.y, s * v.z);
+}
+
+V_3D operator*(V_3D const& v, double const& s)
+{
+  return s * v;
+}
+
+V_3D operator/(V_3D const& v, double const& s)
+{
+  return V_3D(v.x / s, v.y / s, v.z / s);
+}
+
+bool operator==(V_3D const& a, V_3D const& b)
+{
+  return std::fabs(a.x - b.x) < 0.0001 && std::fabs(a.y - b.y) < 0.0001 &&
+         std::fabs(a.z - b.z) < 0.0001;
+}
+
+bool operator!=(V_3D const& a, V_3D const& b)
+{
+  return !(a == b);
+}
+
+std::ostream& operator<<(std::ostream& out, V_3D v)
+{
+  return out << "(" << v.x << "," << v.y << "," << v.z << ")";
+}

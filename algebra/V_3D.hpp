@@ -1,0 +1,87 @@
+// A three-component vector of doubles: point, direction, normal, colour or displacement.
+#pragma once
+
+#include <ostream>
+
+// Every length (norm and all that rests on it: normalized, area, cos_angle, equal, the plane
+// functions) is taken in single precision: the double sum of squares is rounded to a float and
+// raised to the power 0.5 with powf. All other arithmetic is in double precision.
+class V_3D
+{
+public:
+  // Stored contiguously in this order, so get_pointer() can be handed to any interface that
+  // takes three consecutive doubles.
+  double x = 0.0;
+  double y = 0.0;
+  double z = 0.0;
+
+  V_3D() = default;
+  V_3D(double x, double y, double z);
+
+  int set(double* p); // reads p[0..2]
+  int set(double x, double y, double z);
+  int set(V_3D v);
+  int set(int k_dim, double value); // k_dim must be 0, 1 or 2: not checked
+  double get(int k_dim) const;      // k_dim must be 0, 1 or 2: not checked
+  int get(double* p) const;         // writes p[0..2]
+  V_3D get() const;
+  double* get_pointer();
+
+  // Checked access: any index outside 0..2 ends the program.
+  double& operator[](int k_dim);
+  double operator[](int k_dim) const;
+
+  V_3D& operator+=(V_3D const& v);
+  V_3D& operator/=(double const& s); // no check for s = 0
+
+  double dot(V_3D o) const;
+  V_3D vector_prod(V_3D o) const; // this × o
+
+  double norm() const;       // single precision
+  V_3D normalized() const;   // (0, 0, 1) when the length is below 1e-9
+  double area(V_3D o) const; // half the length of this × o
+  double cos_angle(V_3D const& o) const;
+  double angle(V_3D const& o) const; // radians, in 0..π
+  // Cosine of the angle between this vector and the plane of normal n; n must be of unit length
+  // for the result to be that cosine. Ends the program when n is null or this is parallel to n.
+  double cos_angle_to_plane_with_normal(V_3D const& n) const;
+  // Signed distance from this point to the plane of normal n (any length) through p0; positive
+  // on the side n points to. Ends the program when n is null.
+  double distance_to_oriented_plane(V_3D const& n, V_3D const& p0) const;
+  int equal(V_3D const& o, double tolerance) const; // 1 when the distance is <= tolerance
+
+  // Componentwise partial orders: all three coordinates must satisfy the relation.
+  bool operator<(V_3D const& o) const;
+  bool operator<=(V_3D const& o) const;
+  bool operator>(V_3D const& o) const;
+  bool operator>=(V_3D const& o) const;
+
+  double get_max_of_coeff() const;
+  double get_min_of_coeff() const;
+  V_3D get_max_scalar(V_3D const& o) const; // componentwise maxima
+  V_3D get_min_scalar(V_3D const& o) const; // componentwise minima
+
+  // 0.5 · ((a − p) × (b − p)) · (c − p) with p this point: three times the signed volume,
+  // positive when the three edges form a right-handed triple.
+  double tetrahedra_volume(V_3D const& a, V_3D const& b, V_3D const& c) const;
+  // Barycentric coordinates of this point in the tetrahedron a, b, c, d; not finite when the
+  // tetrahedron is flat. Returns 0.
+  int get_barycenter_coordinates_tetrahedra(V_3D const& a, V_3D const& b, V_3D const& c,
+                                            V_3D const& d, double* la, double* lb, double* lc,
+                                            double* ld) const;
+  // 1 when all four barycentric coordinates are strictly positive (boundary points are outside).
+  int is_inside_volume(V_3D const& a, V_3D const& b, V_3D const& c, V_3D const& d) const;
+};
+
+V_3D operator+(V_3D const& a, V_3D const& b);
+V_3D operator-(V_3D const& a, V_3D const& b);
+V_3D operator*(double const& s, V_3D const& v);
+V_3D operator*(V_3D const& v, double const& s);
+V_3D operator/(V_3D const& v, double const& s); // no check for s = 0
+
+// Equal when every coordinate differs by less than 0.0001 (strictly).
+bool operator==(V_3D const& a, V_3D const& b);
+bool operator!=(V_3D const& a, V_3D const& b);
+
+// Writes (x,y,z) with the stream's formatting, no blanks, no line end.
+std::ostream& operator<<(std::ostream& out, V_3D v);
