@@ -1,0 +1,55 @@
+// An RGBA picture in memory, read from and written to plain-text PPM (P3) files, with
+// nearest and bilinear sampling.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class Texture
+{
+public:
+  Texture();
+  ~Texture();
+  Texture(const Texture&) = delete;
+  Texture& operator=(const Texture&) = delete;
+
+  // Releases the pixels; afterwards no picture is held (sizes -1, depth 0).
+  int destroy();
+
+  int get_Nx() { return Nx; }
+  int get_Ny() { return Ny; }
+  // Nx * Ny pixels of 4 bytes R, G, B, A in file order; null when no picture is held.
+  unsigned char* get_data() { return data.empty() ? nullptr : data.data(); }
+  int get_depth() { return depth; }
+
+  // 3 when the text after the last dot of name is exactly "ppm", otherwise 0.
+  int get_file_type(const std::string& name);
+  int get_file_type(const char* name);
+
+  // Drops the held picture, then loads name by its extension: 0 for a PPM file, -1 (and a
+  // warning) for any other extension.
+  int load_picture(const std::string& name);
+  int load_picture(const char* name);
+
+  // Reads a P3 file; every pixel gets alpha 255. A bad file ends the program.
+  int load_ppm_picture(const std::string& name);
+  int load_ppm_picture(const char* name);
+
+  // Writes the picture to name + ".ppm"; returns the result of closing the file, or -1 when
+  // the file cannot be created.
+  int export_ppm(const std::string& name);
+  int export_ppm(const char* name);
+
+  // Writes the R, G, B of the pixel nearest to (u, v), divided by 256, into rgb[0..2]. The
+  // coordinates repeat with period 1; negative ones are mirrored about 0.
+  int get_nearest_texel(float u, float v, float* rgb);
+  // Writes the bilinear interpolation of R, G, B, in 0..255, into rgb[0..2]. The coordinates
+  // repeat with period 1, negative ones included.
+  int get_linear_texel(float u, float v, float* rgb);
+
+private:
+  int Nx;                          // width in pixels, -1 when no picture is held
+  int Ny;                          // height in pixels, -1 when no picture is held
+  std::vector<unsigned char> data; // 4 bytes per pixel, row after row; empty without a picture
+  int depth;                       // bytes per pixel: 4 after a PPM load, 0 when no picture is held
+};

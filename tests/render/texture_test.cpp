@@ -1,0 +1,344 @@
+#include "render/Texture.hpp"
+
+#include "failure.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+class Texture_file_test : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    char pattern[] = "/tmp/quillmoor_texture_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override { ASSERT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0); }
+
+  std::string write(const std::string& name, const std::string& content)
+  {
+    std::string path = dir + "/" + name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+  }
+
+  std::string dir;
+};
+
+std::string read_file(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<int> pixels_of(Texture& t)
+{
+  const unsigned char* p = t.get_data();
+  return std::vector<int>(p, p + 4 * t.get_Nx() * t.get_Ny());
+}
+
+// A picture of Nx x Ny pixels whose pixel (x, y) is (x, y, 100 + x + y); the test owns it.
+std::string picture_text(int nx, int ny)
+{
+  std::string text = "P3\n" + std::to_string(nx) + " " + std::to_string(ny) + "\n255\n";
+  for (int y = 0; y < ny; ++y)
+    for (int x = 0; x < nx; ++x)
+      text +=
+          std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(100 + x + y) + "\n";
+  return text;
+}
+
+} // namespace
+
+TEST(Texture, StartsEmpty)
+{
+  Texture t;
+  EXPECT_EQ(t.get_Nx(), -1);
+  EXPECT_EQ(t.get_Ny(), -1);
+  EXPECT_EQ(t.get_data(), nullptr);
+  EXPECT_EQ(t.get_depth(), 0);
+}
+
+TEST(Texture, FileTypeIsTheTextAfterTheLastDot)
+{
+  struct Case {
+    const char* name;
+    int type;
+  } cases[] = {{"sky.ppm", 3}, {"a.b.ppm", 3},      {".ppm", 3}, {"sky.PPM", 0}, {"sky.ppmx", 0},
+               {"ppm", 0},     {"dir.ppm/file", 0}, {"sky.", 0}, {"sky.png", 0}, {"", 0}};
+  Texture t;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(t.get_file_type(c.name), c.type);
+    EXPECT_EQ(t.get_file_type(std::string(c.name)), c.type);
+  }
+}
+
+TEST_F(Texture_file_test, LoadsTheTwoPixelPicture)
+{
+  std::string path = write("two.ppm", "# two pixels\nP3\n2 1\n255\n255 0 0 0 0 255\n");
+  Texture t;
+  EXPECT_EQ(t.load_ppm_picture(path), 0);
+  EXPECT_EQ(t.get_Nx(), 2);
+  EXPECT_EQ(t.get_Ny(), 1);
+  EXPECT_EQ(t.get_depth(), 4);
+  EXPECT_EQ(pixels_of(t), (std::vector<int>{255, 0, 0, 255, 0, 0, 255, 255}));
+}
+
+TEST_F(Texture_file_test, HeaderCommentsAndValueTokens)
+{
+  struct Case {
+    const char* what;
+    const char* text;
+    std::vector<int> pixel;
+  } cases[] = {
+      {"comment before the size", "P3\n# size next\n# and again\n1 1\n255\n1 2 3\n", {1, 2, 3}},
+      {"comment takes the place of the maximum", "P3\n1 1\n# max\n255 7 9\n", {255, 7, 9}},
+      {"comment among values is read as values", "P3\n1 1\n255\n# 5 6\n", {0, 5, 6}},
+      {"values stored modulo 256", "P3\n1 1\n255\n300 256 -1\n", {44, 0, 255}},
+      {"leading digits only", "P3\n1 1\n255\n12abc x 7\n", {12, 0, 7}},
+      {"values across lines and tabs", "P3\n1 1\n255\n\n 1\t\n2\n\n3", {1, 2, 3}},
+      {"size line with more text", "P3\n1 1 extra\n255\n4 5 6\n", {4, 5, 6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Texture t;
+    EXPECT_EQ(t.load_ppm_picture(write("case.ppm", c.text).c_str()), 0);
+    std::vector<int> expected = c.pixel;
+    expected.push_back(255);
+    EXPECT_EQ(pixels_of(t), expected);
+  }
+}
+
+TEST_F(Texture_file_test, BadFilesEndWithTheReadersMessage)
+{
+  std::string long_comment = "#" + std::string(3000, 'c') + "\n";
+  std::string long_token = std::string(3000, '7');
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string message; // %s stands for the path
+  } cases[] = {
+      {"P6", "P6\n1 1\n255\n",
+       "Error reading file %s, can only read P3 type, here it is a P6\n type\n"},
+      {"blank after P3", "P3 \n1 1\n255\n1 2 3\n",
+       "Error reading file %s, can only read P3 type, here it is a P3 \n type\n"},
+      {"carriage return", "P3\r\n1 1\n255\n1 2 3\n",
+       "Error reading file %s, can only read P3 type, here it is a P3\r\n type\n"},
+      {"empty file", "", "Error reading file %s, can only read P3 type, here it is a  type\n"},
+      {"only comments", "# a\n# b\n",
+       "Error reading file %s, can only read P3 type, here it is a # b\n type\n"},
+      {"comment line too long", long_comment + "P3\n1 1\n255\n1 2 3\n",
+       "Error reading file %s, can only read P3 type, here it is a " +
+           long_comment.substr(0, 2047) + " type\n"},
+      {"one size", "P3\n2\n255\n", "Error in file %s, cannot read size\n"},
+      {"size not a number", "P3\nx 1\n255\n", "Error in file %s, cannot read size\n"},
+      {"end of file in size comments", "P3\n# a\n", "Error in file %s, cannot read size\n"},
+      {"zero width", "P3\n0 1\n255\n", "Error in file %s, cannot read size\n"},
+      {"negative height", "P3\n2 -1\n255\n", "Error in file %s, cannot read size\n"},
+      {"size beyond int", "P3\n99999999999 1\n255\n", "Error in file %s, cannot read size\n"},
+      {"pixel count too large", "P3\n65536 65536\n255\n1 2 3\n",
+       "Error in file %s, cannot read size\n"},
+      {"size line too long", "P3\n1 1" + std::string(3000, ' ') + "\n255\n1 2 3\n",
+       "Error in file %s, cannot read size\n"},
+      {"maximum line too long", "P3\n1 1\n" + long_comment + "1 2 3\n",
+       "Error reading value in file %s\n"},
+      {"data too short", "P3\n2 1\n255\n1 2 3 4 5\n", "Error reading value in file %s\n"},
+      {"no data", "P3\n2 1\n255\n", "Error reading value in file %s\n"},
+      {"large size backed by no data", "P3\n10000 10000\n255\n1 2 3\n",
+       "Error reading value in file %s\n"},
+      {"value token too long", "P3\n1 1\n255\n1 " + long_token + " 3\n",
+       "Error reading value in file %s\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string path = write("bad.ppm", c.text);
+    std::string expected = c.message;
+    expected.replace(expected.find("%s"), 2, path);
+    Texture t;
+    EXPECT_FAILS_WITH(t.load_ppm_picture(path), expected);
+  }
+  Texture t;
+  std::string missing = dir + "/missing.ppm";
+  EXPECT_FAILS_WITH(t.load_ppm_picture(missing.c_str()), "ERROR read file " + missing + "\n");
+}
+
+TEST_F(Texture_file_test, LongestAcceptedLineAndToken)
+{
+  // 2046 characters and the line end fill the 2047 the reader takes; so does a 2047-digit value.
+  std::string comment = "#" + std::string(2045, 'c') + "\n";
+  std::string value = std::string(2046, '0') + "7";
+  Texture t;
+  EXPECT_EQ(t.load_ppm_picture(write("edge.ppm", comment + "P3\n1 1\n255\n1 " + value + " 3")), 0);
+  EXPECT_EQ(pixels_of(t), (std::vector<int>{1, 7, 3, 255}));
+}
+
+TEST_F(Texture_file_test, LoadPictureChoosesByExtension)
+{
+  std::string path = write("pic.ppm", picture_text(3, 2));
+  Texture t;
+  EXPECT_EQ(t.load_picture(path), 0);
+  EXPECT_EQ(t.get_Nx(), 3);
+  EXPECT_EQ(t.get_Ny(), 2);
+
+  testing::internal::CaptureStdout();
+  int result = t.load_picture("sky.png");
+  fflush(stdout);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "WARNING NO known format for sky.png\n");
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(t.get_data(), nullptr);
+  EXPECT_EQ(t.get_Nx(), -1);
+  EXPECT_EQ(t.get_Ny(), -1);
+  EXPECT_EQ(t.get_depth(), 0);
+
+  EXPECT_EQ(t.load_picture(path.c_str()), 0);
+  EXPECT_EQ(t.destroy(), 0);
+  EXPECT_EQ(t.get_data(), nullptr);
+  EXPECT_EQ(t.get_depth(), 0);
+}
+
+TEST_F(Texture_file_test, ExportWritesP3AndReadsBackUnchanged)
+{
+  Texture t;
+  t.load_ppm_picture(write("two.ppm", "P3\n2 1\n255\n255 0 0 0 0 255\n"));
+  std::string name = dir + "/sky";
+  EXPECT_EQ(t.export_ppm(name), 0);
+  EXPECT_EQ(read_file(name + ".ppm"),
+            "P3\n# " + name + ".ppm\n2 1\n255\n255 \n0 \n0 \n0 \n0 \n255 \n");
+
+  Texture big;
+  big.load_ppm_picture(write("big.ppm", picture_text(5, 3)));
+  EXPECT_EQ(big.export_ppm((dir + "/again").c_str()), 0);
+  Texture back;
+  back.load_ppm_picture(dir + "/again.ppm");
+  EXPECT_EQ(back.get_Nx(), 5);
+  EXPECT_EQ(back.get_Ny(), 3);
+  EXPECT_EQ(pixels_of(back), pixels_of(big));
+}
+
+TEST_F(Texture_file_test, FileNamesOfAnyLength)
+{
+  std::string name = dir + "/" + std::string(200, 'n');
+  write(std::string(200, 'n') + ".ppm", picture_text(2, 2));
+  Texture t;
+  EXPECT_EQ(t.load_picture(name + ".ppm"), 0);
+  EXPECT_EQ(t.export_ppm(name + "_copy"), 0);
+  Texture back;
+  EXPECT_EQ(back.load_ppm_picture(name + "_copy.ppm"), 0);
+  EXPECT_EQ(pixels_of(back), pixels_of(t));
+}
+
+TEST_F(Texture_file_test, ExportFailures)
+{
+  Texture t;
+  t.load_ppm_picture(write("two.ppm", "P3\n2 1\n255\n255 0 0 0 0 255\n"));
+  std::string name = dir + "/no/such/folder/sky";
+  testing::internal::CaptureStdout();
+  int result = t.export_ppm(name);
+  fflush(stdout);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR CANNOT CREATE " + name + ".ppm\n");
+  EXPECT_EQ(result, -1);
+
+  Texture empty;
+  EXPECT_FAILS_WITH(empty.export_ppm(dir + "/empty"), "");
+}
+
+TEST(Texture, SamplingWithoutPicture)
+{
+  Texture t;
+  float rgb[3];
+  EXPECT_FAILS_WITH(t.get_nearest_texel(0, 0, rgb), "");
+  EXPECT_FAILS_WITH(t.get_linear_texel(0, 0, rgb), "ERROR NO PICTURE in texture interpolation\n");
+}
+
+TEST_F(Texture_file_test, NearestTexel)
+{
+  Texture t;
+  t.load_ppm_picture(write("pic.ppm", picture_text(4, 3)));
+  struct Case {
+    float u, v;
+    int x, y;
+  } cases[] = {
+      {0, 0, 0, 0},      {0.99f, 0, 0, 0},     {0.3f, 0.5f, 1, 2}, {0.6f, 0.2f, 2, 1},
+      {1.3f, 0, 1, 0},   {-0.3f, 0, 0, 0},     {-0.6f, 0, 1, 0},   {-1.3f, -0.5f, 0, 1},
+      {0.875f, 0, 0, 0}, {0.874f, 0.9f, 3, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.u << ", " << c.v);
+    float rgb[3] = {-1, -1, -1};
+    EXPECT_EQ(t.get_nearest_texel(c.u, c.v, rgb), 0);
+    EXPECT_FLOAT_EQ(rgb[0], c.x / 256.0f);
+    EXPECT_FLOAT_EQ(rgb[1], c.y / 256.0f);
+    EXPECT_FLOAT_EQ(rgb[2], (100 + c.x + c.y) / 256.0f);
+  }
+
+  Texture white;
+  white.load_ppm_picture(write("white.ppm", "P3\n1 1\n255\n255 255 255\n"));
+  float rgb[3];
+  white.get_nearest_texel(0.5f, 0.5f, rgb);
+  EXPECT_EQ(rgb[0], 0.99609375f);
+}
+
+TEST_F(Texture_file_test, LinearTexel)
+{
+  Texture t;
+  // 2 x 2: (0,0) = 0 0 0, (1,0) = 100 0 0, (0,1) = 0 100 0, (1,1) = 40 80 200.
+  t.load_ppm_picture(write("pic.ppm", "P3\n2 2\n255\n0 0 0 100 0 0\n0 100 0 40 80 200\n"));
+  struct Case {
+    float u, v;
+    float r, g, b;
+  } cases[] = {
+      {0.5f, 0.5f, 40, 80, 200},  // fx = fy = 1: pixel (1, 1) exactly
+      {0, 0, 0, 0, 0},            // pixel (0, 0)
+      {0.25f, 0, 50, 0, 0},       // halfway between (0, 0) and (1, 0)
+      {0, 0.25f, 0, 50, 0},       // halfway between (0, 0) and (0, 1)
+      {0.25f, 0.25f, 35, 45, 50}, // the mean of all four
+      {0.9f, 0.9f, 40, 80, 200},  // no wrap at the right and bottom edges
+      {1.25f, 2.0f, 50, 0, 0},    // period 1
+      {-0.75f, -1.0f, 50, 0, 0},  // period 1 for negative coordinates too
+      {-0.5f, 0, 100, 0, 0},      // -0.5 wraps to 0.5
+      {-1e-20f, 0, 100, 0, 0},    // just below 0 is the last column
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.u << ", " << c.v);
+    float rgb[3] = {-1, -1, -1};
+    EXPECT_EQ(t.get_linear_texel(c.u, c.v, rgb), 0);
+    EXPECT_NEAR(rgb[0], c.r, 1e-3);
+    EXPECT_NEAR(rgb[1], c.g, 1e-3);
+    EXPECT_NEAR(rgb[2], c.b, 1e-3);
+  }
+}
+
+TEST_F(Texture_file_test, SamplingStaysInsideThePictureForAnyFloat)
+{
+  Texture t;
+  t.load_ppm_picture(write("pic.ppm", picture_text(3, 2)));
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float values[] = {nan, inf, -inf, 1e30f, -1e30f, 3e9f, -3e9f, 16777217.0f, -1e-30f};
+  for (float u : values)
+    for (float v : values) {
+      SCOPED_TRACE(testing::Message() << u << ", " << v);
+      float rgb[3];
+      t.get_nearest_texel(u, v, rgb);
+      int x = static_cast<int>(rgb[0] * 256);
+      int y = static_cast<int>(rgb[1] * 256);
+      EXPECT_TRUE(x >= 0 && x < 3 && y >= 0 && y < 2);
+      EXPECT_FLOAT_EQ(rgb[2] * 256, 100.0f + x + y);
+      t.get_linear_texel(u, v, rgb);
+      EXPECT_TRUE(rgb[0] >= 0 && rgb[0] <= 2 && rgb[1] >= 0 && rgb[1] <= 1);
+      EXPECT_NEAR(rgb[2], 100 + rgb[0] + rgb[1], 1e-3);
+    }
+}
