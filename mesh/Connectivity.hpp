@@ -1,0 +1,137 @@
+// The polygons of a mesh as one flat vertex-index list, with the tables derived from it.
+#pragma once
+
+#include "containers/int_vector.hpp"
+
+#include <cstddef>
+#include <ostream>
+#include <vector>
+
+// index_polygon holds every polygon's corner vertex indices in order, each polygon followed
+// by the terminator -1: a square and a triangle read 0 1 2 3 -1 4 5 6 -1. Vertex indices count
+// from 0; -1 is only ever a terminator.
+//
+// The derived tables (polygon sizes and starts, fan triangulation, rings, max_index) are
+// current only after build_all_index(); appending polygons leaves them stale. Accessors by
+// polygon, triangle or vertex read those tables.
+//
+// Naming: k a polygon number, j a corner within a polygon, i a position in index_polygon,
+// t a triangle number, c a corner of a triangle (0..2), v a vertex index.
+class Connectivity
+{
+public:
+  // build_one_ring refuses a largest vertex index that would make the ring tables hold
+  // more than this many vertices.
+  static constexpr int max_ring_vertices = 1 << 27;
+
+  // Whole tables and counts (no range tests).
+  const int* get_index() const { return index_polygon.data(); }
+  const int* get_index_triangulated() const { return triangulated_index.data(); }
+  int size_index() const { return static_cast<int>(index_polygon.size()); }
+  int polygon_number() const { return static_cast<int>(polygon_sizes.size()); }
+  // max_index + 1: the vertices the index refers to, possibly fewer than the vertex set's.
+  int vertex_number() const { return max_index + 1; }
+  int get_triangle_number() const;
+
+  // Entry i of index_polygon.
+  int& operator[](int i);
+  int operator[](int i) const;
+  int& operator()(int i);
+  int operator()(int i) const;
+  int& get_index(int i);
+  int get_index(int i) const;
+
+  // Corner j of polygon k.
+  int& get_index(int k, int j);
+  int get_index(int k, int j) const;
+  int& operator()(int k, int j);
+  int operator()(int k, int j) const;
+
+  int polygon_size(int k) const;
+  // Position in index_polygon of the first corner of polygon k.
+  int get_polygon_access(int k) const;
+  std::vector<int> get_index_of_polygon(int k) const;
+
+  // Entry i of the triangle table, or corner c of triangle t (entry 3t + c).
+  int& get_index_triangulated(int i);
+  int get_index_triangulated(int i) const;
+  int& get_index_triangulated(int t, int c);
+  int get_index_triangulated(int t, int c) const;
+
+  // Edge neighbours of vertex v in order of discovery; polygons around v in increasing order.
+  int_vector get_one_ring(int v) const;
+  int_vector get_polygon_ring(int v) const;
+  // The same for the vertex at corner j of polygon k.
+  int_vector get_one_ring(int k, int j) const;
+  int_vector get_polygon_ring(int k, int j) const;
+
+  // Appending (returns 0; the tables are not rebuilt). add_polygon needs at least 3 corners
+  // and warns about, but keeps, a polygon with a repeated vertex index.
+  int add_polygon(const std::vector<int>& corners);
+  int add_polygon(const int_vector& corners);
+  int add_polygon(int c0, int c1, int c2);
+  int add_polygon(int c0, int c1, int c2, int c3);
+  // Appends one raw entry (a corner or -1) without any test.
+  int add_index(int entry);
+
+  // Table builders, each returning 0. build_triangulated_index needs current polygon sizes
+  // and starts; build_one_ring needs those and a current max_index.
+  int build_size_and_polygon_access();
+  int build_triangulated_index();
+  int find_max_index();
+  int build_one_ring();
+  // All of the above in that order.
+  int build_all_index();
+
+  // Replaces every polygon by the triangles of the last built triangulation, then rebuilds.
+  int triangulate();
+  // Empties every table; max_index becomes -1.
+  int destroy();
+
+  // Editing; all of it needs current polygon sizes and starts. set_index and flip_polygon
+  // change entries in place and leave the other tables stale; set_polygon, delete_polygon
+  // and delete_given_polygon rebuild everything.
+  int set_index(int k, int j, int value);
+  int set_polygon(int k, const std::vector<int>& corners);
+  int delete_polygon(int k);
+  // Number of the first polygon with the same vertices as corners, whatever the starting
+  // corner and orientation; -1 when none. corners must not repeat a vertex index.
+  int find_polygon(const std::vector<int>& corners) const;
+  // Removes the polygon find_polygon finds: 0, or -1 when there is none.
+  int delete_given_polygon(std::vector<int> corners);
+  // Reverses the orientation of polygon k, keeping its first corner first.
+  int flip_polygon(int k);
+  int flip_polygon();
+
+private:
+  int append_polygon(const int* corners, int n);
+  // Position of entry i, or of corner j of polygon k; name is the operation the failure
+  // message names.
+  std::size_t entry_position(int i, const char* name) const;
+  std::size_t corner_position(int k, int j, const char* name) const;
+  void check_polygon(int k, const char* name) const;
+  std::size_t triangle_entry_position(int i) const;
+  std::size_t triangle_corner_position(int t, int c) const;
+
+  std::vector<int> index_polygon;
+  int max_index = -1;              // largest entry of index_polygon, -1 for an empty connectivity
+  std::vector<int> polygon_sizes;  // corner count of polygon k
+  std::vector<int> polygon_access; // position in index_polygon of the first corner of k
+  std::vector<int> triangulated_index;  // three vertex indices per fan triangle
+  std::vector<int_vector> one_ring;     // max_index + 1 entries
+  std::vector<int_vector> polygon_ring; // max_index + 1 entries
+};
+
+// The polygons of a, then those of b (or the list as one more polygon, last in either order);
+// tables built.
+Connectivity operator+(const Connectivity& a, const std::vector<int>& polygon);
+Connectivity operator+(const std::vector<int>& polygon, const Connectivity& a);
+Connectivity operator+(const Connectivity& a, const Connectivity& b);
+// A copy of a without the first polygon find_polygon matches (for each polygon of b in order).
+Connectivity operator-(const Connectivity& a, const std::vector<int>& polygon);
+Connectivity operator-(const Connectivity& a, const Connectivity& b);
+// Same polygons with the same corners in the same order; the derived tables are not compared.
+bool operator==(const Connectivity& a, const Connectivity& b);
+bool operator!=(const Connectivity& a, const Connectivity& b);
+// One line per polygon: the polygon 0 1 2 prints as 3 [0,1,2].
+std::ostream& operator<<(std::ostream& out, const Connectivity& c);

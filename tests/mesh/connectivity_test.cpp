@@ -1,0 +1,701 @@
+#include "mesh/Connectivity.hpp"
+
+#include "failure.hpp"
+
+#include <cstdio>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using Polygons = std::vector<std::vector<int>>;
+
+Connectivity built(const Polygons& polygons)
+{
+  Connectivity c;
+  for (const std::vector<int>& p : polygons)
+    c.add_polygon(p);
+  c.build_all_index();
+  return c;
+}
+
+std::vector<int> index_of(const Connectivity& c)
+{
+  return std::vector<int>(c.get_index(), c.get_index() + c.size_index());
+}
+
+// Every derived table, read through the accessors.
+struct Tables {
+  std::vector<int> index;
+  std::vector<int> sizes;
+  std::vector<int> access;
+  std::vector<int> triangles;
+  int vertex_number;
+  Polygons one_ring;
+  Polygons polygon_ring;
+};
+
+Tables tables_of(const Connectivity& c)
+{
+  Tables t{index_of(c), {}, {}, {}, c.vertex_number(), {}, {}};
+  for (int k = 0; k < c.polygon_number(); ++k) {
+    t.sizes.push_back(c.polygon_size(k));
+    t.access.push_back(c.get_polygon_access(k));
+  }
+  for (int i = 0; i < 3 * c.get_triangle_number(); ++i)
+    t.triangles.push_back(c.get_index_triangulated(i));
+  for (int v = 0; v < c.vertex_number(); ++v) {
+    t.one_ring.push_back(c.get_one_ring(v).get_vector());
+    t.polygon_ring.push_back(c.get_polygon_ring(v).get_vector());
+  }
+  return t;
+}
+
+void expect_tables(const Connectivity& c, const Tables& expected)
+{
+  const Tables t = tables_of(c);
+  EXPECT_EQ(t.index, expected.index);
+  EXPECT_EQ(t.sizes, expected.sizes);
+  EXPECT_EQ(t.access, expected.access);
+  EXPECT_EQ(t.triangles, expected.triangles);
+  EXPECT_EQ(t.vertex_number, expected.vertex_number);
+  EXPECT_EQ(t.one_ring, expected.one_ring);
+  EXPECT_EQ(t.polygon_ring, expected.polygon_ring);
+}
+
+Polygons polygons_of(const Connectivity& c)
+{
+  Polygons polygons;
+  for (int k = 0; k < c.polygon_number(); ++k)
+    polygons.push_back(c.get_index_of_polygon(k));
+  return polygons;
+}
+
+std::string written(const Connectivity& c)
+{
+  std::ostringstream out;
+  out << c;
+  return out.str();
+}
+
+// Prints the index after the statement so a child's output shows both warnings and result.
+void print_index(const Connectivity& c)
+{
+  printf("|");
+  for (int entry : index_of(c))
+    printf(" %d", entry);
+}
+
+const Polygons two_triangles = {{0, 1, 2}, {0, 2, 3}};
+
+} // namespace
+
+TEST(Connectivity, DerivedTables)
+{
+  struct Case {
+    const char* name;
+    Polygons polygons;
+    Tables expected;
+  } cases[] = {
+      {"square",
+       {{0, 1, 2, 3}},
+       {{0, 1, 2, 3, -1},
+        {4},
+        {0},
+        {0, 1, 2, 0, 2, 3},
+        4,
+        {{1, 3}, {0, 2}, {1, 3}, {0, 2}},
+        {{0}, {0}, {0}, {0}}}},
+      {"two triangles",
+       two_triangles,
+       {{0, 1, 2, -1, 0, 2, 3, -1},
+        {3, 3},
+        {0, 4},
+        {0, 1, 2, 0, 2, 3},
+        4,
+        {{1, 2, 3}, {0, 2}, {0, 1, 3}, {0, 2}},
+        {{0, 1}, {0}, {0, 1}, {1}}}},
+      {"unused vertex keeps empty rings",
+       {{0, 2, 3}},
+       {{0, 2, 3, -1}, {3}, {0}, {0, 2, 3}, 4, {{2, 3}, {}, {0, 3}, {0, 2}}, {{0}, {}, {0}, {0}}}},
+      {"pentagon then triangle",
+       {{4, 3, 2, 1, 0}, {0, 5, 4}},
+       {{4, 3, 2, 1, 0, -1, 0, 5, 4, -1},
+        {5, 3},
+        {0, 6},
+        {4, 3, 2, 4, 2, 1, 4, 1, 0, 0, 5, 4},
+        6,
+        {{4, 1, 5}, {2, 0}, {3, 1}, {4, 2}, {3, 0, 5}, {0, 4}},
+        {{0, 1}, {0}, {0}, {0}, {0, 1}, {1}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Connectivity conn = built(c.polygons);
+    expect_tables(conn, c.expected);
+    EXPECT_EQ(conn.polygon_number(), static_cast<int>(c.polygons.size()));
+    EXPECT_EQ(conn.size_index(), static_cast<int>(c.expected.index.size()));
+    EXPECT_EQ(conn.get_triangle_number(), static_cast<int>(c.expected.triangles.size() / 3));
+    // The addressed accessors agree with the flat tables.
+    for (int k = 0; k < conn.polygon_number(); ++k) {
+      EXPECT_EQ(conn.get_index_of_polygon(k), c.polygons[k]);
+      for (int j = 0; j < conn.polygon_size(k); ++j) {
+        const int v = c.polygons[k][j];
+        EXPECT_EQ(conn.get_index(k, j), v);
+        EXPECT_EQ(conn(k, j), v);
+        EXPECT_EQ(conn.get_one_ring(k, j), conn.get_one_ring(v));
+        EXPECT_EQ(conn.get_polygon_ring(k, j), conn.get_polygon_ring(v));
+      }
+    }
+    for (int t = 0; t < conn.get_triangle_number(); ++t)
+      for (int corner = 0; corner < 3; ++corner)
+        EXPECT_EQ(conn.get_index_triangulated(t, corner), c.expected.triangles[3 * t + corner]);
+    for (int i = 0; i < conn.size_index(); ++i) {
+      EXPECT_EQ(conn[i], c.expected.index[i]);
+      EXPECT_EQ(conn(i), c.expected.index[i]);
+      EXPECT_EQ(conn.get_index(i), c.expected.index[i]);
+    }
+  }
+}
+
+TEST(Connectivity, WritableEntriesDoNotRebuild)
+{
+  Connectivity c = built(two_triangles);
+  c[1] = 7;
+  c(2) = 8;
+  c.get_index(4) = 5;
+  c.get_index(1, 1) = 6;
+  c(1, 2) = 9;
+  c.get_index_triangulated(0) = 10;
+  c.get_index_triangulated(1, 2) = 11;
+  EXPECT_EQ(index_of(c), (std::vector<int>{0, 7, 8, -1, 5, 6, 9, -1}));
+  EXPECT_EQ(c.get_index_triangulated(0, 0), 10);
+  EXPECT_EQ(c.get_index_triangulated(5), 11);
+  EXPECT_EQ(c.vertex_number(), 4);
+  EXPECT_EQ(c.get_one_ring(1).get_vector(), (std::vector<int>{0, 2}));
+}
+
+TEST(Connectivity, CopiesDestroyAndEmpty)
+{
+  const Connectivity source = built({{0, 1, 2, 3}, {3, 2, 4}});
+  const Connectivity constructed(source);
+  Connectivity assigned = built({{5, 6, 7}});
+  assigned = source;
+  for (const Connectivity* copy : std::vector<const Connectivity*>{&constructed, &assigned}) {
+    const Tables t = tables_of(*copy);
+    const Tables s = tables_of(source);
+    EXPECT_EQ(t.index, s.index);
+    EXPECT_EQ(t.triangles, s.triangles);
+    EXPECT_EQ(t.vertex_number, 5);
+    EXPECT_EQ(t.one_ring, s.one_ring);
+    EXPECT_EQ(t.polygon_ring, s.polygon_ring);
+  }
+
+  Connectivity fresh;
+  EXPECT_EQ(fresh.vertex_number(), 0);
+  EXPECT_EQ(assigned.destroy(), 0);
+  for (const Connectivity* empty : std::vector<const Connectivity*>{&fresh, &assigned}) {
+    EXPECT_EQ(empty->get_triangle_number(), 0);
+    EXPECT_EQ(empty->vertex_number(), 0);
+    EXPECT_EQ(empty->polygon_number(), 0);
+    EXPECT_EQ(empty->size_index(), 0);
+    EXPECT_EQ(written(*empty), "");
+  }
+  EXPECT_EQ(source.vertex_number(), 5);
+}
+
+TEST(Connectivity, AddPolygonWarnsAboutRepeatedIndices)
+{
+  auto warn = [](int value) {
+    return "Error polygon given in add_polygon in Connectivity is not correct, two index are the "
+           "same=degenerated polygon [" +
+           std::to_string(value) + "]\n";
+  };
+  struct Case {
+    std::vector<int> corners;
+    std::string expected;
+  } cases[] = {
+      {{0, 1, 2}, "| 0 1 2 -1"},
+      {{1, 1, 2}, warn(1) + "| 1 1 2 -1"},
+      {{4, 4, 4, 5}, warn(4) + warn(4) + "| 4 4 4 5 -1"},
+      {{7, 3, 7, 3}, warn(3) + warn(7) + "| 7 3 7 3 -1"},
+      {{9, 8, 7, 6, 5, 4, 3, 2, 1, 9}, warn(9) + "| 9 8 7 6 5 4 3 2 1 9 -1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.corners));
+    for (int form = 0; form < 3; ++form) {
+      if (form == 2 && c.corners.size() > 4)
+        continue;
+      Child_result r = run_in_child([&] {
+        Connectivity conn;
+        int result = -1;
+        if (form == 0)
+          result = conn.add_polygon(c.corners);
+        else if (form == 1)
+          result = conn.add_polygon(int_vector(c.corners));
+        else if (c.corners.size() == 3)
+          result = conn.add_polygon(c.corners[0], c.corners[1], c.corners[2]);
+        else
+          result = conn.add_polygon(c.corners[0], c.corners[1], c.corners[2], c.corners[3]);
+        if (result == 0)
+          print_index(conn);
+      });
+      EXPECT_TRUE(r.exited && r.status == 0);
+      EXPECT_EQ(r.output, c.expected) << "form " << form;
+    }
+  }
+}
+
+TEST(Connectivity, RawIndexAndTwoCornerPolygon)
+{
+  Connectivity c;
+  for (int entry : {0, 1, -1})
+    EXPECT_EQ(c.add_index(entry), 0);
+  EXPECT_EQ(c.build_size_and_polygon_access(), 0);
+  EXPECT_EQ(c.polygon_number(), 1);
+  EXPECT_EQ(c.polygon_size(0), 2);
+  EXPECT_EQ(c.build_triangulated_index(), 0);
+  EXPECT_EQ(c.get_triangle_number(), 0);
+  EXPECT_EQ(c.build_all_index(), 0);
+  expect_tables(c, {{0, 1, -1}, {2}, {0}, {}, 2, {{1}, {0}}, {{0}, {0}}});
+}
+
+TEST(Connectivity, EmptyIndexHasNoPolygons)
+{
+  Connectivity c;
+  EXPECT_EQ(c.build_size_and_polygon_access(), 0);
+  EXPECT_EQ(c.polygon_number(), 0);
+  EXPECT_EQ(c.find_max_index(), 0);
+  EXPECT_EQ(c.vertex_number(), -1);
+  EXPECT_FAILS_WITH(c.get_polygon_access(0),
+                    "Error in Connectivity in get_polygon_access(0), polygon_number()=0\n");
+}
+
+TEST(Connectivity, AppendingLeavesTablesStale)
+{
+  Connectivity c = built({{0, 1, 2, 3}});
+  c.add_polygon(4, 5, 6);
+  EXPECT_EQ(c.polygon_number(), 1);
+  EXPECT_EQ(c.vertex_number(), 4);
+  // triangulate works from the last built triangulation, so the new polygon is dropped.
+  EXPECT_EQ(c.triangulate(), 0);
+  expect_tables(c, {{0, 1, 2, -1, 0, 2, 3, -1},
+                    {3, 3},
+                    {0, 4},
+                    {0, 1, 2, 0, 2, 3},
+                    4,
+                    {{1, 2, 3}, {0, 2}, {0, 1, 3}, {0, 2}},
+                    {{0, 1}, {0}, {0, 1}, {1}}});
+
+  Connectivity mixed = built({{0, 1, 2, 3, 4}, {5, 6, 7}});
+  EXPECT_EQ(mixed.triangulate(), 0);
+  EXPECT_EQ(index_of(mixed),
+            (std::vector<int>{0, 1, 2, -1, 0, 2, 3, -1, 0, 3, 4, -1, 5, 6, 7, -1}));
+  EXPECT_EQ(mixed.polygon_number(), 4);
+  EXPECT_EQ(mixed.vertex_number(), 8);
+}
+
+TEST(Connectivity, BuildFailures)
+{
+  auto from_entries = [](std::vector<int> entries) {
+    Connectivity c;
+    for (int e : entries)
+      c.add_index(e);
+    return c;
+  };
+  const char* ring_empty = "Error in build_one_ring, max_index=0\n";
+  struct Case {
+    const char* name;
+    std::vector<int> entries;
+    bool size_and_access_only;
+    std::string expected;
+  } cases[] = {
+      {"one-corner polygon",
+       {0, -1},
+       true,
+       "Error in build_size_and_polygon_access in Connectivity, polygon_size[1] is less than 2 "
+       "at index[1]\n"},
+      {"empty polygon",
+       {0, 1, 2, -1, -1},
+       true,
+       "Error in build_size_and_polygon_access in Connectivity, polygon_size[0] is less than 2 "
+       "at index[4]\n"},
+      {"missing terminator",
+       {0, 1, 2, -1, 3, 4},
+       true,
+       "Error index_polygon of size(6) does not end with -1 [4]\n"},
+      {"empty index", {}, false, ring_empty},
+      {"only vertex 0", {0, 0, 0, -1}, false, ring_empty},
+      {"negative corner",
+       {0, -5, 2, -1},
+       false,
+       "Error in build_one_ring, vertex index [-5] of polygon 0 is not correct in Connectivity "
+       "(max_index=2)\n"},
+      {"negative corner in a later polygon",
+       {0, 1, 2, -1, 2, 1, -3, -1},
+       false,
+       "Error in build_one_ring, vertex index [-3] of polygon 1 is not correct in Connectivity "
+       "(max_index=2)\n"},
+      {"largest int",
+       {0, 1, 2147483647, -1},
+       false,
+       "Error in build_one_ring, vertex index [2147483647] is too large: the ring tables hold at "
+       "most 134217728 vertices in Connectivity\n"},
+      {"first index past the ring limit",
+       {0, 1, Connectivity::max_ring_vertices, -1},
+       false,
+       "Error in build_one_ring, vertex index [134217728] is too large: the ring tables hold at "
+       "most 134217728 vertices in Connectivity\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Connectivity conn = from_entries(c.entries);
+    if (c.size_and_access_only) {
+      EXPECT_FAILS_WITH(conn.build_size_and_polygon_access(), c.expected);
+    }
+    EXPECT_FAILS_WITH(conn.build_all_index(), c.expected);
+  }
+
+  // A corner changed in place since the last build lies outside the ring tables.
+  Connectivity stale = built(two_triangles);
+  stale.set_index(1, 2, 9);
+  EXPECT_FAILS_WITH(stale.build_one_ring(),
+                    "Error in build_one_ring, vertex index [9] of polygon 1 is not correct in "
+                    "Connectivity (max_index=3)\n");
+  stale.build_all_index();
+  EXPECT_EQ(stale.vertex_number(), 10);
+
+  EXPECT_FAILS_WITH(Connectivity().add_polygon(std::vector<int>{0, 1}),
+                    "Error polygon size [2] in add_polygon<3\n");
+  EXPECT_FAILS_WITH(Connectivity().add_polygon(int_vector()),
+                    "Error polygon size [0] in add_polygon<3\n");
+}
+
+TEST(Connectivity, AccessFailures)
+{
+  Connectivity c = built(two_triangles);
+  const Connectivity& cc = c;
+  struct Case {
+    std::function<void()> call;
+    std::string expected;
+  } cases[] = {
+      {[&] { c[8]; }, "Error in operator[](8) with size 8 in Connectivity\n"},
+      {[&] { cc[-1]; }, "Error in operator[](-1) with size 8 in Connectivity\n"},
+      {[&] { c(-1); }, "Error in operator()(-1) with size 8 in Connectivity\n"},
+      {[&] { cc(8); }, "Error in operator()(8) with size 8 in Connectivity\n"},
+      {[&] { c.get_index(8); }, "Error in get_index(8) with size 8 in Connectivity\n"},
+      {[&] { cc.get_index(-1); }, "Error in get_index(-1) with size 8 in Connectivity\n"},
+      {[&] { c.get_index(2, 0); },
+       "Error in get_index, k_polygon(2) is not correct with size 2 in Connectivity\n"},
+      {[&] { cc.get_index(-1, 0); },
+       "Error in get_index, k_polygon(-1) is not correct with size 2 in Connectivity\n"},
+      {[&] { c.get_index(1, 3); },
+       "Error in get_index, k_index(3) is not correct for polygon 1 in Connectivity. This "
+       "polygon has size=3\n"},
+      {[&] { cc.get_index(0, -1); },
+       "Error in get_index, k_index(-1) is not correct for polygon 0 in Connectivity. This "
+       "polygon has size=3\n"},
+      {[&] { cc.get_index_of_polygon(2); },
+       "Error in get_index, k_polygon(2) is not correct with size 2 in Connectivity\n"},
+      {[&] { c(2, 0); },
+       "Error in operator(), k_polygon(2) is not correct with size 2 in Connectivity\n"},
+      {[&] { cc(0, 3); },
+       "Error in operator(), k_index(3) is not correct for polygon 0 in Connectivity. This "
+       "polygon has size=3\n"},
+      {[&] { cc.polygon_size(2); },
+       "Error in polygon_size in Connectivity, k_polygon[2] with size[2]\n"},
+      {[&] { cc.polygon_size(-1); },
+       "Error in polygon_size in Connectivity, k_polygon[-1] with size[2]\n"},
+      {[&] { cc.get_polygon_access(2); },
+       "Error in Connectivity in get_polygon_access(2), polygon_number()=2\n"},
+      {[&] { c.get_index_triangulated(6); },
+       "Error in get_index_triangulated in Connectivity, k_index[6] with size[6]\n"},
+      {[&] { cc.get_index_triangulated(-1); },
+       "Error in get_index_triangulated in Connectivity, k_index[-1] with size[6]\n"},
+      {[&] { c.get_index_triangulated(2, 0); },
+       "Error in get_index_triangulated in Connectivity, k_triangle[2] with size[2]\n"},
+      {[&] { cc.get_index_triangulated(-1, 0); },
+       "Error in get_index_triangulated in Connectivity, k_triangle[-1] with size[2]\n"},
+      {[&] { cc.get_index_triangulated(1, 3); },
+       "Error in get_index_triangulated in Connectivity, k_index[3] should be between 0 and 2\n"},
+      {[&] { c.get_index_triangulated(0, -1); },
+       "Error in get_index_triangulated in Connectivity, k_index[-1] should be between 0 and "
+       "2\n"},
+      {[&] { cc.get_one_ring(4); }, "Error in get_one_ring(4), size of one_ring=4\n"},
+      {[&] { cc.get_one_ring(-1); }, "Error in get_one_ring(-1), size of one_ring=4\n"},
+      {[&] { cc.get_polygon_ring(4); }, "Error in get_polygon_ring(4), size of polygon_ring=4\n"},
+      {[&] { cc.get_one_ring(2, 0); },
+       "Error in get_index, k_polygon(2) is not correct with size 2 in Connectivity\n"},
+      {[&] { cc.get_polygon_ring(0, 3); },
+       "Error in get_index, k_index(3) is not correct for polygon 0 in Connectivity. This "
+       "polygon has size=3\n"},
+      {[&] {
+         c.set_index(0, 1, 9);
+         cc.get_one_ring(0, 1);
+       },
+       "Error in get_one_ring(0,1), size of one_ring=4\n"},
+      {[&] {
+         c.set_index(1, 0, -7);
+         cc.get_polygon_ring(1, 0);
+       },
+       "Error in get_polygon_ring(1,0), size of polygon_ring=4\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.expected);
+    EXPECT_FAILS_WITH(k.call(), k.expected);
+  }
+}
+
+TEST(Connectivity, FindPolygon)
+{
+  const Connectivity c = built({{0, 1, 2}, {0, 2, 3}, {4, 5, 6, 7}});
+  struct Case {
+    std::vector<int> corners;
+    int expected;
+  } cases[] = {
+      {{0, 1, 2}, 0},    {{2, 1, 0}, 0},    {{1, 2, 0}, 0},    {{3, 0, 2}, 1},
+      {{2, 3, 0}, 1},    {{0, 1, 3}, -1},   {{0, 2}, -1},      {{0, 1, 2, 3}, -1},
+      {{7, 6, 5, 4}, 2}, {{5, 6, 7, 4}, 2}, {{4, 6, 5, 7}, 2}, {{}, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(::testing::PrintToString(k.corners));
+    EXPECT_EQ(c.find_polygon(k.corners), k.expected);
+  }
+  EXPECT_EQ(Connectivity().find_polygon({}), -1);
+  EXPECT_FAILS_WITH(c.find_polygon({0, 0, 1}),
+                    "Error polygon given in find_polygon in Connectivity is not correct, two "
+                    "index are the same=degenerated polygon [0]\n");
+}
+
+TEST(Connectivity, SetAndDeletePolygons)
+{
+  struct Case {
+    const char* name;
+    std::function<int(Connectivity&)> edit;
+    int result;
+    std::vector<int> index;
+    std::vector<int> access;
+    int vertex_number;
+  } cases[] = {
+      {"delete first",
+       [](Connectivity& c) { return c.delete_polygon(0); },
+       0,
+       {0, 2, 3, -1},
+       {0},
+       4},
+      {"delete last",
+       [](Connectivity& c) { return c.delete_polygon(1); },
+       0,
+       {0, 1, 2, -1},
+       {0},
+       3},
+      {"set first",
+       [](Connectivity& c) {
+         return c.set_polygon(0, {4, 5, 6, 7});
+       },
+       0,
+       {4, 5, 6, 7, -1, 0, 2, 3, -1},
+       {0, 5},
+       8},
+      {"set last",
+       [](Connectivity& c) {
+         return c.set_polygon(1, {3, 1, 5});
+       },
+       0,
+       {0, 1, 2, -1, 3, 1, 5, -1},
+       {0, 4},
+       6},
+      {"delete given",
+       [](Connectivity& c) {
+         return c.delete_given_polygon({2, 0, 1});
+       },
+       0,
+       {0, 2, 3, -1},
+       {0},
+       4},
+      {"delete given, none matches",
+       [](Connectivity& c) {
+         return c.delete_given_polygon({1, 2, 3});
+       },
+       -1,
+       {0, 1, 2, -1, 0, 2, 3, -1},
+       {0, 4},
+       4},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Connectivity c = built(two_triangles);
+    EXPECT_EQ(k.edit(c), k.result);
+    const Tables t = tables_of(c);
+    EXPECT_EQ(t.index, k.index);
+    EXPECT_EQ(t.access, k.access);
+    EXPECT_EQ(t.vertex_number, k.vertex_number);
+    // Rebuilt: every table matches a fresh build of the resulting polygons.
+    const Tables fresh = tables_of(built(polygons_of(c)));
+    EXPECT_EQ(t.sizes, fresh.sizes);
+    EXPECT_EQ(t.triangles, fresh.triangles);
+    EXPECT_EQ(t.one_ring, fresh.one_ring);
+    EXPECT_EQ(t.polygon_ring, fresh.polygon_ring);
+  }
+
+  // set_polygon does not report repeated indices.
+  Child_result r = run_in_child([] {
+    Connectivity c = built(two_triangles);
+    c.set_polygon(0, {4, 4, 5});
+    print_index(c);
+  });
+  EXPECT_TRUE(r.exited && r.status == 0);
+  EXPECT_EQ(r.output, "| 4 4 5 -1 0 2 3 -1");
+
+  Connectivity single = built({{0, 1, 2}});
+  EXPECT_FAILS_WITH(single.delete_polygon(0), "Error in build_one_ring, max_index=0\n");
+}
+
+TEST(Connectivity, InPlaceEditsLeaveTablesStale)
+{
+  Connectivity square = built({{0, 1, 2, 3}});
+  EXPECT_EQ(square.flip_polygon(0), 0);
+  EXPECT_EQ(index_of(square), (std::vector<int>{0, 3, 2, 1, -1}));
+  EXPECT_EQ(tables_of(square).triangles, (std::vector<int>{0, 1, 2, 0, 2, 3}));
+  square.flip_polygon(0);
+  EXPECT_EQ(index_of(square), (std::vector<int>{0, 1, 2, 3, -1}));
+
+  Connectivity c = built({{0, 1, 2}, {4, 5, 6, 7, 8}});
+  EXPECT_EQ(c.flip_polygon(), 0);
+  EXPECT_EQ(index_of(c), (std::vector<int>{0, 2, 1, -1, 4, 8, 7, 6, 5, -1}));
+
+  Connectivity t = built(two_triangles);
+  const Tables before = tables_of(t);
+  EXPECT_EQ(t.set_index(0, 1, 9), 0);
+  Tables after = tables_of(t);
+  EXPECT_EQ(after.index, (std::vector<int>{0, 9, 2, -1, 0, 2, 3, -1}));
+  EXPECT_EQ(after.triangles, before.triangles);
+  EXPECT_EQ(after.one_ring, before.one_ring);
+  EXPECT_EQ(after.vertex_number, 4);
+  t.build_all_index();
+  after = tables_of(t);
+  EXPECT_EQ(after.triangles, (std::vector<int>{0, 9, 2, 0, 2, 3}));
+  EXPECT_EQ(after.vertex_number, 10);
+  EXPECT_EQ(after.one_ring[1], std::vector<int>{});
+  EXPECT_EQ(after.one_ring[9], (std::vector<int>{0, 2}));
+}
+
+TEST(Connectivity, EditingFailures)
+{
+  Connectivity c = built(two_triangles);
+  struct Case {
+    std::function<void()> call;
+    std::string expected;
+  } cases[] = {
+      {[&] { c.set_index(2, 0, 1); },
+       "Error k_polygon[2] is not correct in set_index in Connectivity (number of polygon: 2)\n"},
+      {[&] { c.set_index(-1, 0, 1); },
+       "Error k_polygon[-1] is not correct in set_index in Connectivity (number of polygon: "
+       "2)\n"},
+      {[&] { c.set_index(1, 3, 1); },
+       "Error k_index[3] is not correct with size[3] of polygon[1]\n"},
+      {[&] { c.set_index(0, -1, 1); },
+       "Error k_index[-1] is not correct with size[3] of polygon[0]\n"},
+      {[&] {
+         c.set_polygon(2, {4, 5, 6});
+       },
+       "Error k_polygon[2] is not correct in set_polygon in Connectivity (number of polygon: "
+       "2)\n"},
+      {[&] {
+         c.set_polygon(0, {4, 5});
+       },
+       "Error polygon size [2] is <3 in set_polygon(0) in Connectivity\n"},
+      {[&] { c.delete_polygon(2); },
+       "Error k_polygon[2] is not correct in set_index in Connectivity (number of polygon: 2)\n"},
+      {[&] { c.delete_polygon(-1); },
+       "Error k_polygon[-1] is not correct in set_index in Connectivity (number of polygon: "
+       "2)\n"},
+      {[&] {
+         c.delete_given_polygon({3, 2, 3});
+       },
+       "Error polygon given in find_polygon in Connectivity is not correct, two index are the "
+       "same=degenerated polygon [3]\n"},
+      {[&] { c.flip_polygon(2); }, "Error in flip_polygon(2), N_polygon=2\n"},
+      {[&] { c.flip_polygon(-1); }, "Error in flip_polygon(-1), N_polygon=2\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.expected);
+    EXPECT_FAILS_WITH(k.call(), k.expected);
+  }
+}
+
+TEST(Connectivity, Sums)
+{
+  const Connectivity c = built(two_triangles);
+  const Connectivity doubled = c + c;
+  EXPECT_EQ(index_of(doubled),
+            (std::vector<int>{0, 1, 2, -1, 0, 2, 3, -1, 0, 1, 2, -1, 0, 2, 3, -1}));
+  EXPECT_EQ(doubled.get_polygon_ring(0).get_vector(), (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_EQ(doubled.get_triangle_number(), 4);
+
+  const std::vector<int> quad = {3, 2, 5, 4};
+  for (const Connectivity& sum : {c + quad, quad + c}) {
+    EXPECT_EQ(index_of(sum), (std::vector<int>{0, 1, 2, -1, 0, 2, 3, -1, 3, 2, 5, 4, -1}));
+    EXPECT_EQ(sum.vertex_number(), 6);
+    EXPECT_EQ(sum.get_polygon_ring(2).get_vector(), (std::vector<int>{0, 1, 2}));
+  }
+
+  EXPECT_FAILS_WITH((c + std::vector<int>{0, 1}), "Error polygon size [2] in add_polygon<3\n");
+  EXPECT_FAILS_WITH(Connectivity() + Connectivity(), "Error in build_one_ring, max_index=0\n");
+}
+
+TEST(Connectivity, DifferencesRenumberBetweenRemovals)
+{
+  const Connectivity a = built({{0, 1, 2}, {0, 2, 3}, {2, 3, 4}, {0, 1, 2}});
+  struct Case {
+    const char* name;
+    Connectivity difference;
+    std::vector<int> index;
+  } cases[] = {
+      {"list", a - std::vector<int>{2, 1, 0}, {0, 2, 3, -1, 2, 3, 4, -1, 0, 1, 2, -1}},
+      {"list matching nothing",
+       a - std::vector<int>{1, 3, 4},
+       {0, 1, 2, -1, 0, 2, 3, -1, 2, 3, 4, -1, 0, 1, 2, -1}},
+      // Removing 0 2 3 moves 2 3 4 down to number 1 before it is searched for.
+      {"connectivity", a - built({{3, 2, 0}, {4, 3, 2}, {5, 6, 7}}), {0, 1, 2, -1, 0, 1, 2, -1}},
+      {"repeated polygon", a - built({{1, 2, 0}, {0, 2, 1}}), {0, 2, 3, -1, 2, 3, 4, -1}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    EXPECT_EQ(index_of(k.difference), k.index);
+  }
+  EXPECT_EQ(index_of(a).size(), 16u);
+
+  EXPECT_FAILS_WITH(a - a, "Error in build_one_ring, max_index=0\n");
+  EXPECT_FAILS_WITH((a - std::vector<int>{1, 1, 2}),
+                    "Error polygon given in find_polygon in Connectivity is not correct, two "
+                    "index are the same=degenerated polygon [1]\n");
+}
+
+TEST(Connectivity, ComparisonAndOutput)
+{
+  const Connectivity c = built(two_triangles);
+  struct Case {
+    Polygons other;
+    bool equal;
+  } cases[] = {
+      {two_triangles, true},
+      {{{0, 1, 2}, {2, 3, 0}}, false},
+      {{{0, 1, 2}}, false},
+      {{{0, 1, 2}, {0, 2, 3}, {0, 1, 3}}, false},
+      {{{0, 1, 2, 3}, {0, 2, 3}}, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(::testing::PrintToString(k.other));
+    const Connectivity other = built(k.other);
+    EXPECT_EQ(c == other, k.equal);
+    EXPECT_EQ(c != other, !k.equal);
+  }
+  EXPECT_FALSE(built({{0, 1, 2}}) == built({{1, 2, 0}}));
+  EXPECT_EQ(built({{1, 2, 0}}).find_polygon({0, 1, 2}), 0);
+
+  EXPECT_EQ(written(c), "3 [0,1,2]\n3 [0,2,3]\n");
+  EXPECT_EQ(written(built({{4, 3, 2, 10}})), "4 [4,3,2,10]\n");
+}
