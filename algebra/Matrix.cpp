@@ -1,0 +1,472 @@
+#include "algebra/Matrix.hpp"
+
+#include "common/fail.hpp"
+
+#include <cmath>
+
+namespace
+{
+
+// Flat position of row k_y, column k_x; any index outside 0..3 ends the program.
+int checked_position(int k_x, int k_y)
+{
+  if (static_cast<unsigned>(k_x) > 3 || static_cast<unsigned>(k_y) > 3)
+    quill_fail("Error (%d,%d) is not correct in v(k_x,k_y) in Matrix\n", k_x, k_y);
+  return 4 * k_y + k_x;
+}
+
+void check_size(std::vector<double> const& v)
+{
+  if (v.size() != 4)
+    quill_fail("Error in operator* in Matrix, vector size must be 4\n");
+}
+
+// Writes the rotation about the unit axis k with cosine c and sine s into the 3 × 3 part of
+// the row-major array e.
+void write_rotation_block(double* e, double const* k, double c, double s)
+{
+  double x = k[0], y = k[1], z = k[2], t = 1.0 - c;
+  e[0] = c + x * x * t;
+  e[1] = x * y * t - z * s;
+  e[2] = x * z * t + y * s;
+  e[4] = x * y * t + z * s;
+  e[5] = c + y * y * t;
+  e[6] = y * z * t - x * s;
+  e[8] = x * z * t - y * s;
+  e[9] = y * z * t + x * s;
+  e[10] = c + z * z * t;
+}
+
+void normalize_axis(double* axis)
+{
+  double length = V_3D(axis[0], axis[1], axis[2]).norm();
+  for (int i = 0; i < 3; ++i)
+    axis[i] = axis[i] / length;
+}
+
+// Determinant of the 3 × 3 block of m left after deleting one row and one column, expanded
+// along its first column.
+double minor_3x3(Matrix const& m, int skip_row, int skip_column)
+{
+  int r[3], c[3];
+  for (int i = 0, n = 0; i < 4; ++i)
+    if (i != skip_row)
+      r[n++] = i;
+  for (int j = 0, n = 0; j < 4; ++j)
+    if (j != skip_column)
+      c[n++] = j;
+  auto e = [&](int i, int j) { return m(r[i], c[j]); };
+  return e(0, 0) * (e(1, 1) * e(2, 2) - e(1, 2) * e(2, 1)) -
+         e(1, 0) * (e(0, 1) * e(2, 2) - e(0, 2) * e(2, 1)) +
+         e(2, 0) * (e(0, 1) * e(1, 2) - e(0, 2) * e(1, 1));
+}
+
+} // namespace
+
+Matrix::Matrix()
+{
+  set_identity();
+}
+
+int Matrix::set_identity()
+{
+  for (int i = 0; i < 16; ++i)
+    element[i] = i % 5 == 0 ? 1.0 : 0.0;
+  return 0;
+}
+
+int Matrix::set_zero()
+{
+  for (double& e : element)
+    e = 0.0;
+  return 0;
+}
+
+int Matrix::set_value(double value, int k_x, int k_y)
+{
+  element[4 * k_y + k_x] = value;
+  return 0;
+}
+
+int Matrix::set_value(double a00, double a01, double a02, double a03, double a10, double a11,
+                      double a12, double a13, double a20, double a21, double a22, double a23,
+                      double a30, double a31, double a32, double a33)
+{
+  double const values[16] = {a00, a01, a02, a03, a10, a11, a12, a13,
+                             a20, a21, a22, a23, a30, a31, a32, a33};
+  for (int i = 0; i < 16; ++i)
+    element[i] = values[i];
+  return 0;
+}
+
+double* Matrix::get_pointer()
+{
+  return element;
+}
+
+double& Matrix::v(int k_x, int k_y)
+{
+  return element[checked_position(k_x, k_y)];
+}
+
+double Matrix::v(int k_x, int k_y) const
+{
+  return element[checked_position(k_x, k_y)];
+}
+
+double& Matrix::value(int k_x, int k_y)
+{
+  return v(k_x, k_y);
+}
+
+double Matrix::value(int k_x, int k_y) const
+{
+  return v(k_x, k_y);
+}
+
+double& Matrix::operator()(int row, int column)
+{
+  return v(column, row);
+}
+
+double Matrix::operator()(int row, int column) const
+{
+  return v(column, row);
+}
+
+double Matrix::operator[](int k_dim) const
+{
+  if (static_cast<unsigned>(k_dim) > 3)
+    quill_fail("Error k_dim too large [%d] in operator [] in matrix\n", k_dim);
+  return element[k_dim];
+}
+
+double& Matrix::operator[](int k_dim)
+{
+  if (static_cast<unsigned>(k_dim) > 9)
+    quill_fail("Error k_dim too large [%d] in operator [] in matrix\n", k_dim);
+  return element[k_dim];
+}
+
+int Matrix::set_translation(double* t)
+{
+  return set_translation(t[0], t[1], t[2]);
+}
+
+int Matrix::set_translation(double tx, double ty, double tz)
+{
+  element[3] = tx;
+  element[7] = ty;
+  element[11] = tz;
+  return 0;
+}
+
+int Matrix::set_translation(V_3D const& t)
+{
+  return set_translation(t.x, t.y, t.z);
+}
+
+int Matrix::add_translation(double* t)
+{
+  return add_translation(t[0], t[1], t[2]);
+}
+
+int Matrix::add_translation(double tx, double ty, double tz)
+{
+  element[3] += tx;
+  element[7] += ty;
+  element[11] += tz;
+  return 0;
+}
+
+int Matrix::add_translation(V_3D const& t)
+{
+  return add_translation(t.x, t.y, t.z);
+}
+
+int Matrix::get_position(double* t) const
+{
+  t[0] = element[3];
+  t[1] = element[7];
+  t[2] = element[11];
+  return 0;
+}
+
+V_3D Matrix::get_position() const
+{
+  return V_3D(element[3], element[7], element[11]);
+}
+
+Matrix Matrix::get_rotation_part() const
+{
+  Matrix r;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      r.element[4 * i + j] = element[4 * i + j];
+  return r;
+}
+
+int Matrix::set_rotation_part(Matrix const& m)
+{
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      element[4 * i + j] = m.element[4 * j + i];
+  return 0;
+}
+
+int Matrix::set_translation_part(Matrix const& m)
+{
+  return set_translation(m.element[12], m.element[13], m.element[14]);
+}
+
+int Matrix::scale(double* s)
+{
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 4; ++j)
+      element[4 * i + j] *= s[i];
+  return 0;
+}
+
+Matrix Matrix::multiply(Matrix const& m)
+{
+  *this = *this * m;
+  return *this;
+}
+
+double* Matrix::multiply(double* p) const
+{
+  double* result = new double[3];
+  for (int i = 0; i < 3; ++i)
+    result[i] = element[4 * i] * p[0] + element[4 * i + 1] * p[1] + element[4 * i + 2] * p[2] +
+                element[4 * i + 3];
+  return result;
+}
+
+int Matrix::multiply_internally(double* p) const
+{
+  V_3D q = *this * V_3D(p[0], p[1], p[2]);
+  return q.get(p);
+}
+
+int Matrix::multiply_rotation_internally(double* p) const
+{
+  double q[3];
+  for (int i = 0; i < 3; ++i)
+    q[i] = element[4 * i] * p[0] + element[4 * i + 1] * p[1] + element[4 * i + 2] * p[2];
+  for (int i = 0; i < 3; ++i)
+    p[i] = q[i];
+  return 0;
+}
+
+Matrix& Matrix::operator+=(Matrix const& m)
+{
+  for (int i = 0; i < 16; ++i)
+    element[i] += m.element[i];
+  return *this;
+}
+
+Matrix& Matrix::operator/=(double const& s)
+{
+  for (double& e : element)
+    e /= s;
+  return *this;
+}
+
+Matrix Matrix::transpose() const
+{
+  Matrix t;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      t.element[4 * i + j] = element[4 * j + i];
+  return t;
+}
+
+int Matrix::set_rotation_matrix(double* axis, double angle)
+{
+  set_vector_rotation(axis, angle);
+  return set_translation(0.0, 0.0, 0.0);
+}
+
+int Matrix::set_rotation_matrix(double ax, double ay, double az, double angle)
+{
+  double axis[3] = {ax, ay, az};
+  return set_rotation_matrix(axis, angle);
+}
+
+int Matrix::set_vector_rotation(double* axis, double angle)
+{
+  normalize_axis(axis);
+  write_rotation_block(element, axis, std::cos(angle), std::sin(angle));
+  return 0;
+}
+
+int Matrix::set_vector_rotation(double ax, double ay, double az, double angle)
+{
+  double axis[3] = {ax, ay, az};
+  return set_vector_rotation(axis, angle);
+}
+
+Matrix Matrix::multiply_rotation(double* axis, double angle)
+{
+  multiply_vector_rotation(axis, angle);
+  return *this;
+}
+
+Matrix Matrix::multiply_rotation(double ax, double ay, double az, double angle)
+{
+  double axis[3] = {ax, ay, az};
+  return multiply_rotation(axis, angle);
+}
+
+int Matrix::multiply_vector_rotation(double* axis, double angle)
+{
+  Matrix rotation;
+  rotation.set_vector_rotation(axis, angle);
+  multiply(rotation);
+  return 0;
+}
+
+int Matrix::set_euler_angle(double* angles)
+{
+  return set_euler_angle(angles[0], angles[1], angles[2]);
+}
+
+int Matrix::set_euler_angle(double a0, double a1, double a2)
+{
+  Matrix rz0, rx1, rz2;
+  rz0.set_value(std::cos(a0), std::sin(a0), 0, 0, -std::sin(a0), std::cos(a0), 0, 0, 0, 0, 1, 0, 0,
+                0, 0, 1);
+  rx1.set_value(1, 0, 0, 0, 0, std::cos(a1), std::sin(a1), 0, 0, -std::sin(a1), std::cos(a1), 0, 0,
+                0, 0, 1);
+  rz2.set_value(std::cos(a2), std::sin(a2), 0, 0, -std::sin(a2), std::cos(a2), 0, 0, 0, 0, 1, 0, 0,
+                0, 0, 1);
+  multiply(rz0);
+  multiply(rx1);
+  multiply(rz2);
+  return 0;
+}
+
+int Matrix::build_rotation_matrix_to_vector(V_3D from, V_3D to)
+{
+  V_3D p = from.normalized();
+  V_3D q = to.normalized();
+  V_3D k = p.vector_prod(q).normalized();
+  double c = p.dot(q);
+  double s = static_cast<double>(powf(std::fabs(static_cast<float>(1.0 - c * c)), 0.5f));
+  set_identity();
+  write_rotation_block(element, k.get_pointer(), c, s);
+  return 0;
+}
+
+double Matrix::det() const
+{
+  double d = 0.0;
+  for (int i = 0; i < 4; ++i)
+    d += (i % 2 == 0 ? 1.0 : -1.0) * element[4 * i] * minor_3x3(*this, i, 0);
+  return d;
+}
+
+Matrix Matrix::invert() const
+{
+  double d = det();
+  Matrix inverse;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      inverse.element[4 * i + j] = ((i + j) % 2 == 0 ? 1.0 : -1.0) * minor_3x3(*this, j, i) / d;
+  return inverse;
+}
+
+Matrix operator*(Matrix const& a, Matrix const& b)
+{
+  Matrix r;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) {
+      double sum = 0.0;
+      for (int k = 0; k < 4; ++k)
+        sum += a(i, k) * b(k, j);
+      r(i, j) = sum;
+    }
+  return r;
+}
+
+V_3D operator*(Matrix const& m, V_3D const& p)
+{
+  V_3D r;
+  for (int i = 0; i < 3; ++i)
+    r[i] = m(i, 0) * p.x + m(i, 1) * p.y + m(i, 2) * p.z + m(i, 3);
+  return r;
+}
+
+V_3D operator*(V_3D const& p, Matrix const& m)
+{
+  V_3D r;
+  for (int j = 0; j < 3; ++j)
+    r[j] = p.x * m(0, j) + p.y * m(1, j) + p.z * m(2, j);
+  return r;
+}
+
+std::vector<double> operator*(Matrix const& m, std::vector<double> const& v)
+{
+  check_size(v);
+  std::vector<double> r(4, 0.0);
+  for (int i = 0; i < 4; ++i)
+    for (int k = 0; k < 4; ++k)
+      r[i] += m(i, k) * v[k];
+  return r;
+}
+
+std::vector<double> operator*(std::vector<double> const& v, Matrix const& m)
+{
+  check_size(v);
+  return m.transpose() * v;
+}
+
+Matrix operator*(Matrix const& m, double const& s)
+{
+  Matrix r;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      r(i, j) = m(i, j) * s;
+  return r;
+}
+
+Matrix operator*(double const& s, Matrix const& m)
+{
+  return m * s;
+}
+
+Matrix operator+(Matrix const& a, Matrix const& b)
+{
+  Matrix r = a;
+  return r += b;
+}
+
+Matrix operator-(Matrix const& a, Matrix const& b)
+{
+  Matrix r;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      r(i, j) = a(i, j) - b(i, j);
+  return r;
+}
+
+bool operator==(Matrix const& a, Matrix const& b)
+{
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      if (!(std::fabs(a(i, j) - b(i, j)) <= 1e-6))
+        return false;
+  return true;
+}
+
+bool operator!=(Matrix const& a, Matrix const& b)
+{
+  return !(a == b);
+}
+
+std::ostream& operator<<(std::ostream& out, Matrix m)
+{
+  for (int i = 0; i < 4; ++i)
+    out << "(" << m(i, 0) << "," << m(i, 1) << "," << m(i, 2) << "," << m(i, 3) << ")\n";
+  return out;
+}
