@@ -13,10 +13,13 @@ bool outside(int k, std::size_t size)
   return k < 0 || static_cast<std::size_t>(k) >= size;
 }
 
-void add_unique(std::vector<int>& list, int value)
+// Appends value unless present. The rings are reserved to their largest size beforehand.
+inline void add_unique(std::vector<int>& list, int value)
 {
-  if (std::find(list.begin(), list.end(), value) == list.end())
-    list.push_back(value);
+  for (int entry : list)
+    if (entry == value)
+      return;
+  list.push_back(value);
 }
 
 } // namespace
