@@ -1,0 +1,46 @@
+// A four-component vector of doubles for homogeneous coordinates.
+#pragma once
+
+#include <ostream>
+
+class V_4D
+{
+public:
+  // Stored contiguously in this order.
+  double x = 0.0;
+  double y = 0.0;
+  double z = 0.0;
+  double w = 0.0;
+
+  V_4D() = default;
+  V_4D(double x, double y, double z, double w);
+
+  int set_zero();
+  int set_3d_zero(); // the homogeneous origin (0, 0, 0, 1)
+
+  // Checked access, 0..3 for x, y, z, w; any other index ends the program.
+  double& operator()(int k_dim);
+  double operator()(int k_dim) const;
+  double& operator[](int k_dim);
+  double operator[](int k_dim) const;
+
+  V_4D& operator+=(V_4D const& v);
+  V_4D& operator/=(double const& s); // no check for s = 0
+
+  // True when the Euclidean distance in four dimensions (double precision) is <= tolerance.
+  bool equal(V_4D const& o, double tolerance) const;
+  bool equal(V_4D const& o) const; // tolerance 0.00001
+};
+
+V_4D operator+(V_4D const& a, V_4D const& b);
+V_4D operator-(V_4D const& a, V_4D const& b);
+V_4D operator*(double const& s, V_4D const& v);
+V_4D operator*(V_4D const& v, double const& s);
+V_4D operator/(V_4D const& v, double const& s); // no check for s = 0
+
+// Distance at most 0.00001, unlike the per-coordinate test of V_3D.
+bool operator==(V_4D const& a, V_4D const& b);
+bool operator!=(V_4D const& a, V_4D const& b);
+
+// Writes (x,y,z,w) with the stream's formatting, no blanks, no line end.
+std::ostream& operator<<(std::ostream& out, V_4D v);
