@@ -12,7 +12,7 @@ class Matrix;
 // Vertex i occupies the flat positions 3i, 3i+1, 3i+2 (x, y, z). Every accessor is range
 // checked: a bad index prints one line and ends the process with status 255. Nothing is
 // cached; the bounding box is recomputed on each call. Distances are V_3D::norm, taken in
-// single precision.
+// single precision. A plain value: copies are deep.
 class Point_set
 {
 public:
@@ -96,7 +96,7 @@ public:
                  v, count());
     return vertex.data() + 3 * static_cast<size_t>(v);
   }
-  // The whole flat array, x of vertex 0 first; null or dangling once the set is emptied.
+  // The whole flat array, x of vertex 0 first; invalidated when the set grows or shrinks.
   const double* get_vertex() const { return vertex.data(); }
   std::vector<double> get_vertex_vector() const { return vertex; }
 
