@@ -1,0 +1,56 @@
+// A straight segment between two points, with closest-point, distance and plane queries.
+#pragma once
+
+#include "algebra/V_3D.hpp"
+
+#include <ostream>
+
+class Segment
+{
+public:
+  Segment() = default;
+  Segment(V_3D const& start, V_3D const& last);
+
+  int set(V_3D start, V_3D last);
+  // Both ends back to (0, 0, 0); returns 0.
+  int destroy();
+
+  V_3D const& get_start() const { return start; }
+  V_3D const& get_last() const { return last; }
+
+  // Index 0 is start, any other index is last; an index other than 0 or 1 prints a
+  // warning and the call goes on with last.
+  V_3D operator[](int k_index);
+  V_3D operator[](int k_index) const;
+  V_3D& operator()(int k_index);
+  V_3D operator()(int k_index) const;
+
+  // Exchanges the ends; returns 0.
+  int flip();
+
+  // Single-precision length, as every length of V_3D.
+  double length() const;
+  // Direction from start to last; (0, 0, 1) for a zero-length segment.
+  V_3D unit_vector() const;
+
+  V_3D closest_point(V_3D const& p) const;
+  double distance_to_point(V_3D const& p) const;
+
+  // The segment from the chosen point on this segment (start) to the chosen point on
+  // other (last). Nearly parallel supporting lines (an absolute bound on the
+  // determinant, so very short segments count too) end the program.
+  Segment closest_to_segment(Segment const& other) const;
+  double distance_to_segment(Segment const& other) const;
+
+  // Crossing with the plane of normal n (any length) through p0. code: 0 no crossing,
+  // 1 strictly between the ends, 2 at an end (within 0.0001), 3 lying in the plane.
+  // Returns the crossing of the supporting line, or (-1, -1, -1) when parallel.
+  V_3D plane_intersection(V_3D const& n, V_3D const& p0, int* code) const;
+
+private:
+  V_3D start;
+  V_3D last;
+};
+
+// Writes [start ; last] with both ends in the V_3D form, no line end.
+std::ostream& operator<<(std::ostream& os, Segment const& s);
