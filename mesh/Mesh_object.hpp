@@ -1,0 +1,168 @@
+// A polygon mesh: polygon index, vertex set, attribute slots and a name.
+#pragma once
+
+#include "algebra/Matrix.hpp"
+#include "algebra/V_3D.hpp"
+#include "containers/Vector_parameter.hpp"
+#include "containers/int_vector.hpp"
+#include "mesh/Connectivity.hpp"
+#include "mesh/Point_set.hpp"
+
+#include <string>
+#include <vector>
+
+// V is the number of vertices, P the number of polygons. A corner is position k in polygon p's
+// vertex list; corners are numbered through the mesh in polygon order, so the first corner of p
+// has the number polygon_size(0) + ... + polygon_size(p - 1).
+//
+// Attribute slots in v_parameter (created on first use, lower slots created empty on the way):
+//   0 normals: int list 0 = [type], type 1 per polygon, 2 per vertex, 3 per corner;
+//              type 3 also has int list 1 = first corner number of each polygon;
+//              real list 0 = x, y, z per polygon, per vertex or per corner.
+//   1 colours: int list 0 = [type], type 1 per vertex, 2 per polygon, 3 per corner (note: 1 and 2
+//              are swapped with respect to normals); type 3 also has int list 1 as for normals;
+//              real list 0 = r, g, b, a per vertex, per polygon, or for type 3 an array of 4*P*V
+//              values where corner k of polygon p sits at 4 * (int list 1[p] + k).
+//   2 texture: int list 0 = [0], int list 1 = [texture number, -1 for none], int list 2 = one
+//              pair number per corner with -1 after each polygon (laid out like index_polygon);
+//              real list 0 = u, v pairs, pair t at 2t and 2t + 1.
+// Attributes are a snapshot: editing vertices or polygons neither resizes nor updates them.
+class Mesh_object
+{
+public:
+  Connectivity connectivity;
+  Point_set point_set;
+  std::vector<Vector_parameter> v_parameter;
+  std::string name;
+
+  Mesh_object();
+  Mesh_object(const Mesh_object&) = default;
+  Mesh_object& operator=(const Mesh_object&) = default;
+  ~Mesh_object();
+
+  // Empties polygons and vertices, drops every attribute slot, name back to "NO_NAME". Returns 0.
+  int destroy();
+
+  int set_name(const std::string& new_name);
+  int set_name(const char* new_name);
+  std::string& get_name();
+  std::string get_name() const;
+
+  Connectivity& get_connectivity();
+  const Connectivity& get_connectivity() const;
+
+  // Type codes of the three attribute kinds (see above); -1 when absent.
+  int normal_type() const;
+  int color_type() const;
+  int texture_type() const;
+
+  // V, the size of the vertex set (not the highest index the polygons use).
+  int get_vertex_number() const;
+  int vertex_number() const;
+  // P, from the derived polygon tables.
+  int polygon_number() const;
+
+  // Vertex set forwarding.
+  V_3D get_size_mesh() const;
+  V_3D get_max_point() const;
+  V_3D get_min_point() const;
+  V_3D get_middle_point() const;
+  int unitize_size();
+  int center_mesh();
+  int scale_centered(double factor);
+  int scale_centered(const V_3D& factors);
+  int scale_centered(const double* factors);
+  int scale_centered(double sx, double sy, double sz);
+  int scale(double factor);
+  int scale(const V_3D& factors);
+  int scale(const double* factors);
+  int scale(double sx, double sy, double sz);
+  int translate(const V_3D& offset);
+  int translate(const double* offset);
+  int translate(double dx, double dy, double dz);
+  // Angles in radians; the axis passes through centre.
+  int rotate(const double* axis, double angle, const V_3D& centre);
+  int rotate(double ax, double ay, double az, double angle, const V_3D& centre);
+  int rotate(const V_3D& axis, double angle, const V_3D& centre);
+  // Axis through the middle point of the bounding box.
+  int rotate_centered(const double* axis, double angle);
+  int rotate_centered(double ax, double ay, double az, double angle);
+  int rotate_centered(const V_3D& axis, double angle);
+  // Axis through the origin.
+  int rotate(const double* axis, double angle);
+  int rotate(double ax, double ay, double az, double angle);
+  int rotate(const V_3D& axis, double angle);
+  int matrix_transform(const Matrix& m);
+  int eliminate(const double* point);
+  int eliminate(const double* point, double tolerance);
+  int eliminate(const V_3D& point);
+  int eliminate(const V_3D& point, double tolerance);
+  int eliminate(double x, double y, double z, double tolerance);
+  int eliminate(double x, double y, double z);
+  int eliminate(const std::vector<double>& points);
+  int eliminate(const std::vector<int>& k_indices);
+  int eliminate(int k_index);
+  int exist(double x, double y, double z, double tolerance) const;
+  int exist(double x, double y, double z) const;
+  int exist(const V_3D& point, double tolerance) const;
+  int exist(const V_3D& point) const;
+  int add_unique(const double* point, double tolerance);
+  int add_unique(const V_3D& point, double tolerance);
+  int add_unique(double x, double y, double z, double tolerance);
+  int add_vertex(const Point_set& other);
+  int add_vertex(int n, double* points);
+  int add_vertex(const double* point);
+  int add_vertex(const std::vector<V_3D>& points);
+  int add_vertex(const std::vector<double>& points);
+  int add_vertex(const V_3D& point);
+  int add_vertex(double x, double y, double z);
+  int set_vertex(const Point_set& other);
+  int set_vertex(int k_vertex, int n, double* points);
+  int set_vertex(int k_vertex, double* point);
+  int set_vertex(int k_vertex, V_3D point);
+  int set_vertex(int k_vertex, int k_dim, double value);
+  int set_vertex(int k_vertex, double x, double y, double z);
+  V_3D get_vertex_v3d(int k_vertex) const;
+  double* get_vertex_p(int k_vertex);
+  // Coordinate k_dim (0 to 2) of vertex k_vertex.
+  double get_vertex(int k_vertex, int k_dim) const;
+  double& get_vertex(int k_vertex, int k_dim);
+
+  // Polygon index forwarding.
+  int build_connectivity_index();
+  int triangulate();
+  int get_polygon_access(int k_polygon) const;
+  int_vector get_polygon_ring(int k_vertex) const;
+  int_vector get_polygon_ring(int k_polygon, int k_index) const;
+  int_vector get_one_ring(int k_vertex) const;
+  int_vector get_one_ring(int k_polygon, int k_index) const;
+  int add_index(int value);
+  int add_polygon(int a, int b, int c);
+  int add_polygon(int a, int b, int c, int d);
+  int add_polygon(const int_vector& polygon);
+  int add_polygon(const std::vector<int>& polygon);
+  int get_triangle_number() const;
+  const int* get_index_triangulated() const;
+  int get_index_triangulated(int k_triangle, int k_corner) const;
+  int& get_index_triangulated(int k_triangle, int k_corner);
+  int get_index_triangulated(int k_index) const;
+  int& get_index_triangulated(int k_index);
+  int polygon_size(int k_polygon) const;
+  int size_index() const;
+  const int* get_index() const;
+  int get_index(int k_polygon, int k_index) const;
+  int& get_index(int k_polygon, int k_index);
+  int get_index(int k_index) const;
+  int& get_index(int k_index);
+  std::vector<int> get_index_of_polygon(int k_polygon) const;
+
+  // Vertex at corner k_index of polygon k_polygon.
+  V_3D get_vertex_v3d(int k_polygon, int k_index) const;
+  double* get_vertex_p(int k_polygon, int k_index);
+  double get_vertex(int k_polygon, int k_index, int k_dim) const;
+  double& get_vertex(int k_polygon, int k_index, int k_dim);
+
+private:
+  // Gives v_parameter at least slot + 1 slots (missing ones created empty) and returns that slot.
+  Vector_parameter& attribute_slot(int slot);
+};
