@@ -162,6 +162,39 @@ public:
   double get_vertex(int k_polygon, int k_index, int k_dim) const;
   double& get_vertex(int k_polygon, int k_index, int k_dim);
 
+  // Normals, slot 0. Each build replaces the slot as a whole and needs current polygon tables.
+  // Per polygon: (second - first) x (third - first) corner, normalised (right-hand rule).
+  int build_normal_per_polygon();
+  // Per vertex: the normalised, equally weighted sum of the normals of the polygons around it.
+  int build_normal_per_vertex();
+  // Per corner: a vertex whose surrounding polygon normals all lie within crease_angle of each
+  // other is smooth, otherwise each of its corners takes its own polygon's normal. An angle
+  // above 3.14159 is in degrees, otherwise in radians.
+  int build_normal_intermediate(double crease_angle);
+  V_3D get_polygon_normal(int k_polygon) const;
+  V_3D get_vertex_normal(int k_vertex) const;
+  V_3D get_vertex_normal(int k_polygon, int k_index) const;
+  V_3D get_polygon_and_vertex_normal(int k_polygon, int k_index) const;
+  // Stores the vector as given, not normalised; needs per-vertex normals.
+  int set_vertex_normal(int k_vertex, const V_3D& normal);
+  int set_vertex_normal(int k_polygon, int k_index, const V_3D& normal);
+
+  // Primitive builders: vertices and polygons only, name "NO_NAME", polygon tables built. The
+  // vertex and corner orders are fixed; they decide the directions of per-polygon normals.
+  // Replaces this mesh by the unit cube [0, 1]^3; its six normals point into the cube.
+  int set_cube();
+  // The unit cube with another vertex numbering; normals point into the cube as well.
+  static Mesh_object build_cube();
+  // Torus around the z axis: centre-circle radius R, tube radius r, n steps around the tube and
+  // m around the axis (n, m >= 2); vertex u * m + j. Normals point away from the centre circle.
+  static Mesh_object build_torus(double R, double r, int n, int m);
+  // Unit sphere of n latitude rings of m vertices (n >= 1, m >= 2) plus the north pole (vertex
+  // n * m) and the south pole (n * m + 1). Quad and south-pole normals point inwards,
+  // north-pole normals outwards.
+  static Mesh_object build_parametric_sphere(int n, int m);
+  // Regular icosahedron on the unit sphere (single precision); normals point outwards.
+  static Mesh_object build_icosahedron();
+
 private:
   // Gives v_parameter at least slot + 1 slots (missing ones created empty) and returns that slot.
   Vector_parameter& attribute_slot(int slot);

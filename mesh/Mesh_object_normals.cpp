@@ -1,0 +1,197 @@
+#include "common/fail.hpp"
+#include "mesh/Mesh_object.hpp"
+
+#include <climits>
+#include <utility>
+
+namespace
+{
+
+// Size of real list 0 of a slot, -1 when the slot has no real list.
+int real_list_size(const Vector_parameter& slot)
+{
+  return slot.size_double() < 1 ? -1 : slot.size_double(0);
+}
+
+// Position 3k + j in the array; a position beyond the int range saturates so that the list's
+// bounds test still rejects it.
+int position(long long k, int j)
+{
+  const long long p = 3 * k + j;
+  return p > INT_MAX ? INT_MAX : p < INT_MIN ? INT_MIN : static_cast<int>(p);
+}
+
+V_3D read_normal(const double_vector& normals, long long k)
+{
+  return V_3D(normals[position(k, 0)], normals[position(k, 1)], normals[position(k, 2)]);
+}
+
+void write_normal(double_vector& normals, long long k, const V_3D& n)
+{
+  normals[position(k, 0)] = n.x;
+  normals[position(k, 1)] = n.y;
+  normals[position(k, 2)] = n.z;
+}
+
+} // namespace
+
+int Mesh_object::build_normal_per_polygon()
+{
+  Vector_parameter& slot = attribute_slot(0);
+  slot.destroy();
+  slot.resize_int(1);
+  slot.get_int(0).add(1);
+  slot.resize_double(1);
+  double_vector& normals = slot.get_double(0);
+  const int n_polygon = polygon_number();
+  normals.resize(3 * n_polygon);
+
+  // Raw reads of the index and the coordinates; anything out of range goes through the
+  // checked accessor, which reports it and ends the process.
+  const int* index = connectivity.get_index();
+  const int n_index = connectivity.size_index();
+  const double* vertex = point_set.get_vertex();
+  const unsigned n_vertex = static_cast<unsigned>(point_set.size());
+  for (int p = 0; p < n_polygon; ++p) {
+    const int start = connectivity.get_polygon_access(p);
+    if (connectivity.polygon_size(p) < 3)
+      connectivity(p, 2);
+    if (start + 2 >= n_index)
+      connectivity.get_index(start + 2);
+    const int corner[3] = {index[start], index[start + 1], index[start + 2]};
+    for (int c : corner)
+      if (static_cast<unsigned>(c) >= n_vertex)
+        point_set(c);
+    const double* a = vertex + 3 * corner[0];
+    const double* b = vertex + 3 * corner[1];
+    const double* c = vertex + 3 * corner[2];
+    const V_3D ab(b[0] - a[0], b[1] - a[1], b[2] - a[2]);
+    const V_3D ac(c[0] - a[0], c[1] - a[1], c[2] - a[2]);
+    write_normal(normals, p, ab.vector_prod(ac).normalized());
+  }
+  return 0;
+}
+
+int Mesh_object::build_normal_per_vertex()
+{
+  const int result = build_normal_per_polygon();
+  Vector_parameter& slot = v_parameter[0];
+  const double_vector& polygon_normals = slot.get_double(0);
+  const int n_vertex = point_set.size();
+  double_vector vertex_normals;
+  vertex_normals.resize(3 * n_vertex);
+  for (int i = 0; i < n_vertex; ++i) {
+    const int_vector ring = connectivity.get_polygon_ring(i);
+    V_3D sum;
+    for (int q : ring.get_vector())
+      sum += read_normal(polygon_normals, q);
+    write_normal(vertex_normals, i, sum.normalized());
+  }
+  slot.get_double(0) = std::move(vertex_normals);
+  slot.get_int(0, 0) = 2;
+  return result;
+}
+
+int Mesh_object::build_normal_intermediate(double crease_angle)
+{
+  const double threshold = crease_angle > 3.14159 ? 3.14159 * crease_angle / 180 : crease_angle;
+  const int result = build_normal_per_polygon();
+  Vector_parameter& slot = v_parameter[0];
+  const int n_polygon = polygon_number();
+  slot.resize_int(2);
+  slot.resize_int(1, n_polygon);
+  const double_vector& polygon_normals = slot.get_double(0);
+
+  double_vector corner_normals;
+  int corner = 0;
+  for (int p = 0; p < n_polygon; ++p) {
+    slot.get_int(1, p) = corner;
+    const int n_corner = connectivity.polygon_size(p);
+    for (int k = 0; k < n_corner; ++k, ++corner) {
+      const int_vector ring = connectivity.get_polygon_ring(p, k);
+      const int n_ring = ring.size();
+      bool crease = false;
+      for (int a = 0; a < n_ring && !crease; ++a)
+        for (int b = a + 1; b < n_ring && !crease; ++b)
+          crease =
+              read_normal(polygon_normals, ring[a]).angle(read_normal(polygon_normals, ring[b])) >
+              threshold;
+      V_3D n;
+      if (crease) {
+        n = read_normal(polygon_normals, p);
+      } else {
+        V_3D sum;
+        for (int a = 0; a < n_ring; ++a)
+          sum += read_normal(polygon_normals, ring[a]);
+        n = sum.normalized();
+      }
+      corner_normals.add(n.x);
+      corner_normals.add(n.y);
+      corner_normals.add(n.z);
+    }
+  }
+  slot.get_double(0) = std::move(corner_normals);
+  slot.get_int(0, 0) = 3;
+  return result;
+}
+
+V_3D Mesh_object::get_polygon_normal(int k_polygon) const
+{
+  const int type = normal_type();
+  if (type != 1 || real_list_size(v_parameter[0]) != 3 * polygon_number())
+    quill_fail("Error in get_polygon_normal(%d), normal are not calculated for each polygons "
+               "(type=%d)\n",
+               k_polygon, type);
+  return read_normal(v_parameter[0].get_double(0), k_polygon);
+}
+
+V_3D Mesh_object::get_vertex_normal(int k_vertex) const
+{
+  const int type = normal_type();
+  if (type != 2 || real_list_size(v_parameter[0]) != 3 * vertex_number())
+    quill_fail("Error in get_vertex_normal(%d), normal are not calculated for each vertex "
+               "(type=%d)\n",
+               k_vertex, type);
+  return read_normal(v_parameter[0].get_double(0), k_vertex);
+}
+
+V_3D Mesh_object::get_vertex_normal(int k_polygon, int k_index) const
+{
+  return get_vertex_normal(connectivity.get_index(k_polygon, k_index));
+}
+
+V_3D Mesh_object::get_polygon_and_vertex_normal(int k_polygon, int k_index) const
+{
+  const int type = normal_type();
+  if (type != 3)
+    quill_fail("Error in get_polygon_and_vertex_normal(%d,%d), normal are not calculated for "
+               "each polygons_and_vertex (type=%d)\n",
+               k_polygon, k_index, type);
+  const Vector_parameter& slot = v_parameter[0];
+  if (slot.size_int() < 2 || slot.size_int(1) < polygon_number() || slot.size_double() < 1)
+    quill_fail("Error in get_polygon_and_vertex_normal(%d,%d), size are not correct\n", k_polygon,
+               k_index);
+  const long long corner = static_cast<long long>(slot.get_int(1, k_polygon)) + k_index;
+  const int size = slot.size_double(0);
+  if (3 * corner + 2 >= size)
+    quill_fail("Error in get_polygon_and_vertex_normal(%d,%d), recored normal have size %d and "
+               "not %d\n",
+               k_polygon, k_index, size, static_cast<int>(corner));
+  return read_normal(slot.get_double(0), corner);
+}
+
+int Mesh_object::set_vertex_normal(int k_vertex, const V_3D& normal)
+{
+  const int type = normal_type();
+  if (type != 2 || real_list_size(v_parameter[0]) != 3 * vertex_number())
+    quill_fail("Error in set_vertex_normal(%d), normal are not calculated for each vertex "
+               "(type=%d)\n",
+               k_vertex, type);
+  write_normal(v_parameter[0].get_double(0), k_vertex, normal);
+  return 0;
+}
+
+int Mesh_object::set_vertex_normal(int k_polygon, int k_index, const V_3D& normal)
+{
+  return set_vertex_normal(connectivity.get_index(k_polygon, k_index), normal);
+}

@@ -1,0 +1,282 @@
+#include "mesh/Mesh_object.hpp"
+
+#include "failure.hpp"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+const double third = 1 / std::sqrt(3.0);
+
+Mesh_object cube()
+{
+  Mesh_object mesh;
+  mesh.set_cube();
+  return mesh;
+}
+
+Mesh_object triangle(const V_3D& a, const V_3D& b, const V_3D& c)
+{
+  Mesh_object mesh;
+  mesh.add_vertex(a);
+  mesh.add_vertex(b);
+  mesh.add_vertex(c);
+  mesh.add_polygon(0, 1, 2);
+  mesh.build_connectivity_index();
+  return mesh;
+}
+
+void expect_near(const V_3D& actual, const V_3D& expected, double tolerance = 1e-6)
+{
+  EXPECT_NEAR(actual.x, expected.x, tolerance);
+  EXPECT_NEAR(actual.y, expected.y, tolerance);
+  EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
+// The inward face normals of the cube of set_cube, in polygon order.
+const V_3D cube_face_normal[6] = {V_3D(0, 0, 1),  V_3D(1, 0, 0), V_3D(0, 0, -1),
+                                  V_3D(-1, 0, 0), V_3D(0, 1, 0), V_3D(0, -1, 0)};
+
+// The smooth normal at a vertex of that cube points into the cube along the diagonal.
+V_3D cube_vertex_normal(const Mesh_object& mesh, int k_vertex)
+{
+  const V_3D p = mesh.get_vertex_v3d(k_vertex);
+  return V_3D(p.x == 0 ? third : -third, p.y == 0 ? third : -third, p.z == 0 ? third : -third);
+}
+
+TEST(MeshObjectNormals, TriangleFollowsTheRightHandRule)
+{
+  Mesh_object counter_clockwise = triangle(V_3D(0, 0, 0), V_3D(1, 0, 0), V_3D(0, 1, 0));
+  EXPECT_EQ(counter_clockwise.build_normal_per_polygon(), 0);
+  EXPECT_EQ(counter_clockwise.normal_type(), 1);
+  expect_near(counter_clockwise.get_polygon_normal(0), V_3D(0, 0, 1));
+  Mesh_object clockwise = triangle(V_3D(0, 0, 0), V_3D(0, 1, 0), V_3D(1, 0, 0));
+  clockwise.build_normal_per_polygon();
+  expect_near(clockwise.get_polygon_normal(0), V_3D(0, 0, -1));
+}
+
+TEST(MeshObjectNormals, OnlyTheFirstThreeCornersCount)
+{
+  Mesh_object mesh;
+  mesh.add_vertex(0, 0, 0);
+  mesh.add_vertex(2, 0, 0);
+  mesh.add_vertex(0, 3, 0);
+  mesh.add_vertex(0, 0, 5);
+  mesh.add_vertex(1, 1, 1);
+  mesh.add_vertex(4, 4, 4);
+  mesh.add_polygon(0, 1, 2, 3); // not planar
+  mesh.add_polygon(0, 4, 5);    // collinear corners
+  mesh.build_connectivity_index();
+  mesh.build_normal_per_polygon();
+  expect_near(mesh.get_polygon_normal(0), V_3D(0, 0, 1));
+  expect_near(mesh.get_polygon_normal(1), V_3D(0, 0, 1));
+}
+
+TEST(MeshObjectNormals, CubePerPolygonAndPerVertex)
+{
+  Mesh_object mesh = cube();
+  mesh.build_normal_per_polygon();
+  for (int p = 0; p < 6; ++p) {
+    SCOPED_TRACE(p);
+    expect_near(mesh.get_polygon_normal(p), cube_face_normal[p]);
+  }
+  EXPECT_EQ(mesh.v_parameter[0].size_double(0), 18);
+
+  EXPECT_EQ(mesh.build_normal_per_vertex(), 0);
+  EXPECT_EQ(mesh.normal_type(), 2);
+  EXPECT_EQ(mesh.v_parameter[0].size_int(), 1);
+  EXPECT_EQ(mesh.v_parameter[0].size_double(0), 24);
+  for (int i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    expect_near(mesh.get_vertex_normal(i), cube_vertex_normal(mesh, i));
+  }
+  // Corner 2 of polygon 3 (2, 1, 5, 6) is vertex 5.
+  expect_near(mesh.get_vertex_normal(3, 2), cube_vertex_normal(mesh, 5));
+}
+
+TEST(MeshObjectNormals, CreaseAngleUnitsAndAllOrNothingSmoothing)
+{
+  // Faces of the cube meet at 90 degrees (1.5708 radians).
+  const struct {
+    double angle;
+    bool smooth;
+  } cases[] = {{30, false}, {100, true}, {3, true}, {3.2, false}, {1.5, false}, {1.6, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.angle);
+    Mesh_object mesh = cube();
+    EXPECT_EQ(mesh.build_normal_intermediate(c.angle), 0);
+    EXPECT_EQ(mesh.normal_type(), 3);
+    EXPECT_EQ(mesh.v_parameter[0].get_int(1).get_vector(), (std::vector<int>{0, 4, 8, 12, 16, 20}));
+    EXPECT_EQ(mesh.v_parameter[0].size_double(0), 72);
+    for (int p = 0; p < 6; ++p)
+      for (int k = 0; k < 4; ++k)
+        expect_near(mesh.get_polygon_and_vertex_normal(p, k),
+                    c.smooth ? cube_vertex_normal(mesh, mesh.get_index(p, k))
+                             : cube_face_normal[p]);
+  }
+}
+
+TEST(MeshObjectNormals, OneSharpPairMakesTheWholeVertexFlat)
+{
+  // Three triangles around vertex 0: polygon 1 tilted by 20 degrees from polygon 0 about the
+  // y axis, polygon 2 standing at 90 degrees.
+  const double s = std::sin(20 * M_PI / 180), c = std::cos(20 * M_PI / 180);
+  Mesh_object mesh;
+  mesh.add_vertex(0, 0, 0);
+  mesh.add_vertex(1, 0, 0);
+  mesh.add_vertex(0, 1, 0);
+  mesh.add_vertex(-c, 0, s);
+  mesh.add_vertex(0, 0, 1);
+  mesh.add_polygon(0, 1, 2); // normal (0, 0, 1)
+  mesh.add_polygon(0, 2, 3); // normal (s, 0, c)
+  mesh.add_polygon(0, 4, 1); // normal (0, 1, 0)
+  mesh.build_connectivity_index();
+  mesh.build_normal_intermediate(45);
+  EXPECT_EQ(mesh.v_parameter[0].get_int(1).get_vector(), (std::vector<int>{0, 3, 6}));
+  // Vertex 0 sees the 90 degree pair: all its corners stay flat, polygons 0 and 1 included.
+  expect_near(mesh.get_polygon_and_vertex_normal(0, 0), V_3D(0, 0, 1));
+  expect_near(mesh.get_polygon_and_vertex_normal(1, 0), V_3D(s, 0, c));
+  expect_near(mesh.get_polygon_and_vertex_normal(2, 0), V_3D(0, 1, 0));
+  // Vertex 2 lies in polygons 0 and 1 only, within 45 degrees: smooth, halfway between.
+  const V_3D halfway(std::sin(10 * M_PI / 180), 0, std::cos(10 * M_PI / 180));
+  expect_near(mesh.get_polygon_and_vertex_normal(0, 2), halfway);
+  expect_near(mesh.get_polygon_and_vertex_normal(1, 1), halfway);
+  // Vertex 3 lies in polygon 1 alone.
+  expect_near(mesh.get_polygon_and_vertex_normal(1, 2), V_3D(s, 0, c));
+}
+
+TEST(MeshObjectNormals, IsolatedOrCancellingVertexGetsZUp)
+{
+  // Triangles in the x = 0 plane. Vertex 3 is in no polygon; vertex 4 lies only in two
+  // triangles of opposite orientation.
+  Mesh_object mesh;
+  mesh.add_vertex(0, 0, 0);
+  mesh.add_vertex(0, 1, 0);
+  mesh.add_vertex(0, 0, 1);
+  mesh.add_vertex(5, 5, 5);
+  mesh.add_vertex(0, 1, 1);
+  mesh.add_polygon(1, 4, 2); // normal (1, 0, 0)
+  mesh.add_polygon(1, 2, 4); // normal (-1, 0, 0)
+  mesh.add_polygon(0, 1, 2); // normal (1, 0, 0)
+  mesh.build_connectivity_index();
+  mesh.build_normal_per_vertex();
+  expect_near(mesh.get_vertex_normal(0), V_3D(1, 0, 0));
+  expect_near(mesh.get_vertex_normal(1), V_3D(1, 0, 0));
+  expect_near(mesh.get_vertex_normal(3), V_3D(0, 0, 1));
+  expect_near(mesh.get_vertex_normal(4), V_3D(0, 0, 1));
+}
+
+TEST(MeshObjectNormals, VertexBeyondTheRingTableFails)
+{
+  Mesh_object mesh = triangle(V_3D(0, 0, 0), V_3D(1, 0, 0), V_3D(0, 1, 0));
+  mesh.add_vertex(1, 1, 1);
+  EXPECT_FAILS_WITH(mesh.build_normal_per_vertex(),
+                    "Error in get_polygon_ring(3), size of polygon_ring=3\n");
+}
+
+TEST(MeshObjectNormals, BuildingNeedsThreeCornersAndExistingVertices)
+{
+  Mesh_object two_corners;
+  two_corners.add_vertex(0, 0, 0);
+  two_corners.add_vertex(1, 0, 0);
+  two_corners.add_index(0);
+  two_corners.add_index(1);
+  two_corners.add_index(-1);
+  two_corners.build_connectivity_index();
+  EXPECT_FAILS_WITH(two_corners.build_normal_per_polygon(),
+                    "Error in operator(), k_index(2) is not correct for polygon 0 in "
+                    "Connectivity. This polygon has size=2\n");
+
+  Mesh_object missing_vertex = triangle(V_3D(0, 0, 0), V_3D(1, 0, 0), V_3D(0, 1, 0));
+  missing_vertex.eliminate(2);
+  EXPECT_FAILS_WITH(missing_vertex.build_normal_per_polygon(),
+                    "Error in operator() in Point_set index(2) is not correct in size(6)\n");
+}
+
+TEST(MeshObjectNormals, GetterMessagesNameTheStoredType)
+{
+  struct Case {
+    const char* build; // which normals the mesh holds
+    int type;
+  };
+  const Case cases[] = {{"none", -1}, {"polygon", 1}, {"vertex", 2}, {"corner", 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.build);
+    Mesh_object mesh = cube();
+    const std::string build = c.build;
+    if (build == "polygon")
+      mesh.build_normal_per_polygon();
+    else if (build == "vertex")
+      mesh.build_normal_per_vertex();
+    else if (build == "corner")
+      mesh.build_normal_intermediate(1);
+    ASSERT_EQ(mesh.normal_type(), c.type);
+    // "Error in <call>, normal are not calculated for each <kind> (type=<type>)\n"
+    const auto message = [&](const std::string& call, const std::string& kind) {
+      return "Error in " + call + ", normal are not calculated for each " + kind +
+             " (type=" + std::to_string(c.type) + ")\n";
+    };
+    if (c.type != 1) {
+      EXPECT_FAILS_WITH(mesh.get_polygon_normal(0), message("get_polygon_normal(0)", "polygons"));
+    }
+    if (c.type != 2) {
+      EXPECT_FAILS_WITH(mesh.get_vertex_normal(4), message("get_vertex_normal(4)", "vertex"));
+      // The corner form names the vertex: corner 1 of polygon 1 is vertex 3.
+      EXPECT_FAILS_WITH(mesh.get_vertex_normal(1, 1), message("get_vertex_normal(3)", "vertex"));
+      EXPECT_FAILS_WITH(mesh.set_vertex_normal(5, V_3D(0, 0, 1)),
+                        message("set_vertex_normal(5)", "vertex"));
+    }
+    if (c.type != 3) {
+      EXPECT_FAILS_WITH(mesh.get_polygon_and_vertex_normal(2, 1),
+                        message("get_polygon_and_vertex_normal(2,1)", "polygons_and_vertex"));
+    }
+  }
+}
+
+TEST(MeshObjectNormals, GettersNoticeAChangedMeshThroughTheirSizeTests)
+{
+  Mesh_object per_vertex = cube();
+  per_vertex.build_normal_per_vertex();
+  per_vertex.add_vertex(2, 2, 2);
+  EXPECT_FAILS_WITH(per_vertex.get_vertex_normal(0),
+                    "Error in get_vertex_normal(0), normal are not calculated for each vertex "
+                    "(type=2)\n");
+
+  Mesh_object per_polygon = cube();
+  per_polygon.build_normal_per_polygon();
+  per_polygon.add_polygon(0, 1, 2);
+  per_polygon.build_connectivity_index();
+  EXPECT_FAILS_WITH(per_polygon.get_polygon_normal(0),
+                    "Error in get_polygon_normal(0), normal are not calculated for each polygons "
+                    "(type=1)\n");
+
+  // Per-corner normals: a polygon count beyond integer list 1, then a corner beyond the array.
+  Mesh_object per_corner = cube();
+  per_corner.build_normal_intermediate(1);
+  EXPECT_FAILS_WITH(per_corner.get_polygon_and_vertex_normal(5, 4),
+                    "Error in get_polygon_and_vertex_normal(5,4), recored normal have size 72 "
+                    "and not 24\n");
+  // The corner number is not tested against the polygon's size, only against the array.
+  expect_near(per_corner.get_polygon_and_vertex_normal(0, 4), cube_face_normal[1]);
+  per_corner.add_polygon(0, 1, 2);
+  per_corner.build_connectivity_index();
+  EXPECT_FAILS_WITH(per_corner.get_polygon_and_vertex_normal(0, 0),
+                    "Error in get_polygon_and_vertex_normal(0,0), size are not correct\n");
+}
+
+TEST(MeshObjectNormals, SetVertexNormalStoresTheVectorAsGiven)
+{
+  Mesh_object mesh = cube();
+  mesh.build_normal_per_vertex();
+  EXPECT_EQ(mesh.set_vertex_normal(6, V_3D(0, 0, 5)), 0);
+  expect_near(mesh.get_vertex_normal(6), V_3D(0, 0, 5));
+  // Corner 3 of polygon 0 (0, 1, 2, 3) is vertex 3.
+  EXPECT_EQ(mesh.set_vertex_normal(0, 3, V_3D(1, 2, 3)), 0);
+  expect_near(mesh.get_vertex_normal(3), V_3D(1, 2, 3));
+  expect_near(mesh.get_vertex_normal(2), cube_vertex_normal(mesh, 2));
+}
+
+} // namespace
