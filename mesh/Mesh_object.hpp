@@ -179,6 +179,35 @@ public:
   int set_vertex_normal(int k_vertex, const V_3D& normal);
   int set_vertex_normal(int k_polygon, int k_index, const V_3D& normal);
 
+  // Colours r, g, b, a, slot 1. The set-ups size the array for the current mesh, keeping stored
+  // values in place and giving new colours (0, 0, 0, 0).
+  int set_per_vertex_color();
+  int set_per_polygon_color();
+  // 4 * P * V values and the first corner number of every polygon.
+  int set_per_polygon_and_vertex_color();
+  // The setters run the matching set-up first when the type or the array size does not match.
+  int set_per_vertex_color(int k_vertex, double r, double g, double b, double a);
+  int set_per_vertex_color(int k_polygon, int k_index, double r, double g, double b, double a);
+  int set_per_polygon_color(int k_polygon, double r, double g, double b, double a);
+  int set_per_polygon_and_vertex_color(int k_polygon, int k_index, double r, double g, double b,
+                                       double a);
+  // Every vertex gets the colour.
+  int fill_color(double r, double g, double b, double a);
+  // Each vertex coloured by its place in the bounding box: minimum corner black, maximum white.
+  int fill_color_rgb_coordinates();
+  // The getters answer 0, or -1 and write nothing when the colours are of another type or do
+  // not match the mesh's size.
+  int get_per_vertex_color(int k_vertex, double* r, double* g, double* b, double* a) const;
+  int get_per_vertex_color(int k_polygon, int k_index, double* r, double* g, double* b,
+                           double* a) const;
+  int get_per_polygon_color(int k_polygon, double* r, double* g, double* b, double* a) const;
+  // Ends the process instead of answering -1.
+  int get_per_polygon_and_vertex_color(int k_polygon, int k_index, double* r, double* g, double* b,
+                                       double* a) const;
+  // Every fourth value of the array, clamped to [0, 1]; -1 when there are no colours.
+  int increase_alpha(double amount);
+  int decrease_alpha(double amount);
+
   // Primitive builders: vertices and polygons only, name "NO_NAME", polygon tables built. The
   // vertex and corner orders are fixed; they decide the directions of per-polygon normals.
   // Replaces this mesh by the unit cube [0, 1]^3; its six normals point into the cube.

@@ -279,4 +279,16 @@ TEST(MeshObjectNormals, SetVertexNormalStoresTheVectorAsGiven)
   expect_near(mesh.get_vertex_normal(2), cube_vertex_normal(mesh, 2));
 }
 
+TEST(MeshObjectNormals, RebuildingReplacesOnlyTheNormalSlot)
+{
+  Mesh_object mesh = cube();
+  mesh.fill_color(1, 1, 1, 1);
+  mesh.build_normal_intermediate(1);
+  mesh.build_normal_per_polygon();
+  EXPECT_EQ(mesh.v_parameter[0].size_int(), 1);
+  EXPECT_EQ(mesh.v_parameter[0].size_double(), 1);
+  EXPECT_EQ(mesh.color_type(), 1);
+  EXPECT_EQ(mesh.v_parameter[1].size_double(0), 32);
+}
+
 } // namespace

@@ -1,0 +1,217 @@
+#include "common/fail.hpp"
+#include "mesh/Mesh_object.hpp"
+
+#include <climits>
+
+namespace
+{
+
+// Position 4k + j in the array; a position beyond the int range saturates so that the list's
+// bounds test still rejects it.
+int position(long long k, int j)
+{
+  const long long p = 4 * k + j;
+  return p > INT_MAX ? INT_MAX : p < INT_MIN ? INT_MIN : static_cast<int>(p);
+}
+
+void write_color(double_vector& colors, long long k, double r, double g, double b, double a)
+{
+  colors[position(k, 0)] = r;
+  colors[position(k, 1)] = g;
+  colors[position(k, 2)] = b;
+  colors[position(k, 3)] = a;
+}
+
+void read_color(const double_vector& colors, long long k, double* r, double* g, double* b,
+                double* a)
+{
+  *r = colors[position(k, 0)];
+  *g = colors[position(k, 1)];
+  *b = colors[position(k, 2)];
+  *a = colors[position(k, 3)];
+}
+
+// Size of real list 0 of a slot, -1 when the slot has no real list.
+long long real_list_size(const Vector_parameter& slot)
+{
+  return slot.size_double() < 1 ? -1 : slot.size_double(0);
+}
+
+// Gives the colour slot its type and a real list 0 of n values, keeping stored values in place.
+void set_up(Vector_parameter& slot, int type, long long n, const char* operation)
+{
+  // The 4 * P * V values of the per-corner layout outgrow an int array on large meshes.
+  if (n > INT_MAX)
+    quill_fail("Error in %s in Mesh_object, %lld colour values exceed the largest array\n",
+               operation, n);
+  if (slot.size_double() < 1)
+    slot.resize_double(1);
+  slot.resize_double(0, static_cast<int>(n));
+  if (slot.size_int() < 1)
+    slot.resize_int(1);
+  if (slot.size_int(0) < 1)
+    slot.resize_int(0, 1);
+  slot.get_int(0, 0) = type;
+}
+
+} // namespace
+
+int Mesh_object::set_per_vertex_color()
+{
+  set_up(attribute_slot(1), 1, 4LL * vertex_number(), "set_per_vertex_color");
+  return 0;
+}
+
+int Mesh_object::set_per_polygon_color()
+{
+  set_up(attribute_slot(1), 2, 4LL * polygon_number(), "set_per_polygon_color");
+  return 0;
+}
+
+int Mesh_object::set_per_polygon_and_vertex_color()
+{
+  Vector_parameter& slot = attribute_slot(1);
+  const int n_polygon = polygon_number();
+  set_up(slot, 3, 4LL * n_polygon * vertex_number(), "set_per_polygon_and_vertex_color");
+  if (slot.size_int() < 2)
+    slot.resize_int(2);
+  // Exactly P entries: a longer list, left from a mesh with more polygons, would make every
+  // later read of these colours fail its size test.
+  slot.resize_int(1, n_polygon);
+  int corner = 0;
+  for (int p = 0; p < n_polygon; ++p) {
+    slot.get_int(1, p) = corner;
+    corner += connectivity.polygon_size(p);
+  }
+  return 0;
+}
+
+int Mesh_object::set_per_vertex_color(int k_vertex, double r, double g, double b, double a)
+{
+  if (color_type() != 1 || real_list_size(v_parameter[1]) != 4LL * vertex_number())
+    set_per_vertex_color();
+  write_color(v_parameter[1].get_double(0), k_vertex, r, g, b, a);
+  return 0;
+}
+
+int Mesh_object::set_per_vertex_color(int k_polygon, int k_index, double r, double g, double b,
+                                      double a)
+{
+  return set_per_vertex_color(connectivity.get_index(k_polygon, k_index), r, g, b, a);
+}
+
+int Mesh_object::set_per_polygon_color(int k_polygon, double r, double g, double b, double a)
+{
+  if (color_type() != 2 || real_list_size(v_parameter[1]) != 4LL * polygon_number())
+    set_per_polygon_color();
+  write_color(v_parameter[1].get_double(0), k_polygon, r, g, b, a);
+  return 0;
+}
+
+int Mesh_object::set_per_polygon_and_vertex_color(int k_polygon, int k_index, double r, double g,
+                                                  double b, double a)
+{
+  const int n_polygon = polygon_number();
+  if (color_type() != 3 || v_parameter[1].size_int() < 2 ||
+      v_parameter[1].size_int(1) != n_polygon ||
+      real_list_size(v_parameter[1]) != 4LL * n_polygon * vertex_number())
+    set_per_polygon_and_vertex_color();
+  Vector_parameter& slot = v_parameter[1];
+  const long long corner = static_cast<long long>(slot.get_int(1, k_polygon)) + k_index;
+  const int size = slot.size_double(0);
+  if (4 * corner + 3 >= size)
+    quill_fail("Error in set_per_polygon_and_vertex_color(%d,%d,%f,%f,%f,%f), size are not ok "
+               "%d-%d\n",
+               k_polygon, k_index, r, g, b, a, position(corner, 3), size);
+  write_color(slot.get_double(0), corner, r, g, b, a);
+  return 0;
+}
+
+int Mesh_object::fill_color(double r, double g, double b, double a)
+{
+  const int n_vertex = vertex_number();
+  if (color_type() != 1 || real_list_size(v_parameter[1]) != 4LL * n_vertex)
+    set_per_vertex_color();
+  double_vector& colors = v_parameter[1].get_double(0);
+  for (int i = 0; i < n_vertex; ++i)
+    write_color(colors, i, r, g, b, a);
+  return 0;
+}
+
+int Mesh_object::fill_color_rgb_coordinates()
+{
+  const V_3D extent = point_set.get_size_set();
+  const V_3D low = point_set.get_min_point();
+  set_per_vertex_color();
+  const int n_vertex = vertex_number();
+  for (int i = 0; i < n_vertex; ++i) {
+    const V_3D point = point_set(i);
+    set_per_vertex_color(i, (point.x - low.x) / extent.x, (point.y - low.y) / extent.y,
+                         (point.z - low.z) / extent.z, 1);
+  }
+  return 0;
+}
+
+int Mesh_object::get_per_vertex_color(int k_vertex, double* r, double* g, double* b,
+                                      double* a) const
+{
+  if (color_type() != 1 || real_list_size(v_parameter[1]) != 4LL * vertex_number())
+    return -1;
+  read_color(v_parameter[1].get_double(0), k_vertex, r, g, b, a);
+  return 0;
+}
+
+int Mesh_object::get_per_vertex_color(int k_polygon, int k_index, double* r, double* g, double* b,
+                                      double* a) const
+{
+  return get_per_vertex_color(connectivity.get_index(k_polygon, k_index), r, g, b, a);
+}
+
+int Mesh_object::get_per_polygon_color(int k_polygon, double* r, double* g, double* b,
+                                       double* a) const
+{
+  if (color_type() != 2 || real_list_size(v_parameter[1]) != 4LL * polygon_number())
+    return -1;
+  read_color(v_parameter[1].get_double(0), k_polygon, r, g, b, a);
+  return 0;
+}
+
+int Mesh_object::get_per_polygon_and_vertex_color(int k_polygon, int k_index, double* r, double* g,
+                                                  double* b, double* a) const
+{
+  const int n_polygon = polygon_number();
+  if (color_type() != 3 || v_parameter[1].size_int() < 2 ||
+      v_parameter[1].size_int(1) != n_polygon ||
+      real_list_size(v_parameter[1]) != 4LL * n_polygon * vertex_number())
+    quill_fail("Error in set_per_polygon_and_vertex_color(%d,%d,...), size is not correct\n",
+               k_polygon, k_index);
+  const Vector_parameter& slot = v_parameter[1];
+  const long long corner = static_cast<long long>(slot.get_int(1, k_polygon)) + k_index;
+  const int size = slot.size_double(0);
+  if (4 * corner + 3 >= size)
+    quill_fail("Error in set_per_polygon_and_vertex_color(%d,%d,...), size is not ok %d-%d\n",
+               k_polygon, k_index, position(corner, 3), size);
+  read_color(slot.get_double(0), corner, r, g, b, a);
+  return 0;
+}
+
+int Mesh_object::increase_alpha(double amount)
+{
+  if (color_type() == -1)
+    return -1;
+  double_vector& colors = v_parameter[1].get_double(0);
+  for (int k = 3; k < colors.size(); k += 4) {
+    double& alpha = colors[k];
+    alpha += amount;
+    if (alpha > 1)
+      alpha = 1;
+    else if (alpha < 0)
+      alpha = 0;
+  }
+  return 0;
+}
+
+int Mesh_object::decrease_alpha(double amount)
+{
+  return increase_alpha(-amount);
+}
