@@ -1,4 +1,5 @@
-// A polygon mesh: polygon index, vertex set, attribute slots and a name.
+// A polygon mesh: polygon index, vertex set, attribute slots (normals, colours, texture) and a
+// name.
 #pragma once
 
 #include "algebra/Matrix.hpp"
@@ -207,6 +208,26 @@ public:
   // Every fourth value of the array, clamped to [0, 1]; -1 when there are no colours.
   int increase_alpha(double amount);
   int decrease_alpha(double amount);
+
+  // Texture coordinates, slot 2: a pool of (u, v) pairs and one pair number per corner, found
+  // at get_polygon_access(p) + k, so the polygons must be given their pair numbers in polygon
+  // order with their sizes. The add and set members below create an empty mapping first when
+  // there is none.
+  // Empty mapping: no pairs, no corners, texture number -1. Returns 0.
+  int set_intermediate_texture();
+  // The uploaded picture the mesh is drawn with; -1 when none or without a mapping.
+  int set_texture_number(int texture_number);
+  int get_texture_number() const;
+  // Pair numbers of the next polygon's corners, in corner order.
+  int add_polygon_texture(const std::vector<int>& pair_numbers);
+  // Appends a pair to the pool; its number is the previous pool size / 2.
+  int add_intermediate_texture(double u, double v);
+  // Overwrites the pair used by corner k_index of polygon k_polygon, for every corner using it.
+  int set_intermediate_texture(int k_polygon, int k_index, double u, double v);
+  // 0, or -1 without writing when there is no mapping or k_index >= V or k_polygon >= P.
+  int get_intermediate_texture(int k_polygon, int k_index, double* u, double* v) const;
+  // Polygons given pair numbers so far; -1 without a mapping.
+  int get_texture_polygon_number() const;
 
   // Primitive builders: vertices and polygons only, name "NO_NAME", polygon tables built. The
   // vertex and corner orders are fixed; they decide the directions of per-polygon normals.
