@@ -6,6 +6,7 @@
 #include "algebra/V_3D.hpp"
 #include "containers/Vector_parameter.hpp"
 #include "containers/int_vector.hpp"
+#include "geometry/Polygon.hpp"
 #include "mesh/Connectivity.hpp"
 #include "mesh/Point_set.hpp"
 
@@ -245,7 +246,50 @@ public:
   // Regular icosahedron on the unit sphere (single precision); normals point outwards.
   static Mesh_object build_icosahedron();
 
+  // Spatial queries on the vertex set (single-precision distances, see Point_set). The vertex
+  // index goes to *k_vertex, which is left as it was when no vertex qualifies.
+  V_3D get_closest_vertex(const double* point) const;
+  V_3D get_closest_vertex(double x, double y, double z) const;
+  V_3D get_closest_vertex(const V_3D& point) const;
+  std::vector<int> N_closest(double* point, int n) const;
+  std::vector<int> N_closest(double x, double y, double z, int n) const;
+  std::vector<int> N_closest(const V_3D& point, int n) const;
+  double distance_to_index(const V_3D& point, int k_vertex) const;
+  double distance_to_index(const double* point, int k_vertex) const;
+  double distance_to_index(double x, double y, double z, int k_vertex) const;
+  double get_further_distance(const V_3D& point, int* k_vertex) const;
+  double get_further_distance(const double* point, int* k_vertex) const;
+  double get_further_distance(double x, double y, double z, int* k_vertex) const;
+  double get_closest_distance(const V_3D& point, int* k_vertex) const;
+  double get_closest_distance(const double* point, int* k_vertex) const;
+  double get_closest_distance(double x, double y, double z, int* k_vertex) const;
+
+  // Polygon editing, on current polygon tables. flip_polygon and set_index leave the tables
+  // stale; set_polygon rebuilds them. find_polygon answers -1 when no polygon has the vertices.
+  int flip_polygon();
+  int flip_polygon(int k_polygon);
+  int set_index(int k_polygon, int k_index, int value);
+  int set_polygon(int k_polygon, const std::vector<int>& polygon);
+  int find_polygon(const std::vector<int>& polygon) const;
+
+  // Whole polygons and merging. Attributes are left alone and the polygon tables are not
+  // rebuilt: polygon_number() still counts the old polygons until build_connectivity_index().
+  // Appends every point as a new vertex, then the polygon over them. Returns 0.
+  int add_polygon_direct(const Polygon& polygon);
+  // Re-uses the lowest vertex within 0.00001 of each point; returns the vertex of each corner.
+  std::vector<int> add_unique_polygon(const Polygon& polygon);
+  // The points of polygon k_polygon's corners; needs current polygon tables.
+  Polygon get_polygon(int k_polygon) const;
+  // Appends the other mesh's vertices and its polygons, renumbered past this mesh's vertices;
+  // the name and attributes stay this mesh's.
+  Mesh_object& operator+=(const Mesh_object& other);
+
 private:
   // Gives v_parameter at least slot + 1 slots (missing ones created empty) and returns that slot.
   Vector_parameter& attribute_slot(int slot);
 };
+
+// Copy of a with b appended as by +=.
+Mesh_object operator+(const Mesh_object& a, const Mesh_object& b);
+// Copy of the mesh with every vertex moved by offset.
+Mesh_object operator+(const Mesh_object& mesh, const V_3D& offset);
