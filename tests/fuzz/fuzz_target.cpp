@@ -1,0 +1,164 @@
+// Runs one file reader of the library on one input file, for the fuzzer and the corpus replay.
+//
+//   fuzz_target <reader> <file>
+//
+// A reader that rejects the file ends the process with status 255, as the library does on
+// any bad input; an accepted file ends with status 0. Whatever the readers accept is then
+// put through checks that must hold for every accepted file (a picture written out reads back
+// the same); a failed check aborts, so that the fuzzer sees it as a crash.
+#include "render/Texture.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+[[noreturn]] void check_failed(const char* what)
+{
+  fprintf(stderr, "fuzz_target: %s\n", what);
+  fflush(stdout);
+  abort();
+}
+
+// A private folder for the files a check writes; the files named through file() and the
+// folder itself are removed on return.
+class Scratch_folder
+{
+public:
+  Scratch_folder()
+  {
+    const char* tmp = getenv("TMPDIR");
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/quillmoor_fuzz_XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr)
+      check_failed("cannot create a scratch folder");
+    path = pattern;
+  }
+  ~Scratch_folder()
+  {
+    for (const std::string& name : files)
+      unlink(name.c_str());
+    rmdir(path.c_str());
+  }
+  Scratch_folder(const Scratch_folder&) = delete;
+  Scratch_folder& operator=(const Scratch_folder&) = delete;
+
+  std::string file(const std::string& name)
+  {
+    files.push_back(path + "/" + name);
+    return files.back();
+  }
+
+private:
+  std::string path;
+  std::vector<std::string> files;
+};
+
+// Runs body in a child process. With must_succeed the child has to end with status 0;
+// otherwise 0 and the library's failure status 255 are both accepted. Anything else (a
+// signal, a sanitizer's status) aborts this process too.
+void run_stage(const std::function<void()>& body, bool must_succeed, const char* what)
+{
+  fflush(stdout);
+  pid_t pid = fork();
+  if (pid < 0)
+    check_failed("fork failed");
+  if (pid == 0) {
+    body();
+    fflush(stdout);
+    _exit(0);
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid)
+    check_failed("waitpid failed");
+  bool ok = WIFEXITED(status) &&
+            (WEXITSTATUS(status) == 0 || (!must_succeed && WEXITSTATUS(status) == 255));
+  if (!ok)
+    check_failed(what);
+}
+
+bool ends_with(const std::string& text, const std::string& end)
+{
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// PPM picture: the reader, sampling at the edges and outside [0, 1), and a write-out that
+// must read back to the same pixels.
+int fuzz_ppm(const std::string& file)
+{
+  // load_picture picks the reader by the extension; any other one would test nothing.
+  if (!ends_with(file, ".ppm")) {
+    fprintf(stderr, "fuzz_target: a picture file must end in .ppm\n");
+    return 2;
+  }
+  Texture picture;
+  if (picture.load_picture(file) != 0)
+    check_failed("load_picture refused a .ppm name");
+  const int nx = picture.get_Nx();
+  const int ny = picture.get_Ny();
+  if (nx <= 0 || ny <= 0 || picture.get_depth() != 4 || picture.get_data() == nullptr)
+    check_failed("a loaded picture has no pixels");
+
+  const float coordinates[] = {0.0f, 0.5f, 0.999999f, 1.0f, -0.25f, 7.75f, -3.5f};
+  float rgb[3];
+  for (float u : coordinates)
+    for (float v : coordinates) {
+      picture.get_nearest_texel(u, v, rgb);
+      for (float value : rgb)
+        if (!(value >= 0.0f && value < 1.0f))
+          check_failed("nearest texel outside [0, 1)");
+      if (u >= 0.0f && v >= 0.0f) {
+        picture.get_linear_texel(u, v, rgb);
+        for (float value : rgb)
+          if (!(value >= 0.0f && value <= 255.0f))
+            check_failed("bilinear texel outside [0, 255]");
+      }
+    }
+
+  Scratch_folder scratch;
+  const std::string copy_file = scratch.file("copy.ppm");
+  run_stage(
+      [&] {
+        std::string name = copy_file.substr(0, copy_file.size() - 4);
+        if (picture.export_ppm(name) != 0)
+          check_failed("export_ppm failed");
+        Texture copy;
+        copy.load_picture(copy_file);
+        if (copy.get_Nx() != nx || copy.get_Ny() != ny ||
+            memcmp(copy.get_data(), picture.get_data(), static_cast<size_t>(nx) * ny * 4) != 0)
+          check_failed("an exported picture reads back different");
+      },
+      true, "an exported picture does not read back");
+  return 0;
+}
+
+struct Reader {
+  const char* name;
+  int (*run)(const std::string& file);
+};
+
+const Reader readers[] = {
+    {"ppm", fuzz_ppm},
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+  if (argc == 3)
+    for (const Reader& reader : readers)
+      if (strcmp(argv[1], reader.name) == 0)
+        return reader.run(argv[2]);
+  fprintf(stderr, "usage: fuzz_target <reader> <file>; readers:");
+  for (const Reader& reader : readers)
+    fprintf(stderr, " %s", reader.name);
+  fprintf(stderr, "\n");
+  return 2;
+}

@@ -1,0 +1,154 @@
+// Replays the fuzz corpora: every seed and every kept fuzzer finding goes through fuzz_target
+// in a process of its own, which must end within 2 s with status 0 (accepted) or 255 (the
+// reader's failure message). Seeds also say which of the two they expect: ok-* files are
+// accepted, err-* files rejected.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+struct Run_result {
+  bool timed_out = false;
+  bool exited = false;
+  int status = -1; // exit status when exited, else the signal number
+  std::string output;
+};
+
+constexpr int time_limit_ms = 2000;
+
+Run_result run_target(const std::string& reader, const std::string& file)
+{
+  Run_result result;
+  int fds[2];
+  if (pipe(fds) != 0)
+    return result;
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], STDOUT_FILENO);
+    dup2(fds[1], STDERR_FILENO);
+    close(fds[0]);
+    close(fds[1]);
+    execl(FUZZ_TARGET_BINARY, FUZZ_TARGET_BINARY, reader.c_str(), file.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(time_limit_ms);
+  char buffer[4096];
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now())
+                    .count();
+    if (left <= 0) {
+      result.timed_out = true;
+      break;
+    }
+    pollfd p{fds[0], POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left)) <= 0)
+      continue;
+    ssize_t n = read(fds[0], buffer, sizeof buffer);
+    if (n <= 0)
+      break;
+    if (result.output.size() < 4000)
+      result.output.append(buffer, static_cast<size_t>(n));
+  }
+  close(fds[0]);
+  int wstatus = 0;
+  if (result.timed_out) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &wstatus, 0);
+    return result;
+  }
+  // The output pipe is closed, but a child of the target may still hold it; wait for the
+  // target itself within the same limit.
+  while (waitpid(pid, &wstatus, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &wstatus, 0);
+      result.timed_out = true;
+      return result;
+    }
+    usleep(1000);
+  }
+  result.exited = WIFEXITED(wstatus);
+  result.status = result.exited ? WEXITSTATUS(wstatus) : WTERMSIG(wstatus);
+  return result;
+}
+
+std::vector<std::string> files_in(const std::string& folder)
+{
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (dirent* entry = readdir(dir))
+      if (entry->d_name[0] != '.')
+        names.push_back(entry->d_name);
+    closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string describe(const Run_result& r)
+{
+  if (r.timed_out)
+    return "no end within 2 s";
+  if (!r.exited)
+    return "signal " + std::to_string(r.status) + ", output:\n" + r.output;
+  return "status " + std::to_string(r.status) + ", output:\n" + r.output;
+}
+
+class Corpus_replay : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(Corpus_replay, SeedsEndAsNamed)
+{
+  std::string reader = GetParam();
+  std::string folder = std::string(FUZZ_CORPUS_DIR) + "/" + reader + "/seeds";
+  std::vector<std::string> seeds = files_in(folder);
+  ASSERT_FALSE(seeds.empty()) << "no seeds in " << folder;
+  for (const std::string& name : seeds) {
+    SCOPED_TRACE(folder + "/" + name);
+    int expected;
+    if (name.rfind("ok-", 0) == 0)
+      expected = 0;
+    else if (name.rfind("err-", 0) == 0)
+      expected = 255;
+    else {
+      ADD_FAILURE() << "a seed name begins with ok- or err-";
+      continue;
+    }
+    Run_result r = run_target(reader, folder + "/" + name);
+    EXPECT_TRUE(!r.timed_out && r.exited && r.status == expected)
+        << "expected status " << expected << ", got " << describe(r);
+  }
+}
+
+TEST_P(Corpus_replay, FindingsEndNormally)
+{
+  std::string reader = GetParam();
+  std::string folder = std::string(FUZZ_CORPUS_DIR) + "/" + reader + "/regressions";
+  for (const std::string& name : files_in(folder)) {
+    SCOPED_TRACE(folder + "/" + name);
+    Run_result r = run_target(reader, folder + "/" + name);
+    EXPECT_TRUE(!r.timed_out && r.exited && (r.status == 0 || r.status == 255)) << describe(r);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, Corpus_replay, ::testing::Values("ppm"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param);
+                         });
+
+} // namespace

@@ -1,0 +1,91 @@
+#!/bin/sh
+# Fuzzes the file readers with afl-fuzz, one campaign per reader, side by side.
+#
+#   tools/fuzz.sh [-t seconds] [reader ...]
+#
+# Readers are those fuzz_target knows (default: every folder of tests/fuzz with seeds); each
+# campaign runs for the given time (default 600 s) from tests/fuzz/<reader>/seeds and keeps
+# its state in build-fuzz/findings/<reader>. fuzz_target is built with AFL's instrumentation
+# and with AddressSanitizer and UndefinedBehaviorSanitizer, and every input runs in a process
+# of its own (afl-fuzz's fork server): the readers end the process on a bad file.
+#
+# afl-fuzz counts signals (sanitizer reports abort) and hangs over 2 s. Afterwards every queued
+# input, crash and hang is replayed once more outside the fuzzer, where any end other than
+# status 0 or 255 within 2 s is a finding; the findings are listed for triage. Minimised
+# findings go to tests/fuzz/<reader>/regressions, which the test suite replays.
+set -e
+cd "$(dirname "$0")/.."
+root=$(pwd)
+seconds=600
+if [ "$1" = "-t" ]; then
+  seconds=$2
+  shift 2
+fi
+readers="$*"
+if [ -z "$readers" ]; then
+  for d in tests/fuzz/*/seeds; do
+    readers="$readers $(basename "$(dirname "$d")")"
+  done
+fi
+
+build=$root/build-fuzz
+CC=afl-clang-fast CXX=afl-clang-fast++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQUILLMOOR_SANITIZE=ON -DQUILLMOOR_BENCH=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target fuzz_target >/dev/null
+target=$build/tests/fuzz_target
+
+export AFL_NO_UI=1 AFL_NO_AFFINITY=1 AFL_SKIP_CPUFREQ=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1
+# A file of at most a megabyte asking for gigabytes is a finding, not a machine to fill.
+export ASAN_OPTIONS=abort_on_error=1:symbolize=0:detect_leaks=0:malloc_limit_mb=2048:hard_rss_limit_mb=2048
+export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:symbolize=0
+
+pids=""
+for reader in $readers; do
+  out=$build/findings/$reader
+  rm -rf "$out"
+  mkdir -p "$out"
+  extension=""
+  [ "$reader" = ppm ] && extension="-e ppm"
+  # shellcheck disable=SC2086
+  afl-fuzz -i "tests/fuzz/$reader/seeds" -o "$out" -t 2000 -m none -V "$seconds" $extension \
+    -- "$target" "$reader" @@ >"$out/afl.log" 2>&1 &
+  pids="$pids $!"
+done
+status=0
+for pid in $pids; do
+  wait "$pid" || status=1
+done
+[ $status -eq 0 ] || echo "an afl-fuzz campaign failed; see build-fuzz/findings/*/afl.log"
+
+# Replay outside the fuzzer, with leak detection, under the rule the test suite applies.
+export ASAN_OPTIONS=detect_leaks=1:malloc_limit_mb=2048:hard_rss_limit_mb=2048
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+export LSAN_OPTIONS=suppressions=$root/tools/lsan.supp:print_suppressions=0
+printf '%-6s %12s %8s %8s %7s %6s %7s %6s %9s\n' reader execs edges map queue crash hang bad "last find"
+for reader in $readers; do
+  out=$build/findings/$reader
+  stats=$out/default/fuzzer_stats
+  value() { sed -n "s/^$1 *: //p" "$stats"; }
+  bad=0
+  : >"$out/findings.txt"
+  for f in "$out"/default/queue/id:* "$out"/default/crashes/id:* "$out"/default/hangs/id:*; do
+    [ -f "$f" ] || continue
+    input=$f
+    if [ "$reader" = ppm ]; then
+      input=$out/replay.ppm
+      cp "$f" "$input"
+    fi
+    code=0
+    timeout -s KILL 2 "$target" "$reader" "$input" >/dev/null 2>"$out/replay.err" || code=$?
+    if [ $code -ne 0 ] && [ $code -ne 255 ]; then
+      bad=$((bad + 1))
+      echo "$code $f" >>"$out/findings.txt"
+    fi
+  done
+  last=$(value last_find)
+  [ "$last" = 0 ] || last="$(($(value last_update) - last))s ago"
+  printf '%-6s %12s %8s %8s %7s %6s %7s %6s %9s\n' "$reader" "$(value execs_done)" \
+    "$(value edges_found)" "$(value total_edges)" "$(value corpus_count)" \
+    "$(value saved_crashes)" "$(value saved_hangs)" "$bad" "$last"
+  [ $bad -eq 0 ] || sed 's/^/    /' "$out/findings.txt"
+done
