@@ -1,0 +1,217 @@
+#include "render/Drawable_mesh.hpp"
+
+#include "common/fail.hpp"
+
+#include <cstddef>
+
+namespace
+{
+
+// Position stride * k + i in an array of size entries, or -1 when it lies outside (computed
+// wide, so a large k cannot wrap into the array).
+long long element_position(int k, int i, int stride, std::size_t size)
+{
+  const long long at = static_cast<long long>(stride) * k + i;
+  if (k < 0 || at < 0 || at >= static_cast<long long>(size))
+    return -1;
+  return at;
+}
+
+void append(std::vector<double>& array, const V_3D& v)
+{
+  array.push_back(v.x);
+  array.push_back(v.y);
+  array.push_back(v.z);
+}
+
+} // namespace
+
+Drawable_mesh::Drawable_mesh() : texture_number(-1) {}
+
+Drawable_mesh::~Drawable_mesh()
+{
+  destroy();
+}
+
+int Drawable_mesh::destroy()
+{
+  point_set.clear();
+  normal.clear();
+  color.clear();
+  texture.clear();
+  connectivity_triangles.clear();
+  connectivity_quads.clear();
+  connectivity_polygons_size.clear();
+  connectivity_polygons.clear();
+  texture_number = -1;
+  return 0;
+}
+
+int Drawable_mesh::build_drawable(const Mesh_object& mesh)
+{
+  destroy();
+  const int n_polygon = mesh.polygon_number();
+  texture_number = mesh.get_texture_number();
+  const int normal_kind = mesh.normal_type();
+  const int color_kind = mesh.color_type();
+  const bool textured = mesh.texture_type() == 0;
+
+  int first_corner = 0;
+  for (int k = 0; k < n_polygon; ++k) {
+    const int n = mesh.polygon_size(k);
+    for (int j = 0; j < n; ++j) {
+      for (int d = 0; d < 3; ++d)
+        point_set.push_back(mesh.get_vertex(k, j, d));
+
+      if (normal_kind == 1)
+        append(normal, mesh.get_polygon_normal(k));
+      else if (normal_kind == 2)
+        append(normal, mesh.get_vertex_normal(k, j));
+      else if (normal_kind == 3)
+        append(normal, mesh.get_polygon_and_vertex_normal(k, j));
+
+      if (textured) {
+        double u = 0, v = 0;
+        mesh.get_intermediate_texture(k, j, &u, &v);
+        texture.push_back(u);
+        texture.push_back(1 - v);
+      }
+
+      double r = 0, g = 0, b = 0, a = 0;
+      if (color_kind == 1)
+        mesh.get_per_vertex_color(k, j, &r, &g, &b, &a);
+      else if (color_kind == 2)
+        mesh.get_per_polygon_color(k, &r, &g, &b, &a);
+      else if (color_kind == 3)
+        mesh.get_per_polygon_and_vertex_color(k, j, &r, &g, &b, &a);
+      if (color_kind >= 1 && color_kind <= 3)
+        color.insert(color.end(), {r, g, b, a});
+    }
+
+    std::vector<int>* index = nullptr;
+    if (n == 3)
+      index = &connectivity_triangles;
+    else if (n == 4)
+      index = &connectivity_quads;
+    else if (n > 4) {
+      connectivity_polygons_size.push_back(n);
+      index = &connectivity_polygons;
+    }
+    if (index != nullptr)
+      for (int j = 0; j < n; ++j)
+        index->push_back(first_corner + j);
+    first_corner += n;
+  }
+  return 0;
+}
+
+int Drawable_mesh::triangle_number() const
+{
+  return static_cast<int>(connectivity_triangles.size() / 3);
+}
+
+int Drawable_mesh::quad_number() const
+{
+  return static_cast<int>(connectivity_quads.size() / 4);
+}
+
+int Drawable_mesh::polygon_number() const
+{
+  return static_cast<int>(connectivity_polygons_size.size());
+}
+
+int Drawable_mesh::polygon_size(int k_polygon) const
+{
+  if (k_polygon < 0 || k_polygon >= polygon_number())
+    quill_fail("ERROR in Drawable_mesh in polygon_size(k_polygon=%d), polygon number is %d\n",
+               k_polygon, polygon_number());
+  return connectivity_polygons_size[static_cast<std::size_t>(k_polygon)];
+}
+
+int Drawable_mesh::is_normal() const
+{
+  return !normal.empty() && normal.size() == point_set.size() ? 1 : 0;
+}
+
+int Drawable_mesh::is_texture() const
+{
+  return !texture.empty() && texture.size() / 2 == point_set.size() / 3 ? 1 : 0;
+}
+
+int Drawable_mesh::is_color() const
+{
+  return !color.empty() && color.size() / 4 == point_set.size() / 3 ? 1 : 0;
+}
+
+int Drawable_mesh::set_texture_number(int number)
+{
+  texture_number = number;
+  return 0;
+}
+
+int Drawable_mesh::get_texture_number() const
+{
+  return texture_number;
+}
+
+double Drawable_mesh::get_point_set(int k, int i) const
+{
+  const long long at = element_position(k, i, 3, point_set.size());
+  if (at < 0)
+    quill_fail("Error in get_point_set(%d,%d) in Drawable_mesh, point_set.size()=%d\n", k, i,
+               static_cast<int>(point_set.size()));
+  return point_set[static_cast<std::size_t>(at)];
+}
+
+double Drawable_mesh::get_connectivity_triangles(int k, int i) const
+{
+  const long long at = element_position(k, i, 3, connectivity_triangles.size());
+  if (at < 0)
+    quill_fail("Error in get_connectivity_triangle(%d,%d) in Drawable_mesh, "
+               "connectivity_triangles.size()=%d\n",
+               k, i, static_cast<int>(connectivity_triangles.size()));
+  return connectivity_triangles[static_cast<std::size_t>(at)];
+}
+
+double Drawable_mesh::get_connectivity_quads(int k, int i) const
+{
+  const long long at = element_position(k, i, 4, connectivity_quads.size());
+  if (at < 0)
+    quill_fail("Error in get_connectivity_quads(%d,%d) in Drawable_mesh, "
+               "connectivity_quads.size()=%d\n",
+               k, i, static_cast<int>(connectivity_quads.size()));
+  return connectivity_quads[static_cast<std::size_t>(at)];
+}
+
+double* Drawable_mesh::point_set_pointer()
+{
+  return point_set.data();
+}
+double* Drawable_mesh::normal_pointer()
+{
+  return normal.data();
+}
+double* Drawable_mesh::color_pointer()
+{
+  return color.data();
+}
+double* Drawable_mesh::texture_pointer()
+{
+  return texture.data();
+}
+int* Drawable_mesh::connectivity_triangles_pointer()
+{
+  return connectivity_triangles.data();
+}
+int* Drawable_mesh::connectivity_quads_pointer()
+{
+  return connectivity_quads.data();
+}
+int* Drawable_mesh::connectivity_polygons_size_pointer()
+{
+  return connectivity_polygons_size.data();
+}
+int* Drawable_mesh::connectivity_polygons_pointer()
+{
+  return connectivity_polygons.data();
+}
