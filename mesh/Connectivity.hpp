@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <ostream>
+#include <string>
 #include <vector>
 
 // index_polygon holds every polygon's corner vertex indices in order, each polygon followed
@@ -102,6 +103,27 @@ public:
   // Reverses the orientation of polygon k, keeping its first corner first.
   int flip_polygon(int k);
   int flip_polygon();
+
+  // Files
+  // Readers empty the connectivity, append the file's polygons in file order with add_polygon
+  // and then build all tables; they return 0. A file that cannot be opened or read as the
+  // format, or whose polygon uses a vertex the file does not have, prints the reader's line
+  // and ends the process (status 255). OFF and G files: vertex indices count from 0, the
+  // vertex lines are passed over without being read, and anything after a face's last index
+  // on its line is ignored. OBJ files: vertex numbers count from 1 (stored minus 1); a face
+  // starts at every token beginning with f.
+  int load_off_file(const std::string& path);
+  int load_off_file(const char* path);
+  int load_obj_file(const std::string& path);
+  int load_obj_file(const char* path);
+  int load_g_file(const std::string& path);
+  int load_g_file(const char* path);
+  // Writers append one line per polygon to the file: OFF "m i1 ... im", OBJ "f" and the
+  // vertex numbers counted from 1, each number followed by a blank.
+  int write_off_type(const std::string& path) const;
+  int write_off_type(const char* path) const;
+  int write_obj_type(const std::string& path) const;
+  int write_obj_type(const char* path) const;
 
 private:
   int append_polygon(const int* corners, int n);

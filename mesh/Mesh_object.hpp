@@ -284,6 +284,26 @@ public:
   // the name and attributes stay this mesh's.
   Mesh_object& operator+=(const Mesh_object& other);
 
+  // Files
+  // Readers: destroy(), then the vertices through Point_set and the polygons through
+  // Connectivity from the same file (whose readers hold the formats and messages); the sum of
+  // the three results, 0. An OBJ polygon using a vertex number the file does not have ends the
+  // process with a line naming the file, the polygon and the number.
+  int load_off_file(const std::string& path);
+  int load_off_file(const char* path);
+  int load_obj_file(const std::string& path);
+  int load_obj_file(const char* path);
+  int load_g_file(const std::string& path);
+  int load_g_file(const char* path);
+  // Writers of a whole file: a commented header (name, path, date, counts), the vertices in
+  // "%9.9f" and the polygons, then a trailer line. The file is written beside the target
+  // under a temporary name and renamed over it once complete, so a failed save leaves the
+  // earlier file as it was. No attribute is written.
+  int save_off_file(const std::string& path) const;
+  int save_off_file(const char* path) const;
+  int save_obj_file(const std::string& path);
+  int save_obj_file(const char* path);
+
 private:
   // Gives v_parameter at least slot + 1 slots (missing ones created empty) and returns that slot.
   Vector_parameter& attribute_slot(int slot);

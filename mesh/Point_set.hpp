@@ -5,6 +5,7 @@
 #include "common/fail.hpp"
 
 #include <ostream>
+#include <string>
 #include <vector>
 
 class Matrix;
@@ -315,6 +316,29 @@ public:
   std::vector<int> in_half_space(V_3D const& normal, V_3D const& plane_point) const;
   // Indices 0 .. size()-1 absent from the list.
   std::vector<int> other_index(std::vector<int> const& k_index) const;
+
+  // Files
+  // Readers empty the set, then append the file's vertices in file order; coordinates are
+  // read in single precision and stored as doubles. They return 0; a file that cannot be
+  // opened or read as the format prints the reader's line and ends the process (status 255).
+  int load_off_file(std::string const& path);
+  int load_off_file(char const* path);
+  int load_obj_file(std::string const& path);
+  int load_obj_file(char const* path);
+  int load_g_file(std::string const& path);
+  int load_g_file(char const* path);
+  // Writers append one "%9.9f %9.9f %9.9f" line per vertex ("v " first for OBJ) to the file,
+  // without keyword or counts; write_g_type writes what write_off_type writes.
+  int write_off_type(std::string const& path) const;
+  int write_off_type(char const* path) const;
+  int write_obj_type(std::string const& path) const;
+  int write_obj_type(char const* path) const;
+  int write_g_type(std::string const& path) const;
+  int write_g_type(char const* path) const;
+  // Writes a whole OFF file in which every vertex is an axis-aligned cube of 8 vertices and
+  // 6 faces centred on it, with half edge (largest extent of the bounding box) / divisor.
+  int export_visible_off(std::string const& path, double divisor) const;
+  int export_visible_off(char const* path, double divisor) const;
 
 private:
   static constexpr double snap_tolerance = 0.00001;

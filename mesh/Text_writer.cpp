@@ -1,0 +1,182 @@
+#include "mesh/Text_writer.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+// Bytes gathered before they are handed to the file.
+constexpr size_t flush_size = size_t(1) << 20;
+
+} // namespace
+
+Text_writer::~Text_writer()
+{
+  abandon();
+}
+
+void Text_writer::abandon()
+{
+  if (file == nullptr)
+    return;
+  fclose(file);
+  file = nullptr;
+  if (!temporary.empty())
+    remove(temporary.c_str());
+  temporary.clear();
+}
+
+bool Text_writer::open(const std::string& path, const char* mode)
+{
+  abandon();
+  failed = false;
+  buffer.clear();
+  file = fopen(path.c_str(), mode);
+  target = path;
+  return file != nullptr;
+}
+
+bool Text_writer::open_replace(const std::string& path)
+{
+  abandon();
+  failed = false;
+  buffer.clear();
+  target = path;
+  if (char* resolved = realpath(path.c_str(), nullptr)) {
+    target = resolved;
+    free(resolved);
+  }
+  // The new file keeps the permissions of the one it replaces, or gets those fopen would give.
+  mode_t mode;
+  struct stat info;
+  if (stat(target.c_str(), &info) == 0) {
+    mode = info.st_mode & 07777;
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  std::string pattern = target + ".XXXXXX";
+  int descriptor = mkstemp(&pattern[0]);
+  if (descriptor < 0)
+    return false;
+  fchmod(descriptor, mode);
+  file = fdopen(descriptor, "w");
+  if (file == nullptr) {
+    ::close(descriptor);
+    remove(pattern.c_str());
+    return false;
+  }
+  temporary = pattern;
+  return true;
+}
+
+bool Text_writer::close()
+{
+  if (file == nullptr)
+    return false;
+  flush();
+  if (fflush(file) != 0)
+    failed = true;
+  if (!temporary.empty() && !failed && fsync(fileno(file)) != 0)
+    failed = true;
+  if (fclose(file) != 0)
+    failed = true;
+  file = nullptr;
+  if (!temporary.empty()) {
+    if (!failed && rename(temporary.c_str(), target.c_str()) != 0)
+      failed = true;
+    if (failed)
+      remove(temporary.c_str());
+    temporary.clear();
+  }
+  return !failed;
+}
+
+void Text_writer::flush()
+{
+  if (!buffer.empty() && !failed && fwrite(buffer.data(), 1, buffer.size(), file) != buffer.size())
+    failed = true;
+  buffer.clear();
+}
+
+void Text_writer::text(std::string_view piece)
+{
+  buffer.append(piece);
+  if (buffer.size() >= flush_size)
+    flush();
+}
+
+void Text_writer::integer(long long value)
+{
+  char digits[24];
+  std::to_chars_result result = std::to_chars(digits, digits + sizeof digits, value);
+  text(std::string_view(digits, static_cast<size_t>(result.ptr - digits)));
+}
+
+void Text_writer::fixed9(double value)
+{
+  // Wide enough for the 309 integer digits of the largest double.
+  char digits[400];
+  if (std::isfinite(value)) {
+    std::to_chars_result result =
+        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 9);
+    text(std::string_view(digits, static_cast<size_t>(result.ptr - digits)));
+  } else {
+    int length = snprintf(digits, sizeof digits, "%9.9f", value);
+    text(std::string_view(digits, static_cast<size_t>(length)));
+  }
+}
+
+void Text_writer::vertex_lines(const Point_set& set, std::string_view prefix)
+{
+  const int n = set.size();
+  const double* xyz = set.get_vertex();
+  for (int i = 0; i < n; ++i, xyz += 3) {
+    text(prefix);
+    fixed9(xyz[0]);
+    text(" ");
+    fixed9(xyz[1]);
+    text(" ");
+    fixed9(xyz[2]);
+    text("\n");
+  }
+}
+
+void Text_writer::off_polygon_lines(const Connectivity& connectivity)
+{
+  const int* index = connectivity.get_index();
+  const int* stop = index + connectivity.size_index();
+  while (index < stop) {
+    const int* polygon_end = index;
+    while (polygon_end < stop && *polygon_end != -1)
+      ++polygon_end;
+    integer(polygon_end - index);
+    text(" ");
+    for (; index < polygon_end; ++index) {
+      integer(*index);
+      text(" ");
+    }
+    text("\n");
+    index = polygon_end + 1;
+  }
+}
+
+void Text_writer::obj_polygon_lines(const Connectivity& connectivity)
+{
+  const int* index = connectivity.get_index();
+  const int* stop = index + connectivity.size_index();
+  while (index < stop) {
+    text("f ");
+    for (; index < stop && *index != -1; ++index) {
+      integer(*index + 1LL);
+      text(" ");
+    }
+    text("\n");
+    ++index;
+  }
+}

@@ -1,0 +1,55 @@
+// Buffered text output for the mesh file writers: appended to a file, or written whole to a
+// temporary file that replaces the target only once everything has been written.
+#pragma once
+
+#include "mesh/Connectivity.hpp"
+#include "mesh/Point_set.hpp"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+class Text_writer
+{
+public:
+  Text_writer() = default;
+  Text_writer(const Text_writer&) = delete;
+  Text_writer& operator=(const Text_writer&) = delete;
+  // An unclosed replacement is abandoned: its temporary file is removed.
+  ~Text_writer();
+
+  // Opens path with the fopen mode "a" (appending) or "w" (truncating); false when it cannot
+  // be opened.
+  bool open(const std::string& path, const char* mode);
+  // Opens a new temporary file in the folder of path (of the file a symbolic link names);
+  // close() renames it over the target. False when it cannot be created.
+  bool open_replace(const std::string& path);
+  // Writes what is buffered and closes. A replacement is then synced and renamed over its
+  // target. False when a write, the close or the rename failed; a failed replacement removes
+  // its temporary file and leaves the target as it was.
+  bool close();
+
+  void text(std::string_view piece);
+  // "%d"
+  void integer(long long value);
+  // "%9.9f": nine digits after the decimal point.
+  void fixed9(double value);
+
+  // One line per vertex: prefix, then x y z in "%9.9f %9.9f %9.9f\n".
+  void vertex_lines(const Point_set& set, std::string_view prefix);
+  // One line per polygon of the index: the corner count and each vertex index, each followed
+  // by a blank (the square 0 1 2 3 gives "4 0 1 2 3 \n").
+  void off_polygon_lines(const Connectivity& connectivity);
+  // One line per polygon: "f ", then each vertex index plus 1 followed by a blank.
+  void obj_polygon_lines(const Connectivity& connectivity);
+
+private:
+  void flush();
+  void abandon();
+
+  FILE* file = nullptr;
+  std::string buffer;
+  std::string temporary; // empty unless replacing
+  std::string target;
+  bool failed = false;
+};

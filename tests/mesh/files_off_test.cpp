@@ -1,0 +1,278 @@
+#include "mesh/Mesh_object.hpp"
+
+#include "failure.hpp"
+#include "files_fixture.hpp"
+
+#include <functional>
+#include <regex>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+using Off_test = Files_test;
+
+namespace
+{
+
+const std::vector<double> cube_coordinates = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0,
+                                              0, 0, 1, 1, 0, 1, 1, 1, 1, 0, 1, 1};
+const Polygons cube_faces = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4},
+                             {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+
+// The cube as an OFF file: the head up to and with the count line, then each vertex line
+// followed by vertex_tail, each face line followed by face_tail, and gap between the parts
+// and after every second line of a part.
+std::string cube_off(const std::string& head, const std::string& vertex_tail = "",
+                     const std::string& face_tail = "", const std::string& gap = "")
+{
+  const char* vertices[] = {"0 0 0", "1 0 0", "1 1 0", "0 1 0", "0 0 1", "1 0 1", "1 1 1", "0 1 1"};
+  const char* faces[] = {"4 0 3 2 1", "4 4 5 6 7", "4 0 1 5 4",
+                         "4 1 2 6 5", "4 2 3 7 6", "4 3 0 4 7"};
+  std::string text = head + gap;
+  for (int i = 0; i < 8; ++i)
+    text += vertices[i] + vertex_tail + "\n" + (i % 2 ? gap : "");
+  text += gap;
+  for (int i = 0; i < 6; ++i)
+    text += faces[i] + face_tail + "\n" + (i % 2 ? gap : "");
+  return text;
+}
+
+// Runs body in a child whose files may grow to limit bytes at most.
+std::function<void()> with_file_limit(rlim_t limit, std::function<void()> body)
+{
+  return [=] {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit small = {limit, limit};
+    setrlimit(RLIMIT_FSIZE, &small);
+    body();
+  };
+}
+
+} // namespace
+
+TEST_F(Off_test, CubeVariantsLoadTheSameMesh)
+{
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"comment line, keyword line, count line", cube_off("# cube\nOFF\n8 6 12\n")},
+      {"keyword on the count line", cube_off("OFF 8 6 0\n")},
+      {"COFF colours ignored", cube_off("COFF\n8 6 0\n", " 0.5 0.25 1 1")},
+      {"NOFF normals ignored", cube_off("NOFF\n8 6 0\n", " 0 0 -1")},
+      {"4OFF has three columns", cube_off("4OFF\n8 6 0\n")},
+      {"comment lines between vertices and faces",
+       cube_off("OFF\n8 6 0\n", "", "", "# between\n  # indented\n")},
+      {"blank lines everywhere", cube_off("OFF\n8 6 0\n", "", "", "\n \t\n")},
+      {"values after a face's indices", cube_off("OFF\n8 6 0\n", "", " 255 0 0")},
+      {"CRLF line ends", cube_off("OFF\r\n8 6 0\r\n", "\r", "\r")},
+      {"comments before the counts", cube_off("OFF # counts below\n# V F E\n8 6 0\n")},
+      {"keyword words inside comments", cube_off("# made from a COFF file\n#NOFF\nOFF\n8 6 0\n")},
+      {"trailer after the faces", cube_off("OFF\n8 6 0\n") + "EOF Mesh Geometry x [OK]\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Mesh_object mesh;
+    mesh.set_name("old");
+    EXPECT_EQ(mesh.load_off_file(write("cube.off", c.text)), 0);
+    EXPECT_EQ(mesh.get_name(), "NO_NAME");
+    EXPECT_EQ(coordinates_of(mesh.point_set), cube_coordinates);
+    EXPECT_EQ(polygons_of(mesh.connectivity), cube_faces);
+    EXPECT_EQ(mesh.get_triangle_number(), 12);
+  }
+}
+
+TEST_F(Off_test, CoordinatesAreSinglePrecisionAndReadersRefill)
+{
+  const std::string file = write("tri.off", "OFF\n3 1 0\n0.1 -2.5e1 7\n1 0 0\n0 1 0\n3 0 1 2\n");
+  Point_set set;
+  set.add_vertex(5, 5, 5);
+  Connectivity connectivity;
+  connectivity.add_polygon(0, 1, 2, 3);
+  EXPECT_EQ(set.load_off_file(file.c_str()), 0);
+  EXPECT_EQ(connectivity.load_off_file(file.c_str()), 0);
+  EXPECT_EQ(coordinates_of(set), (std::vector<double>{0.1f, -25, 7, 1, 0, 0, 0, 1, 0}));
+  EXPECT_NE(set[0], 0.1);
+  EXPECT_EQ(polygons_of(connectivity), (Polygons{{0, 1, 2}}));
+}
+
+TEST_F(Off_test, LoadFailures)
+{
+  const std::string triangle_head = "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n";
+  const std::string long_token(2048, '7');
+  enum Reader { mesh, points, polygons };
+  const struct {
+    const char* name;
+    const char* file; // null: no such file
+    std::string text;
+    Reader reader;
+    const char* message;
+  } cases[] = {
+      {"vertex reader, no file", nullptr, "", mesh,
+       "ERROR loading %s in load_off_file in Point_set\n"},
+      {"polygon reader, no file", nullptr, "", polygons,
+       "ERROR loading %s in load_off_file in Connectivity\n"},
+      {"vertex reader, a folder", ".", "", points,
+       "ERROR loading %s in load_off_file in Point_set\n"},
+      {"no keyword", "a.off", "3 1 0\n0 0 0\n", mesh,
+       "ERROR file %s is not off file (in Point_set)\n"},
+      {"no keyword, polygon reader", "a.off", "# OFF\n", polygons,
+       "ERROR file %s is not off file (in Connectivity)\n"},
+      {"word where a vertex is due", "a.off", "OFF\n2 1 0\n0 0 0\nx 1 1\n", mesh,
+       "ERROR loading %s in Point_set\n"},
+      {"too few vertices", "a.off", "OFF\n3 1 0\n0 0 0\n", mesh, "ERROR loading %s in Point_set\n"},
+      {"huge vertex count", "a.off", "OFF\n99999999999 1 0\n0 0 0\n", mesh,
+       "ERROR loading %s in Point_set\n"},
+      {"token of 2048 characters", "a.off", "OFF\n1 1 0\n" + long_token + " 0 0\n", points,
+       "ERROR loading %s in Point_set\n"},
+      {"too few vertex lines", "a.off", "OFF\n3 1 0\n0 0 0\n\n# c\n", polygons,
+       "ERROR loading polygons in load_off_file %s in Connectivity\n"},
+      {"word where a face is due", "a.off", "OFF\n3 2 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\nface\n",
+       polygons, "ERROR loading polygons in load_off_file %s in Connectivity\n"},
+      {"too few faces", "a.off", "OFF\n3 2 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", mesh,
+       "ERROR loading polygons in load_off_file %s in Connectivity\n"},
+      {"huge face count", "a.off", "OFF\n3 2147483647 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", mesh,
+       "ERROR loading polygons in load_off_file %s in Connectivity\n"},
+      {"face line shorter than its count", "a.off", triangle_head + "3 0 1\n3 0 1 2\n", mesh,
+       "ERROR loading polygons in load_off_file %s in Connectivity\n"},
+      {"huge corner count", "a.off", triangle_head + "2147483647 0 1 2\n", mesh,
+       "ERROR loading polygons in load_off_file %s in Connectivity\n"},
+      {"line of 2048 characters", "a.off", triangle_head + "3 0 1 2" + std::string(2041, ' '), mesh,
+       "ERROR loading polygons in load_off_file %s in Connectivity\n"},
+      {"vertex index beyond the file's vertices", "a.off", triangle_head + "3 0 1 3\n", mesh,
+       "ERROR in load_off_file %s in Connectivity, polygon 0 uses vertex 3 but the file has 3 "
+       "vertices\n"},
+      {"negative vertex index", "a.off", "OFF\n3 2 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n3 0 -1 2\n",
+       mesh,
+       "ERROR in load_off_file %s in Connectivity, polygon 1 uses vertex -1 but the file has 3 "
+       "vertices\n"},
+      {"two corners", "a.off", triangle_head + "2 0 1\n", mesh,
+       "Error polygon size [2] in add_polygon<3\n"},
+      {"negative corner count", "a.off", triangle_head + "-5 0 1 2\n", mesh,
+       "Error polygon size [0] in add_polygon<3\n"},
+      {"no faces", "a.off", "OFF\n3 0 0\n0 0 0\n1 0 0\n0 1 0\n", mesh,
+       "Error in build_one_ring, max_index=0\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = c.file == nullptr ? path("missing.off")
+                             : c.text.empty()  ? path(c.file)
+                                               : write(c.file, c.text);
+    std::function<void()> load;
+    if (c.reader == mesh)
+      load = [&] { Mesh_object().load_off_file(file); };
+    else if (c.reader == points)
+      load = [&] { Point_set().load_off_file(file); };
+    else
+      load = [&] { Connectivity().load_off_file(file); };
+    EXPECT_FAILS_WITH(load(), with_path(c.message, file));
+  }
+}
+
+TEST_F(Off_test, SaveWritesTheWholeFileAndLoadsBack)
+{
+  Mesh_object mesh;
+  mesh.add_vertex(1.5, -2, 0.1);
+  mesh.add_vertex(1e6 / 3, 0, 0);
+  mesh.add_vertex(0, 1, 0);
+  mesh.add_vertex(1, 1, 0);
+  mesh.add_polygon(0, 1, 3, 2);
+  mesh.add_polygon(2, 3, 0);
+  mesh.build_connectivity_index();
+  mesh.set_name("quad");
+  const std::string file = path("saved.off");
+  EXPECT_EQ(mesh.save_off_file(file.c_str()), 0);
+
+  const std::string text = read(file);
+  const std::string expected_head = "# Geometrical Mesh [quad] in [" + file + "]\n";
+  ASSERT_EQ(text.substr(0, expected_head.size()), expected_head);
+  const std::string rest = text.substr(expected_head.size());
+  std::smatch date;
+  ASSERT_TRUE(std::regex_search(rest, date,
+                                std::regex("^# Mesh Exported on [A-Z][a-z]{2} "
+                                           "[A-Z][a-z]{2} [ 123][0-9] "
+                                           "[0-2][0-9]:[0-5][0-9]:[0-6][0-9] "
+                                           "[0-9]{4}\n")));
+  EXPECT_EQ(date.suffix().str(), "#\n# N_vertices [4]\n# N_polygons [2]\n#\nOFF\n4 2 0\n"
+                                 "1.500000000 -2.000000000 0.100000000\n"
+                                 "333333.333333333 0.000000000 0.000000000\n"
+                                 "0.000000000 1.000000000 0.000000000\n"
+                                 "1.000000000 1.000000000 0.000000000\n"
+                                 "4 0 1 3 2 \n3 2 3 0 \n"
+                                 "EOF Mesh Geometry " +
+                                     file + " [OK]\n");
+  struct stat info;
+  ASSERT_EQ(stat(file.c_str(), &info), 0);
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
+
+  Mesh_object back;
+  EXPECT_EQ(back.load_off_file(file), 0);
+  EXPECT_EQ(polygons_of(back.connectivity), polygons_of(mesh.connectivity));
+  ASSERT_EQ(back.get_vertex_number(), 4);
+  for (int i = 0; i < 12; ++i)
+    EXPECT_EQ(back.point_set[i], static_cast<float>(mesh.point_set[i]));
+}
+
+TEST_F(Off_test, WritersAppendTheirLines)
+{
+  Point_set set;
+  set.add_vertex(1.5, -2, 0);
+  Connectivity square;
+  square.add_polygon(0, 1, 2, 3);
+  const std::string file = write("lines", "kept\n");
+  EXPECT_EQ(set.write_off_type(file), 0);
+  EXPECT_EQ(set.write_g_type(file.c_str()), 0);
+  EXPECT_EQ(square.write_off_type(file.c_str()), 0);
+  EXPECT_EQ(read(file), "kept\n1.500000000 -2.000000000 0.000000000\n"
+                        "1.500000000 -2.000000000 0.000000000\n4 0 1 2 3 \n");
+}
+
+// Writing fails when the file cannot be opened (no such folder) or when its data cannot be
+// written (a full device, a file size limit).
+TEST_F(Off_test, WriteFailures)
+{
+  Mesh_object mesh = Mesh_object::build_cube();
+  mesh.set_name("box");
+  const std::string nowhere = path("no/such.off");
+  const struct {
+    const char* name;
+    std::string file;
+    std::function<void(const std::string&)> write;
+    std::string message;
+  } cases[] = {
+      {"vertices, no folder", nowhere, [&](auto& f) { mesh.point_set.write_off_type(f); },
+       "ERROR loading %s in write_off_type in Point_set\n"},
+      {"vertices, full device", "/dev/full", [&](auto& f) { mesh.point_set.write_off_type(f); },
+       "ERROR closing %s in write_off_type in Point_set\n"},
+      {"G vertices, full device", "/dev/full", [&](auto& f) { mesh.point_set.write_g_type(f); },
+       "ERROR closing %s in write_off_type in Point_set\n"},
+      {"faces, no folder", nowhere, [&](auto& f) { mesh.connectivity.write_off_type(f); },
+       "ERROR loading %s in write_off_type in Connectivity\n"},
+      {"faces, full device", "/dev/full", [&](auto& f) { mesh.connectivity.write_off_type(f); },
+       "ERROR closing %s in write_off_type in Connectivity\n"},
+      {"save, no folder", nowhere, [&](auto& f) { mesh.save_off_file(f); },
+       "ERROR loading %s in save_off_file in Mesh [box]\n"},
+      {"save, size limit", path("limited.off"),
+       [&](auto& f) { with_file_limit(100, [&] { mesh.save_off_file(f); })(); },
+       "ERROR closing %s in write_off_file in Mesh [box]\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FAILS_WITH(c.write(c.file), with_path(c.message, c.file));
+  }
+}
+
+// A save that fails part way leaves the earlier file as it was, and no temporary file.
+TEST_F(Off_test, FailedSaveKeepsTheEarlierFile)
+{
+  Mesh_object mesh = Mesh_object::build_cube();
+  const std::string file = write("kept.off", "the earlier file\n");
+  EXPECT_FAILS_WITH(with_file_limit(300, [&] { mesh.save_off_file(file); })(),
+                    "ERROR closing " + file + " in write_off_file in Mesh [NO_NAME]\n");
+  EXPECT_EQ(read(file), "the earlier file\n");
+  EXPECT_EQ(entries(), 1);
+  EXPECT_EQ(mesh.save_off_file(file), 0);
+  EXPECT_EQ(Mesh_object().load_off_file(file), 0);
+  EXPECT_EQ(entries(), 1);
+}

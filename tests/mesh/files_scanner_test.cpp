@@ -1,0 +1,171 @@
+#include "mesh/Text_scanner.hpp"
+
+#include "failure.hpp"
+#include "files_fixture.hpp"
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+using Scanner_test = Files_test;
+
+namespace
+{
+
+bool same_float(float a, float b)
+{
+  if (std::isnan(a) || std::isnan(b))
+    return std::isnan(a) && std::isnan(b) && std::signbit(a) == std::signbit(b);
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+} // namespace
+
+// Every number text gives the value strtof gives and leaves the scan where strtof stops.
+TEST_F(Scanner_test, FloatsAsStrtof)
+{
+  const char* texts[] = {"0.1",
+                         "-2",
+                         "1.5abc",
+                         ".5",
+                         "-.5e-3",
+                         "1e",
+                         "1e+",
+                         "+3.25",
+                         "0x1p3",
+                         "-0X1.8p1",
+                         "0x",
+                         "inf",
+                         "-Infinity",
+                         "nan",
+                         "-nan(12)",
+                         "1e40",
+                         "-1e-50",
+                         "1e-40",
+                         "3.4028235e38",
+                         "3.4028236e38",
+                         "1.00000005960464477539062500001",
+                         "1.000000059604644775390625",
+                         "123456789012345678901234567890",
+                         "0.000000000000000000000000000000000000000000001401298464",
+                         "7.038531e-26",
+                         "-0",
+                         "1..2",
+                         "-",
+                         ".",
+                         "+-1",
+                         "e5",
+                         "abc"};
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    Text_scanner in("format\n");
+    ASSERT_TRUE(in.open(write("number", std::string("  ") + text + " #")));
+    char* stop = nullptr;
+    const float expected = strtof(text, &stop);
+    float value = 12345;
+    ASSERT_EQ(in.read_float(value), stop != text);
+    std::string_view rest;
+    ASSERT_TRUE(in.next_token(rest));
+    if (stop != text) {
+      EXPECT_TRUE(same_float(value, expected)) << value << " against " << expected;
+    }
+    EXPECT_EQ(std::string(rest), std::string(stop) + (*stop ? "" : "#"));
+  }
+}
+
+// Integers are read as strtol reads them, saturated to the int range.
+TEST_F(Scanner_test, IntegersAsStrtol)
+{
+  const struct {
+    const char* text;
+    bool number;
+    int value;
+    const char* rest;
+  } cases[] = {{"42", true, 42, "#"},
+               {"-7/3", true, -7, "/3"},
+               {"+8abc", true, 8, "abc"},
+               {"2147483647", true, INT_MAX, "#"},
+               {"2147483648", true, INT_MAX, "#"},
+               {"-2147483648", true, INT_MIN, "#"},
+               {"-99999999999999999999", true, INT_MIN, "#"},
+               {"1.5", true, 1, ".5"},
+               {"-", false, 0, "-"},
+               {"x1", false, 0, "x1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Text_scanner in("format\n");
+    ASSERT_TRUE(in.open(write("number", std::string(c.text) + " #")));
+    int value = 12345;
+    ASSERT_EQ(in.read_int(value), c.number);
+    if (c.number) {
+      EXPECT_EQ(value, c.value);
+    }
+    EXPECT_EQ(Text_scanner::leading_int(c.text), c.number ? c.value : 0);
+    std::string_view rest;
+    ASSERT_TRUE(in.next_token(rest));
+    EXPECT_EQ(rest, c.rest);
+  }
+}
+
+TEST_F(Scanner_test, TokensLinesAndDataLines)
+{
+  Text_scanner in("format\n");
+  ASSERT_TRUE(in.open(write("text", "\t# one\r\n  \n\n two three\n#x\n  # y\n4 5\nlast")));
+  std::string_view token;
+  ASSERT_TRUE(in.next_token(token));
+  EXPECT_EQ(token, "#");
+  in.skip_line();
+  // Blank lines and lines beginning with # (after blanks) do not count as data.
+  ASSERT_TRUE(in.skip_data_lines(2));
+  ASSERT_TRUE(in.next_token(token));
+  EXPECT_EQ(token, "last");
+  EXPECT_FALSE(in.next_token(token));
+  EXPECT_FALSE(in.skip_data_lines(1));
+  in.rewind();
+  ASSERT_TRUE(in.skip_data_lines(1));
+  int value = 0;
+  EXPECT_FALSE(in.read_int_on_line(value));
+  ASSERT_TRUE(in.next_token(token));
+  EXPECT_EQ(token, "#x");
+}
+
+// 2047 characters are the most a token or a line may hold, wherever the scan meets them.
+TEST_F(Scanner_test, OverlongTokensAndLinesFail)
+{
+  const std::string longest(Text_scanner::max_length, 'a');
+  const std::string digits(Text_scanner::max_length, '1');
+  const struct {
+    const char* name;
+    std::string text;
+    bool fails;
+  } cases[] = {
+      {"token of 2047", longest + "\nx", false},
+      {"token of 2048", longest + "a\nx", true},
+      {"last line of 2048", "x\n" + longest + "a", true},
+      {"line of 2047", "x " + std::string(Text_scanner::max_length - 2, ' ') + "\nx", false},
+      {"line of 2048 in blanks", "x " + std::string(2046, ' ') + "\nx", true},
+      {"number of 2048", "+" + digits + "\nx", true},
+      {"crlf line of 2047", longest.substr(1) + "\r\nx", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = write("text", c.text);
+    auto scan_all = [&] {
+      Text_scanner in("too long %s\n", "here");
+      if (!in.open(file))
+        return;
+      std::string_view token;
+      float value;
+      while (!in.read_float(value) && in.next_token(token)) {
+      }
+      while (in.next_token(token)) {
+      }
+    };
+    if (c.fails) {
+      EXPECT_FAILS_WITH(scan_all(), "too long here\n");
+    } else {
+      Child_result r = run_in_child(scan_all);
+      EXPECT_TRUE(r.exited && r.status == 0) << r.output;
+    }
+  }
+}
