@@ -1,0 +1,188 @@
+#include "mesh/Mesh_object.hpp"
+
+#include "failure.hpp"
+#include "files_fixture.hpp"
+
+#include <functional>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using Obj_test = Files_test;
+
+TEST_F(Obj_test, FacesStartAtEveryWordBeginningWithF)
+{
+  const struct {
+    const char* name;
+    const char* text;
+    Polygons polygons;
+  } cases[] = {
+      {"v/t/n corners", "f 1/2/3 4/5/6 7/8/9\n", {{0, 3, 6}}},
+      {"v/t corners", "f 1/1 2/2 3/3 4/4\n", {{0, 1, 2, 3}}},
+      {"v//n corners", "f 1//1 2//2 3//3\n", {{0, 1, 2}}},
+      {"corners run on over a line end", "f 1 2 3\n4\nf 5 6 7\n", {{0, 1, 2, 3}, {4, 5, 6}}},
+      {"a comment word beginning with f", "# face 1 2 3\n", {{0, 1, 2}}},
+      {"a word beginning with f, then no corner", "# from here\nf 1 2 3\n", {{0, 1, 2}}},
+      {"f without a corner discards the next line's rest", "f\nx 1 2\nf 3 2 1\n", {{2, 1, 0}}},
+      {"other lines",
+       "vn 0 0 1\nvt 0 0\ng group\nusemtl m\no thing\ns 1\nf 1/1/1 2/2/1 3/3/1\n",
+       {{0, 1, 2}}},
+      {"several faces on one line", "f 1 2 3 f 3 4 1\r\n", {{0, 1, 2}, {2, 3, 0}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Connectivity connectivity;
+    connectivity.add_polygon(4, 5, 6);
+    EXPECT_EQ(connectivity.load_obj_file(write("faces.obj", c.text)), 0);
+    EXPECT_EQ(polygons_of(connectivity), c.polygons);
+  }
+}
+
+TEST_F(Obj_test, VerticesComeFromVLinesOnly)
+{
+  const std::string file = write("v.obj", "v 1 2 3 4\nvt 5 6\nvn 0 0 1\n# v 9 9 9\nv -1.5 0.1\n"
+                                          "   1e2\nfoo v 3 3 3\nv\t7 8 9");
+  Point_set set;
+  set.add_vertex(5, 5, 5);
+  EXPECT_EQ(set.load_obj_file(file.c_str()), 0);
+  EXPECT_EQ(coordinates_of(set), (std::vector<double>{1, 2, 3, -1.5, 0.1f, 100, 7, 8, 9}));
+}
+
+TEST_F(Obj_test, LoadFailures)
+{
+  const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+  enum Reader { mesh, polygons };
+  const struct {
+    const char* name;
+    bool exists;
+    std::string text;
+    Reader reader;
+    const char* message;
+  } cases[] = {
+      {"vertex reader, no file", false, "", mesh,
+       "ERROR loading %s in load_obj_file in Point_set\n"},
+      {"face reader, no file", false, "", polygons,
+       "ERROR loading %s in load_obj_file in Connectivity\n"},
+      {"v with two numbers", true, "v 1 2\nv 1 2 3\n", mesh,
+       "Error reading vertices in load_obj_file in Point_set\n"},
+      {"v at the end", true, triangle + "v", mesh,
+       "Error reading vertices in load_obj_file in Point_set\n"},
+      {"comment of 2048 characters", true, triangle + "#" + std::string(2047, 'c') + "\n", mesh,
+       "Error reading vertices in load_obj_file in Point_set\n"},
+      {"v//n without a vertex number", true, "f //1 //2 //3\n", polygons,
+       "Error reading connectivity in %s\n"},
+      {"vertex number 0", true, "f 0 1 2\n", polygons, "Error reading connectivity in %s\n"},
+      {"relative vertex numbers", true, "f -1 -2 -3\n", polygons,
+       "Error reading connectivity in %s\n"},
+      {"vertex number 0 after the first corner", true, "f 1//1 0//2 3//3\n", polygons,
+       "Error reading connectivity in %s\n"},
+      {"face line of 2048 characters", true, "f 1 2 3" + std::string(2041, ' ') + "\n", polygons,
+       "Error reading connectivity in %s\n"},
+      {"two corners", true, "f 1 2\n", polygons, "Error polygon size [2] in add_polygon<3\n"},
+      {"no faces", true, triangle, mesh, "Error in build_one_ring, max_index=0\n"},
+      {"vertex number beyond the file's vertices", true, triangle + "f 1 2 3\nf 1 2 3 4\n", mesh,
+       "ERROR in load_obj_file %s in Mesh_object, polygon 1 uses vertex 4 but the file has 3 "
+       "vertices\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = c.exists ? write("bad.obj", c.text) : path("missing.obj");
+    std::function<void()> load;
+    if (c.reader == mesh)
+      load = [&] { Mesh_object().load_obj_file(file.c_str()); };
+    else
+      load = [&] { Connectivity().load_obj_file(file); };
+    EXPECT_FAILS_WITH(load(), with_path(c.message, file));
+  }
+}
+
+TEST_F(Obj_test, SaveWritesTheWholeFileAndLoadsBack)
+{
+  Mesh_object mesh;
+  mesh.add_vertex(1.5, -2, 0.1);
+  mesh.add_vertex(1, 0, 0);
+  mesh.add_vertex(0, 1, 0);
+  mesh.add_vertex(1, 1, 0);
+  mesh.add_polygon(0, 1, 3, 2);
+  mesh.add_polygon(2, 3, 0);
+  mesh.build_connectivity_index();
+
+  // A relative path beginning with f: the trailer's path starts a face attempt that its [OK]
+  // ends without a face.
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  ASSERT_EQ(chdir(folder.c_str()), 0);
+  EXPECT_EQ(mesh.save_obj_file("f.obj"), 0);
+  Mesh_object back;
+  EXPECT_EQ(back.load_obj_file("f.obj"), 0);
+  ASSERT_EQ(chdir(here), 0);
+
+  const std::string text = read(path("f.obj"));
+  const std::string head = "# Geometrical Mesh [NO_NAME] in [f.obj]\n# Mesh Exported on ";
+  ASSERT_EQ(text.substr(0, head.size()), head);
+  const std::string body = "#\n# N_vertices [4]\n# N_polygons [2]\n#\n"
+                           "v 1.500000000 -2.000000000 0.100000000\n"
+                           "v 1.000000000 0.000000000 0.000000000\n"
+                           "v 0.000000000 1.000000000 0.000000000\n"
+                           "v 1.000000000 1.000000000 0.000000000\n"
+                           "f 1 2 4 3 \nf 3 4 1 \nEOF Mesh Geometry f.obj [OK]\n";
+  const std::size_t date_end = text.find('\n', head.size()) + 1;
+  EXPECT_EQ(date_end - head.size(), 25u);
+  EXPECT_EQ(text.substr(date_end), body);
+
+  EXPECT_EQ(polygons_of(back.connectivity), polygons_of(mesh.connectivity));
+  ASSERT_EQ(back.get_vertex_number(), 4);
+  for (int i = 0; i < 12; ++i)
+    EXPECT_EQ(back.point_set[i], static_cast<float>(mesh.point_set[i]));
+}
+
+TEST_F(Obj_test, WritersAppendTheirLines)
+{
+  Point_set set;
+  set.add_vertex(1.5, -2, 0);
+  Connectivity square;
+  square.add_polygon(0, 1, 2, 3);
+  const std::string file = write("lines", "kept\n");
+  EXPECT_EQ(set.write_obj_type(file.c_str()), 0);
+  EXPECT_EQ(square.write_obj_type(file), 0);
+  EXPECT_EQ(read(file), "kept\nv 1.500000000 -2.000000000 0.000000000\nf 1 2 3 4 \n");
+}
+
+TEST_F(Obj_test, WriteFailures)
+{
+  Mesh_object mesh = Mesh_object::build_cube();
+  mesh.set_name("box");
+  const std::string nowhere = path("no/such.obj");
+  const std::string kept = write("kept.obj", "the earlier file\n");
+  auto limited_save = [&](const std::string& f) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit small = {100, 100};
+    setrlimit(RLIMIT_FSIZE, &small);
+    mesh.save_obj_file(f);
+  };
+  const struct {
+    const char* name;
+    std::string file;
+    std::function<void(const std::string&)> write;
+    std::string message;
+  } cases[] = {
+      {"vertices, no folder", nowhere, [&](auto& f) { mesh.point_set.write_obj_type(f); },
+       "ERROR loading %s in write_obj_type in Point_set\n"},
+      {"vertices, full device", "/dev/full", [&](auto& f) { mesh.point_set.write_obj_type(f); },
+       "ERROR closing %s in write_obj_type in Point_set\n"},
+      {"faces, no folder", nowhere, [&](auto& f) { mesh.connectivity.write_obj_type(f); },
+       "ERROR loading %s in write_obj_type in Connectivity\n"},
+      {"faces, full device", "/dev/full", [&](auto& f) { mesh.connectivity.write_obj_type(f); },
+       "ERROR closing %s in write_obj_type in Connectivity\n"},
+      {"save, no folder", nowhere, [&](auto& f) { mesh.save_obj_file(f.c_str()); },
+       "ERROR loading %s in save_obj_type in Mesh [box]\n"},
+      {"save, size limit", kept, limited_save,
+       "ERROR closing %s in write_obj_type in Mesh [box]\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FAILS_WITH(c.write(c.file), with_path(c.message, c.file));
+  }
+  // The failed saves left the earlier file, and no temporary file.
+  EXPECT_EQ(read(kept), "the earlier file\n");
+  EXPECT_EQ(entries(), 1);
+}
