@@ -1,0 +1,74 @@
+#include "mesh/Mesh_object.hpp"
+
+#include "failure.hpp"
+#include "files_fixture.hpp"
+
+#include <functional>
+
+using G_test = Files_test;
+
+TEST_F(G_test, SquareVariants)
+{
+  const struct {
+    const char* name;
+    const char* text;
+  } cases[] = {
+      {"comment line and count line", "# a square\n4 1\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n4 0 1 2 3\n"},
+      {"values after the indices", "4 1 9\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n4 0 1 2 3 0.5 0.5 0.5\n"},
+      {"blank and comment lines in the vertex block",
+       "# a\n# b\n4 1\n\n0 0 0\n  \n1 0 0\n# c\n1 1 0\n\n0 1 0\n\n# d\n4 0 1 2 3\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Mesh_object mesh;
+    EXPECT_EQ(mesh.load_g_file(write("square.g", c.text)), 0);
+    EXPECT_EQ(coordinates_of(mesh.point_set),
+              (std::vector<double>{0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}));
+    EXPECT_EQ(polygons_of(mesh.connectivity), (Polygons{{0, 1, 2, 3}}));
+    EXPECT_EQ(mesh.get_triangle_number(), 2);
+  }
+}
+
+TEST_F(G_test, Failures)
+{
+  const std::string square = "4 1\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n";
+  enum Reader { mesh, points, polygons };
+  const struct {
+    const char* name;
+    bool exists;
+    std::string text;
+    Reader reader;
+    const char* message;
+  } cases[] = {
+      {"vertex reader, no file", false, "", points,
+       "ERROR loading %s in load_g_file in Point_set\n"},
+      {"polygon reader, no file", false, "", polygons,
+       "ERROR loading %s in load_g_file in Connectivity\n"},
+      {"word where a vertex is due", true, "2 1\n0 0 0\nx\n", mesh,
+       "ERROR loading %s in Point_set\n"},
+      {"word where a face is due", true, square + "face\n", mesh,
+       "ERROR loading polygons in load_g_file %s in Connectivity\n"},
+      {"vertex index beyond the file's vertices", true, square + "4 0 1 2 4\n", mesh,
+       "ERROR in load_g_file %s in Connectivity, polygon 0 uses vertex 4 but the file has 4 "
+       "vertices\n"},
+      {"huge face count", true, "4 99999999999\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n4 0 1 2 3\n", mesh,
+       "ERROR loading polygons in load_g_file %s in Connectivity\n"},
+      {"line of 2048 characters", true, std::string(2047, ' ') + "#\n" + square, mesh,
+       "ERROR loading %s in Point_set\n"},
+      {"an OFF file", true, "# cube\nOFF\n8 6 12\n0 0 0\n1 0 0\n4 0 1 2 3\n", mesh,
+       "Error polygon size [0] in add_polygon<3\n"},
+      {"an empty file", true, "", mesh, "Error in build_one_ring, max_index=0\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = c.exists ? write("bad.g", c.text) : path("missing.g");
+    std::function<void()> load;
+    if (c.reader == mesh)
+      load = [&] { Mesh_object().load_g_file(file.c_str()); };
+    else if (c.reader == points)
+      load = [&] { Point_set().load_g_file(file.c_str()); };
+    else
+      load = [&] { Connectivity().load_g_file(file.c_str()); };
+    EXPECT_FAILS_WITH(load(), with_path(c.message, file));
+  }
+}
