@@ -5,9 +5,10 @@
 #
 # Readers are those fuzz_target knows (default: every folder of tests/fuzz with seeds); each
 # campaign runs for the given time (default 600 s) from tests/fuzz/<reader>/seeds and keeps
-# its state in build-fuzz/findings/<reader>. fuzz_target is built with AFL's instrumentation
-# and with AddressSanitizer and UndefinedBehaviorSanitizer, and every input runs in a process
-# of its own (afl-fuzz's fork server): the readers end the process on a bad file.
+# its state in build-fuzz/findings/<reader> (FUZZ_BUILD names another build folder).
+# fuzz_target is built with AFL's instrumentation and with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and every input runs in a process of its own (afl-fuzz's fork
+# server): the readers end the process on a bad file.
 #
 # afl-fuzz counts signals (sanitizer reports abort) and hangs over 2 s. Afterwards every queued
 # input, crash and hang is replayed once more outside the fuzzer, where any end other than
@@ -28,7 +29,7 @@ if [ -z "$readers" ]; then
   done
 fi
 
-build=$root/build-fuzz
+build=${FUZZ_BUILD:-$root/build-fuzz}
 CC=afl-clang-fast CXX=afl-clang-fast++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUILLMOOR_SANITIZE=ON -DQUILLMOOR_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target fuzz_target >/dev/null
@@ -55,13 +56,14 @@ status=0
 for pid in $pids; do
   wait "$pid" || status=1
 done
-[ $status -eq 0 ] || echo "an afl-fuzz campaign failed; see build-fuzz/findings/*/afl.log"
+[ $status -eq 0 ] || echo "an afl-fuzz campaign failed; see $build/findings/*/afl.log"
 
 # Replay outside the fuzzer, with leak detection, under the rule the test suite applies.
 export ASAN_OPTIONS=detect_leaks=1:malloc_limit_mb=2048:hard_rss_limit_mb=2048
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS=suppressions=$root/tools/lsan.supp:print_suppressions=0
-printf '%-6s %12s %8s %8s %7s %6s %7s %6s %9s\n' reader execs edges map queue crash hang bad "last find"
+printf '%-6s %10s %6s %6s %6s %6s %5s %4s %s\n' reader execs edges map queue crash hang bad \
+  "edges last grew"
 for reader in $readers; do
   out=$build/findings/$reader
   stats=$out/default/fuzzer_stats
@@ -82,10 +84,11 @@ for reader in $readers; do
       echo "$code $f" >>"$out/findings.txt"
     fi
   done
-  last=$(value last_find)
-  [ "$last" = 0 ] || last="$(($(value last_update) - last))s ago"
-  printf '%-6s %12s %8s %8s %7s %6s %7s %6s %9s\n' "$reader" "$(value execs_done)" \
+  # plot_data: relative time first, edges found last.
+  grew=$(awk -F', *' '!/^#/ { if ($NF != edges) { edges = $NF; t = $1 } } END { print t }' \
+    "$out/default/plot_data")
+  printf '%-6s %10s %6s %6s %6s %6s %5s %4s %s\n' "$reader" "$(value execs_done)" \
     "$(value edges_found)" "$(value total_edges)" "$(value corpus_count)" \
-    "$(value saved_crashes)" "$(value saved_hangs)" "$bad" "$last"
+    "$(value saved_crashes)" "$(value saved_hangs)" "$bad" "at ${grew}s of $(value run_time)s"
   [ $bad -eq 0 ] || sed 's/^/    /' "$out/findings.txt"
 done

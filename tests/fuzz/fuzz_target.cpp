@@ -5,9 +5,13 @@
 // A reader that rejects the file ends the process with status 255, as the library does on
 // any bad input; an accepted file ends with status 0. Whatever the readers accept is then
 // put through checks that must hold for every accepted file (a picture written out reads back
-// the same); a failed check aborts, so that the fuzzer sees it as a crash.
+// the same, a mesh saved and reloaded has the same vertices and polygons); a failed check
+// aborts, so that the fuzzer sees it as a crash.
+#include "mesh/Mesh_object.hpp"
+#include "render/Drawable_mesh.hpp"
 #include "render/Texture.hpp"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -139,12 +143,130 @@ int fuzz_ppm(const std::string& file)
   return 0;
 }
 
+// What every mesh a reader accepts must satisfy: at least one polygon, every polygon of three
+// corners or more, every corner a vertex of the mesh, and the fan triangulation sized to match.
+void check_loaded_mesh(const Mesh_object& mesh)
+{
+  const int vertices = mesh.get_vertex_number();
+  const int polygons = mesh.polygon_number();
+  if (polygons <= 0)
+    check_failed("a loaded mesh has no polygon");
+  long triangles = 0;
+  for (int k = 0; k < polygons; ++k) {
+    std::vector<int> corners = mesh.get_index_of_polygon(k);
+    if (corners.size() < 3 || static_cast<int>(corners.size()) != mesh.polygon_size(k))
+      check_failed("a loaded polygon has fewer than three corners");
+    for (int v : corners)
+      if (v < 0 || v >= vertices)
+        check_failed("a loaded polygon uses a vertex the mesh does not have");
+    triangles += static_cast<long>(corners.size()) - 2;
+  }
+  if (mesh.get_triangle_number() != triangles)
+    check_failed("the fan triangulation does not match the polygons");
+}
+
+// Flattens the mesh and checks the array sizes against its corner count.
+void check_drawable(const Mesh_object& mesh)
+{
+  Drawable_mesh drawable;
+  drawable.build_drawable(mesh);
+  size_t corners = 0;
+  for (int k = 0; k < mesh.polygon_number(); ++k)
+    corners += mesh.get_index_of_polygon(k).size();
+  auto holds = [corners](const std::vector<double>& values, size_t per_corner, bool optional) {
+    return values.size() == per_corner * corners || (optional && values.empty());
+  };
+  if (!holds(drawable.point_set, 3, false) || !holds(drawable.normal, 3, true) ||
+      !holds(drawable.color, 4, true) || !holds(drawable.texture, 2, true))
+    check_failed("drawable arrays do not hold one entry per corner");
+  size_t indexed = 0;
+  for (int size : drawable.connectivity_polygons_size)
+    indexed += static_cast<size_t>(size);
+  if (drawable.connectivity_triangles.size() % 3 != 0 ||
+      drawable.connectivity_quads.size() % 4 != 0 ||
+      indexed != drawable.connectivity_polygons.size())
+    check_failed("drawable index lists are not whole polygons");
+  for (const std::vector<int>* list :
+       {&drawable.connectivity_triangles, &drawable.connectivity_quads,
+        &drawable.connectivity_polygons})
+    for (int c : *list)
+      if (c < 0 || static_cast<size_t>(c) >= corners)
+        check_failed("a drawable index is not a corner");
+}
+
+bool same_coordinate(double saved, double loaded)
+{
+  if (std::isnan(saved) || std::isnan(loaded))
+    return std::isnan(saved) && std::isnan(loaded);
+  return saved == loaded || std::fabs(saved - loaded) <= 1e-6 * std::fabs(saved) + 1e-9;
+}
+
+// OFF mesh: the reader only.
+int fuzz_off(const std::string& file)
+{
+  Mesh_object mesh;
+  mesh.load_off_file(file);
+  check_loaded_mesh(mesh);
+  return 0;
+}
+
+// An OFF mesh through the processing chain: normals per vertex and per corner (each of which
+// may end the process on a mesh they do not apply to, with the library's message), each
+// flattened for drawing; then triangulation, a save and a reload that must give the same mesh.
+int fuzz_mesh(const std::string& file)
+{
+  Mesh_object mesh;
+  mesh.load_off_file(file);
+  check_loaded_mesh(mesh);
+  run_stage(
+      [&] {
+        mesh.build_normal_per_vertex();
+        check_drawable(mesh);
+      },
+      false, "per-vertex normals");
+  run_stage(
+      [&] {
+        mesh.build_normal_intermediate(0.5);
+        check_drawable(mesh);
+      },
+      false, "per-corner normals");
+
+  Scratch_folder scratch;
+  const std::string saved_file = scratch.file("saved.off");
+  run_stage(
+      [&] {
+        mesh.triangulate();
+        check_loaded_mesh(mesh);
+        for (int k = 0; k < mesh.polygon_number(); ++k)
+          if (mesh.polygon_size(k) != 3)
+            check_failed("triangulate left a polygon that is no triangle");
+        check_drawable(mesh);
+        mesh.save_off_file(saved_file);
+        Mesh_object loaded;
+        loaded.load_off_file(saved_file);
+        if (loaded.get_vertex_number() != mesh.get_vertex_number() ||
+            loaded.polygon_number() != mesh.polygon_number())
+          check_failed("a saved mesh reads back with other counts");
+        for (int k = 0; k < mesh.polygon_number(); ++k)
+          if (loaded.get_index_of_polygon(k) != mesh.get_index_of_polygon(k))
+            check_failed("a saved mesh reads back with other polygons");
+        for (int v = 0; v < mesh.get_vertex_number(); ++v)
+          for (int d = 0; d < 3; ++d)
+            if (!same_coordinate(mesh.get_vertex(v, d), loaded.get_vertex(v, d)))
+              check_failed("a saved mesh reads back with other coordinates");
+      },
+      true, "a triangulated mesh does not save and read back");
+  return 0;
+}
+
 struct Reader {
   const char* name;
   int (*run)(const std::string& file);
 };
 
 const Reader readers[] = {
+    {"off", fuzz_off},
+    {"mesh", fuzz_mesh},
     {"ppm", fuzz_ppm},
 };
 

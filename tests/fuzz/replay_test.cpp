@@ -146,7 +146,7 @@ TEST_P(Corpus_replay, FindingsEndNormally)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Readers, Corpus_replay, ::testing::Values("ppm"),
+INSTANTIATE_TEST_SUITE_P(Readers, Corpus_replay, ::testing::Values("off", "mesh", "ppm"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            return std::string(info.param);
                          });
