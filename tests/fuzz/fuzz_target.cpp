@@ -8,6 +8,7 @@
 // the same, a mesh saved and reloaded has the same vertices and polygons); a failed check
 // aborts, so that the fuzzer sees it as a crash.
 #include "mesh/Mesh_object.hpp"
+#include "mesh/Mesh_object_loader.hpp"
 #include "render/Drawable_mesh.hpp"
 #include "render/Texture.hpp"
 
@@ -210,6 +211,46 @@ int fuzz_off(const std::string& file)
   return 0;
 }
 
+// OBJ mesh and its texture pairs, then flattened for drawing (which ends the process when
+// the texture lists do not line up with the polygons).
+int fuzz_obj(const std::string& file)
+{
+  Mesh_object mesh;
+  mesh.load_obj_file(file);
+  check_loaded_mesh(mesh);
+  Mesh_object_loader loader;
+  loader.load_obj_texture(file, &mesh);
+  run_stage([&] { check_drawable(mesh); }, false, "drawing a textured mesh");
+  return 0;
+}
+
+// G mesh: the reader only.
+int fuzz_g(const std::string& file)
+{
+  Mesh_object mesh;
+  mesh.load_g_file(file);
+  check_loaded_mesh(mesh);
+  return 0;
+}
+
+// COFF colours read after the OFF mesh of the same file, then flattened for drawing.
+int fuzz_coff(const std::string& file)
+{
+  Mesh_object mesh;
+  mesh.load_off_file(file);
+  check_loaded_mesh(mesh);
+  Mesh_object_loader loader;
+  loader.load_color_per_vertex_coff(file, &mesh);
+  if (mesh.color_type() != 1)
+    check_failed("COFF colours are not per vertex");
+  double r, g, b, a;
+  for (int v = 0; v < mesh.get_vertex_number(); ++v)
+    if (mesh.get_per_vertex_color(v, &r, &g, &b, &a) != 0)
+      check_failed("a vertex of a COFF mesh has no colour");
+  run_stage([&] { check_drawable(mesh); }, true, "drawing a coloured mesh");
+  return 0;
+}
+
 // An OFF mesh through the processing chain: normals per vertex and per corner (each of which
 // may end the process on a mesh they do not apply to, with the library's message), each
 // flattened for drawing; then triangulation, a save and a reload that must give the same mesh.
@@ -265,9 +306,8 @@ struct Reader {
 };
 
 const Reader readers[] = {
-    {"off", fuzz_off},
-    {"mesh", fuzz_mesh},
-    {"ppm", fuzz_ppm},
+    {"off", fuzz_off},   {"obj", fuzz_obj},   {"g", fuzz_g},
+    {"coff", fuzz_coff}, {"mesh", fuzz_mesh}, {"ppm", fuzz_ppm},
 };
 
 } // namespace

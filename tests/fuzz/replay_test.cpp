@@ -146,7 +146,8 @@ TEST_P(Corpus_replay, FindingsEndNormally)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Readers, Corpus_replay, ::testing::Values("off", "mesh", "ppm"),
+INSTANTIATE_TEST_SUITE_P(Readers, Corpus_replay,
+                         ::testing::Values("off", "obj", "g", "coff", "mesh", "ppm"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            return std::string(info.param);
                          });
