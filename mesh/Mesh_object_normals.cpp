@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -33,28 +34,39 @@ void write_normal(double_vector& normals, long long k, const V_3D& n)
   normals[position(k, 2)] = n.z;
 }
 
-} // namespace
-
-int Mesh_object::build_normal_per_polygon()
+// Empties the normal slot down to integer list 0 = [type] and real list 0 = n zeros, reusing
+// the storage of the previous normals. Returns the first of the n values (null when n is 0),
+// for the loops below, which compute their positions from tested counts.
+double* reset_normals(Vector_parameter& slot, int type, int n)
 {
-  Vector_parameter& slot = attribute_slot(0);
-  slot.destroy();
   slot.resize_int(1);
-  slot.get_int(0).add(1);
+  int_vector& type_list = slot.get_int(0);
+  type_list.resize(0);
+  type_list.add(type);
   slot.resize_double(1);
   double_vector& normals = slot.get_double(0);
-  const int n_polygon = polygon_number();
-  normals.resize(3 * n_polygon);
+  normals.resize(0);
+  normals.resize(n);
+  return n > 0 ? &normals[0] : nullptr;
+}
 
-  // Raw reads of the index and the coordinates; anything out of range goes through the
-  // checked accessor, which reports it and ends the process.
+// Calls visit(p, normal, start, size) for every polygon p in order, with the normalised
+// (second - first) x (third - first) corner and the polygon's place in index_polygon. Indices and
+// coordinates are read raw; anything out of range goes through the checked accessor, which reports
+// it and ends the process.
+template <typename Visit>
+void for_each_polygon_normal(const Connectivity& connectivity, const Point_set& point_set,
+                             Visit visit)
+{
   const int* index = connectivity.get_index();
   const int n_index = connectivity.size_index();
   const double* vertex = point_set.get_vertex();
   const unsigned n_vertex = static_cast<unsigned>(point_set.size());
+  const int n_polygon = connectivity.polygon_number();
   for (int p = 0; p < n_polygon; ++p) {
     const int start = connectivity.get_polygon_access(p);
-    if (connectivity.polygon_size(p) < 3)
+    const int size = connectivity.polygon_size(p);
+    if (size < 3)
       connectivity(p, 2);
     if (start + 2 >= n_index)
       connectivity.get_index(start + 2);
@@ -65,31 +77,66 @@ int Mesh_object::build_normal_per_polygon()
     const double* a = vertex + 3 * corner[0];
     const double* b = vertex + 3 * corner[1];
     const double* c = vertex + 3 * corner[2];
-    const V_3D ab(b[0] - a[0], b[1] - a[1], b[2] - a[2]);
-    const V_3D ac(c[0] - a[0], c[1] - a[1], c[2] - a[2]);
-    write_normal(normals, p, ab.vector_prod(ac).normalized());
+    const double ab[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    const double ac[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    // ab x ac, as V_3D::vector_prod
+    visit(p,
+          V_3D(ab[1] * ac[2] - ab[2] * ac[1], ab[2] * ac[0] - ab[0] * ac[2],
+               ab[0] * ac[1] - ab[1] * ac[0])
+              .normalized(),
+          start, size);
   }
+}
+
+} // namespace
+
+int Mesh_object::build_normal_per_polygon()
+{
+  double* normals = reset_normals(attribute_slot(0), 1, 3 * polygon_number());
+  for_each_polygon_normal(connectivity, point_set, [&](int p, const V_3D& n, int, int) {
+    normals[3 * p] = n.x;
+    normals[3 * p + 1] = n.y;
+    normals[3 * p + 2] = n.z;
+  });
   return 0;
 }
 
+// Adding each polygon's normal to its vertices, polygons in increasing order and each once per
+// vertex, sums the polygon ring of every vertex in ring order (with the tables current, as every
+// normal build needs) without copying the rings out of the table.
 int Mesh_object::build_normal_per_vertex()
 {
-  const int result = build_normal_per_polygon();
-  Vector_parameter& slot = v_parameter[0];
-  const double_vector& polygon_normals = slot.get_double(0);
   const int n_vertex = point_set.size();
-  double_vector vertex_normals;
-  vertex_normals.resize(3 * n_vertex);
+  double* normals = reset_normals(attribute_slot(0), 2, 3 * n_vertex);
+  const int* index = connectivity.get_index();
+  const int n_index = connectivity.size_index();
+  std::vector<int> last_polygon(static_cast<size_t>(n_vertex), -1);
+  for_each_polygon_normal(connectivity, point_set, [&](int p, const V_3D& n, int start, int size) {
+    const int end = start + size;
+    if (end > n_index)
+      connectivity.get_index(end - 1);
+    for (int k = start; k < end; ++k) {
+      const int v = index[k];
+      if (static_cast<unsigned>(v) < static_cast<unsigned>(n_vertex) && last_polygon[v] != p) {
+        last_polygon[v] = p;
+        normals[3 * v] += n.x;
+        normals[3 * v + 1] += n.y;
+        normals[3 * v + 2] += n.z;
+      }
+    }
+  });
+  // The ring table has one entry per vertex up to the highest index the polygons use; a vertex
+  // beyond it is reported by the ring accessor.
+  const int n_ring = connectivity.vertex_number();
+  if (n_vertex > n_ring)
+    connectivity.get_polygon_ring(n_ring);
   for (int i = 0; i < n_vertex; ++i) {
-    const int_vector ring = connectivity.get_polygon_ring(i);
-    V_3D sum;
-    for (int q : ring.get_vector())
-      sum += read_normal(polygon_normals, q);
-    write_normal(vertex_normals, i, sum.normalized());
+    const V_3D n = V_3D(normals[3 * i], normals[3 * i + 1], normals[3 * i + 2]).normalized();
+    normals[3 * i] = n.x;
+    normals[3 * i + 1] = n.y;
+    normals[3 * i + 2] = n.z;
   }
-  slot.get_double(0) = std::move(vertex_normals);
-  slot.get_int(0, 0) = 2;
-  return result;
+  return 0;
 }
 
 int Mesh_object::build_normal_intermediate(double crease_angle)

@@ -169,6 +169,31 @@ TEST(MeshObjectNormals, IsolatedOrCancellingVertexGetsZUp)
   expect_near(mesh.get_vertex_normal(4), V_3D(0, 0, 1));
 }
 
+TEST(MeshObjectNormals, PerVertexIsTheNormalisedSumOverThePolygonRing)
+{
+  // An irregular mesh: a torus, one polygon repeating a vertex and one pentagon.
+  Mesh_object mesh = Mesh_object::build_torus(2, 0.7, 5, 7);
+  mesh.add_polygon(std::vector<int>{3, 9, 3, 20});
+  mesh.add_polygon(std::vector<int>{1, 8, 15, 22, 29});
+  mesh.build_connectivity_index();
+  mesh.build_normal_per_polygon();
+  std::vector<V_3D> expected;
+  for (int i = 0; i < mesh.vertex_number(); ++i) {
+    const int_vector ring = mesh.get_polygon_ring(i);
+    V_3D sum;
+    for (int q : ring.get_vector())
+      sum += mesh.get_polygon_normal(q);
+    expected.push_back(sum.normalized());
+  }
+  mesh.build_normal_per_vertex();
+  for (int i = 0; i < mesh.vertex_number(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(mesh.get_vertex_normal(i).x, expected[i].x);
+    EXPECT_EQ(mesh.get_vertex_normal(i).y, expected[i].y);
+    EXPECT_EQ(mesh.get_vertex_normal(i).z, expected[i].z);
+  }
+}
+
 TEST(MeshObjectNormals, VertexBeyondTheRingTableFails)
 {
   Mesh_object mesh = triangle(V_3D(0, 0, 0), V_3D(1, 0, 0), V_3D(0, 1, 0));
