@@ -1,0 +1,13 @@
+#include "app/random_draws.hpp"
+
+#include <cstdlib>
+
+double get_rand()
+{
+  return (rand() % 50000) / 50000.0;
+}
+
+double get_centered_rand()
+{
+  return 2 * (rand() % 50000) / 50000.0 - 1;
+}

@@ -1,0 +1,229 @@
+// Drives the real herd program for end-to-end tests: starts it on an X server of its own with
+// line-buffered standard output into a file, finds its window with xdotool, takes screenshots
+// with xwd, ends it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+// Output of a shell command (standard output only); empty when it failed.
+inline std::string command_output(const std::string& command)
+{
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr)
+    return output;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+    output.append(buffer, n);
+  pclose(pipe);
+  return output;
+}
+
+inline std::string file_contents(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Calls ready() every 50 ms until it answers true or seconds have passed; returns its last answer.
+template <typename Ready> bool poll_until(double seconds, Ready ready)
+{
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() > deadline)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+// Forks and runs words as a command; the child first calls prepare(). Returns the child's id.
+template <typename Prepare> pid_t spawn(const std::vector<std::string>& words, Prepare prepare)
+{
+  const pid_t pid = fork();
+  if (pid == 0) {
+    prepare();
+    std::vector<std::string> copy = words;
+    std::vector<char*> argv;
+    for (std::string& w : copy)
+      argv.push_back(&w[0]);
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// An RGB picture, rows from the top.
+struct Screenshot {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+
+  const unsigned char* pixel(int x, int y) const { return &rgb[3 * (size_t(y) * width + x)]; }
+};
+
+class Herd_process
+{
+public:
+  // Starts a private Xvfb, then the herd binary from working_dir on it, under stdbuf -oL so
+  // that the output reaches the file line by line even when the process is killed. A display
+  // of its own keeps the windows of tests running in parallel out of the way.
+  Herd_process(const std::string& working_dir, const std::vector<std::string>& arguments = {})
+  {
+    char folder[] = "/tmp/herd_e2e_XXXXXX";
+    if (mkdtemp(folder) == nullptr)
+      return;
+    scratch = folder;
+    output_path = scratch + "/stdout.txt";
+    if (!start_display())
+      return;
+
+    std::vector<std::string> words = {"stdbuf", "-oL", HERD_BINARY};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    pid = spawn(words, [&] {
+      if (chdir(working_dir.c_str()) != 0 || !freopen(output_path.c_str(), "w", stdout))
+        _exit(127);
+      setenv("DISPLAY", display.c_str(), 1);
+      // stdbuf preloads its library, which AddressSanitizer builds must tolerate.
+      const char* asan = getenv("ASAN_OPTIONS");
+      const std::string asan_options =
+          std::string(asan ? asan : "") + (asan ? ":" : "") + "verify_asan_link_order=0";
+      setenv("ASAN_OPTIONS", asan_options.c_str(), 1);
+    });
+  }
+
+  ~Herd_process()
+  {
+    stop();
+    if (xvfb > 0) {
+      kill(xvfb, SIGTERM);
+      waitpid(xvfb, nullptr, 0);
+    }
+    if (!scratch.empty())
+      command_output("rm -rf '" + scratch + "'");
+  }
+
+  // Everything the program has written to standard output so far.
+  std::string output() const { return file_contents(output_path); }
+
+  bool running()
+  {
+    if (pid <= 0 || exited)
+      return false;
+    int wstatus = 0;
+    if (waitpid(pid, &wstatus, WNOHANG) == pid) {
+      exited = true;
+      status = wstatus;
+      return false;
+    }
+    return true;
+  }
+
+  // Ends the program if it still runs; returns the raw wait status.
+  int stop()
+  {
+    if (running()) {
+      kill(pid, SIGTERM);
+      waitpid(pid, &status, 0);
+      exited = true;
+    }
+    return status;
+  }
+
+  // Output of a shell command run against the program's display.
+  std::string on_display(const std::string& command) const
+  {
+    return command_output("DISPLAY=" + display + " " + command);
+  }
+
+  // The id of the visible window with exactly this title, or "" after the deadline.
+  std::string find_window(const std::string& title, double seconds = 30)
+  {
+    std::string id;
+    poll_until(seconds, [&] {
+      if (!running())
+        return true;
+      std::istringstream found(
+          on_display("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null"));
+      found >> id;
+      return !id.empty();
+    });
+    return id;
+  }
+
+  // Grabs the window's contents; also keeps them as a PNG at png_path when one is given.
+  Screenshot screenshot(const std::string& window, const std::string& png_path = "") const
+  {
+    Screenshot shot;
+    const std::string xwd = scratch + "/window.xwd";
+    on_display("xwd -silent -id " + window + " -out '" + xwd + "'");
+    if (!png_path.empty())
+      command_output("convert 'xwd:" + xwd + "' '" + png_path + "'");
+    std::istringstream in(command_output("convert 'xwd:" + xwd + "' -depth 8 ppm:-"));
+    // Header fields, skipping the comment lines convert writes (the window's name).
+    auto field = [&in] {
+      std::string word;
+      while (in >> word && word[0] == '#')
+        std::getline(in, word);
+      return word;
+    };
+    const std::string magic = field();
+    shot.width = std::atoi(field().c_str());
+    shot.height = std::atoi(field().c_str());
+    const int max_value = std::atoi(field().c_str());
+    in.get();
+    if (magic != "P6" || max_value != 255 || shot.width <= 0 || shot.height <= 0)
+      return Screenshot();
+    shot.rgb.resize(3 * size_t(shot.width) * shot.height);
+    in.read(reinterpret_cast<char*>(shot.rgb.data()), std::streamsize(shot.rgb.size()));
+    if (in.gcount() != std::streamsize(shot.rgb.size()))
+      return Screenshot();
+    return shot;
+  }
+
+private:
+  // Xvfb picks a free display number and writes it to the pipe once it accepts clients.
+  bool start_display()
+  {
+    int fds[2];
+    if (pipe(fds) != 0)
+      return false;
+    xvfb = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x1024x24",
+                  "-nolisten", "tcp"},
+                 [&] {
+                   close(fds[0]);
+                   freopen("/dev/null", "w", stderr);
+                 });
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n')
+      number += c;
+    close(fds[0]);
+    if (number.empty())
+      return false;
+    display = ":" + number;
+    return true;
+  }
+
+  std::string scratch, output_path, display;
+  pid_t xvfb = -1;
+  pid_t pid = -1;
+  bool exited = false;
+  int status = 0;
+};
