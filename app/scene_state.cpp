@@ -9,11 +9,19 @@ double Ly = 12.0;
 
 OpenGL_drawer openGL_drawer;
 Navigator_tool navigator;
+Mesh_object mesh;
+std::vector<Mesh_object> v_mesh;
 
 std::vector<V_3D> v_position;
 std::vector<V_3D> v_speed;
 std::vector<V_3D> v_acceleration;
 std::vector<double> threshold_distance;
+Mesh_object skybox_left;
+Mesh_object skybox_right;
+Mesh_object skybox_forward;
+Mesh_object skybox_backward;
+Mesh_object skybox_down;
+Mesh_object skybox_up;
 
 int counter = 0;
 int N_polygon = 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "algebra/V_3D.hpp"
+#include "mesh/Mesh_object.hpp"
 #include "render/Navigator_tool.hpp"
 #include "render/OpenGL_drawer.hpp"
 
@@ -16,12 +17,21 @@ extern double Ly;    // height of the skybox walls
 extern OpenGL_drawer openGL_drawer;
 extern Navigator_tool navigator;
 
+// Scratch mesh into which each level-of-detail file is loaded.
+extern Mesh_object mesh;
+// The level-of-detail meshes, 0 the finest; level i is display list i of openGL_drawer.
+extern std::vector<Mesh_object> v_mesh;
+
 // Herd state, N_mesh elements each once the herd is initialised; y stays 0.
 extern std::vector<V_3D> v_position;
 extern std::vector<V_3D> v_speed;
 extern std::vector<V_3D> v_acceleration;
 // Eye-space depth thresholds of the level-of-detail choice, N_subdiv - 1 of them.
 extern std::vector<double> threshold_distance;
+
+// The textured quads of the skybox walls and ceiling, and one ground tile.
+extern Mesh_object skybox_left, skybox_right, skybox_forward, skybox_backward, skybox_down,
+    skybox_up;
 
 extern int counter;           // frames displayed so far
 extern int N_polygon;         // polygon count shown in the overlay
