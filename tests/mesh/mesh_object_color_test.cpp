@@ -153,6 +153,33 @@ TEST(MeshObjectColor, OutOfRangeElementsFailInTheList)
                     "double_list.size()=[4] \n");
 }
 
+TEST(MeshObjectColor, HugeIndicesDoNotWrapIntoTheArray)
+{
+  // 4 * 1073741824 wraps to 0 in 32 bits; the position must stay out of range instead.
+  Mesh_object mesh = one_triangle();
+  mesh.fill_color(1, 1, 1, 1);
+  mesh.get_index(0, 1) = 1073741824;
+  const char* message = "Error in operator [] in double_vector, k_vertex [2147483647] is not "
+                        "correct because double_list.size()=[12] \n";
+  EXPECT_FAILS_WITH(vertex_color(mesh, 1073741824), message);
+  EXPECT_FAILS_WITH(mesh.set_per_vertex_color(0, 1, 0, 0, 0, 0), message);
+}
+
+TEST(MeshObjectColor, PerCornerArrayBeyondTheIntRangeIsRefused)
+{
+  // 4 * P * V = 4 * 24000 * 24000 values do not fit an int-sized array.
+  Mesh_object mesh;
+  for (int i = 0; i < 24000; ++i)
+    mesh.add_vertex(i, 0, 0);
+  for (int p = 0; p < 24000; ++p)
+    mesh.add_polygon(p % 23998, p % 23998 + 1, p % 23998 + 2);
+  mesh.build_connectivity_index();
+  ASSERT_EQ(mesh.polygon_number(), 24000);
+  EXPECT_FAILS_WITH(mesh.set_per_polygon_and_vertex_color(),
+                    "Error in set_per_polygon_and_vertex_color in Mesh_object, 2304000000 colour "
+                    "values exceed the largest array\n");
+}
+
 TEST(MeshObjectColor, AlphaIsClampedToZeroOne)
 {
   Mesh_object mesh = two_triangles();

@@ -292,6 +292,18 @@ TEST(MeshObjectNormals, GettersNoticeAChangedMeshThroughTheirSizeTests)
                     "Error in get_polygon_and_vertex_normal(0,0), size are not correct\n");
 }
 
+TEST(MeshObjectNormals, HugeVertexIndexDoesNotWrapIntoTheArray)
+{
+  // 3 * 1431655766 wraps to 2 in 32 bits; the position must stay out of range instead.
+  Mesh_object mesh = cube();
+  mesh.build_normal_per_vertex();
+  mesh.get_index(0, 0) = 1431655766;
+  const char* message = "Error in operator [] in double_vector, k_vertex [2147483647] is not "
+                        "correct because double_list.size()=[24] \n";
+  EXPECT_FAILS_WITH(mesh.get_vertex_normal(0, 0), message);
+  EXPECT_FAILS_WITH(mesh.set_vertex_normal(0, 0, V_3D(0, 0, 1)), message);
+}
+
 TEST(MeshObjectNormals, SetVertexNormalStoresTheVectorAsGiven)
 {
   Mesh_object mesh = cube();
