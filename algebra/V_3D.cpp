@@ -13,9 +13,11 @@ namespace
 {
 
 // The library's length: double sum of squares, rounded to float, root in single precision.
+// sqrtf is correctly rounded (powf(x, 0.5f) may differ in the last bit) and much cheaper:
+// lengths are taken once per polygon and per vertex when normals are built.
 double single_precision_length(double sum_of_squares)
 {
-  return static_cast<double>(powf(static_cast<float>(sum_of_squares), 0.5f));
+  return static_cast<double>(std::sqrt(static_cast<float>(sum_of_squares)));
 }
 
 } // namespace

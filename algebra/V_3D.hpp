@@ -5,7 +5,7 @@
 
 // Every length (norm and all that rests on it: normalized, area, cos_angle, equal, the plane
 // functions) is taken in single precision: the double sum of squares is rounded to a float and
-// raised to the power 0.5 with powf. All other arithmetic is in double precision.
+// rooted in single precision (sqrtf). All other arithmetic is in double precision.
 class V_3D
 {
 public:
