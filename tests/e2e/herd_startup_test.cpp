@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -106,6 +107,19 @@ TEST(Herd_startup, PrintsTheKeyHelpAndOpensWin1WithBothOverlaysOnWhite)
   EXPECT_LT(fps_line.last, polygon_line.first);
   EXPECT_EQ(dark_in(shot, 0, 800, 800).pixels, fps_line.pixels + polygon_line.pixels)
       << "dark pixels outside the top left corner; see " << png;
+
+  // The timer keeps frames coming: after a second the frame rate is measured and its text
+  // changes, while the polygon count below stays.
+  auto band = [](const Screenshot& s, int top, int bottom) {
+    return std::vector<unsigned char>(s.rgb.begin() + 3 * 800 * top,
+                                      s.rgb.begin() + 3 * 800 * bottom);
+  };
+  Screenshot later;
+  ASSERT_TRUE(poll_until(10, [&] {
+    later = herd.screenshot(window);
+    return later.width == 800 && later.height == 800 && band(later, 0, 47) != band(shot, 0, 47);
+  })) << "the frame rate text never changed";
+  EXPECT_EQ(band(later, 47, 100), band(shot, 47, 100));
 
   EXPECT_TRUE(herd.running());
 }
