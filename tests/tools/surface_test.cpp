@@ -1,0 +1,119 @@
+#include "tools/Edge_collapse.hpp"
+#include "tools/Tetra_surface.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+
+const double pi = 3.14159265358979323846;
+
+double sphere(Vec3 p)
+{
+  return length(p) - 1;
+}
+
+// Torus about the y axis: ring radius 1, tube radius 0.35.
+double torus(Vec3 p)
+{
+  return std::hypot(std::hypot(p.x, p.z) - 1, p.y) - 0.35;
+}
+
+double two_spheres(Vec3 p)
+{
+  return std::min(sphere_distance(p, {-1.5, 0, 0}, 1), sphere_distance(p, {1.5, 0, 0}, 1));
+}
+
+// A square sheet 2 wide and 0.1 thick: its two sides lie closer together than most edges of
+// a coarse mesh of it.
+double sheet(Vec3 p)
+{
+  Vec3 q = {std::fabs(p.x) - 1, std::fabs(p.y) - 0.05, std::fabs(p.z) - 1};
+  Vec3 outside = {std::max(q.x, 0.0), std::max(q.y, 0.0), std::max(q.z, 0.0)};
+  return length(outside) + std::min(std::max({q.x, q.y, q.z}), 0.0);
+}
+
+} // namespace
+
+TEST(Tetra_surface, ClosedOutwardSurfacesOfTheRightShape)
+{
+  struct Case {
+    const char* what;
+    double (*field)(Vec3);
+    Vec3 lo, hi;
+    int components, genus;
+    double volume;
+  } cases[] = {
+      {"sphere", sphere, {-1, -1, -1}, {1, 1, 1}, 1, 0, 4 * pi / 3},
+      {"torus", torus, {-1.35, -0.35, -1.35}, {1.35, 0.35, 1.35}, 1, 1, 2 * pi * pi * 0.35 * 0.35},
+      {"two spheres", two_spheres, {-2.5, -1, -1}, {2.5, 1, 1}, 2, 0, 8 * pi / 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Triangle_mesh m = extract_tetra_surface(c.field, c.lo, c.hi, 0.05);
+    Mesh_report r = check_mesh(m);
+    EXPECT_TRUE(r.sound());
+    EXPECT_EQ(r.components, c.components);
+    EXPECT_EQ(r.genus(), c.genus);
+    EXPECT_NEAR(r.volume, c.volume, 0.02 * c.volume);
+    double worst = 0;
+    for (Vec3 p : m.vertices)
+      worst = std::max(worst, std::fabs(c.field(p)));
+    EXPECT_LT(worst, 0.01);
+  }
+}
+
+TEST(Edge_collapse, ReducesToTheTargetAndStaysClosed)
+{
+  struct Case {
+    const char* what;
+    double (*field)(Vec3);
+    Vec3 lo, hi;
+    int target, genus;
+    double volume;
+  } cases[] = {
+      {"sphere", sphere, {-1, -1, -1}, {1, 1, 1}, 100, 0, 4 * pi / 3},
+      {"torus",
+       torus,
+       {-1.35, -0.35, -1.35},
+       {1.35, 0.35, 1.35},
+       200,
+       1,
+       2 * pi * pi * 0.35 * 0.35},
+      {"thin sheet", sheet, {-1, -0.05, -1}, {1, 0.05, 1}, 40, 0, 2 * 2 * 0.1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Edge_collapse reduction(extract_tetra_surface(c.field, c.lo, c.hi, 0.04));
+    int before = reduction.triangle_number();
+    EXPECT_EQ(reduction.reduce_to(c.target), c.target);
+    Triangle_mesh m = reduction.mesh();
+    EXPECT_EQ(m.triangle_number(), c.target);
+    Mesh_report r = check_mesh(m);
+    EXPECT_TRUE(r.sound());
+    EXPECT_EQ(r.genus(), c.genus);
+    EXPECT_EQ(r.vertices, c.target / 2 + 2 - 2 * c.genus);
+    EXPECT_NEAR(r.volume, c.volume, 0.15 * c.volume);
+    EXPECT_GT(before, 20 * c.target);
+  }
+}
+
+TEST(Edge_collapse, StopsAtTheSmallestClosedMesh)
+{
+  // No collapse may leave a vertex with fewer than three neighbours: a sphere ends as a
+  // tetrahedron, a torus keeps its hole.
+  Edge_collapse ball(extract_tetra_surface(sphere, {-1, -1, -1}, {1, 1, 1}, 0.1));
+  EXPECT_EQ(ball.reduce_to(0), 4);
+  Mesh_report r = check_mesh(ball.mesh());
+  EXPECT_TRUE(r.sound());
+  EXPECT_EQ(r.vertices, 4);
+
+  Edge_collapse ring(extract_tetra_surface(torus, {-1.35, -0.35, -1.35}, {1.35, 0.35, 1.35}, 0.1));
+  int left = ring.reduce_to(0);
+  EXPECT_GT(left, 4);
+  Mesh_report t = check_mesh(ring.mesh());
+  EXPECT_TRUE(t.sound());
+  EXPECT_EQ(t.genus(), 1);
+}

@@ -1,0 +1,147 @@
+// make_data OUTDIR: writes the demo's data, generated from code and the same on every run:
+// OUTDIR/meshes/dragon_0.off .. dragon_7.off (one creature at eight levels of detail, level 0
+// the finest), OUTDIR/meshes/textured_quad.obj (the unit square with texture coordinates) and
+// the six skybox and ground pictures OUTDIR/textures/XN.ppm .. YP.ppm. Each mesh is checked to
+// be closed, two-manifold and facing outwards before it is written; the program ends with
+// status 1 if one is not.
+#include "tools/Dragon_shape.hpp"
+#include "tools/Edge_collapse.hpp"
+#include "tools/Scenery_pictures.hpp"
+#include "tools/Tetra_surface.hpp"
+#include "tools/Triangle_mesh.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+const int level_number = 8;
+// Triangles of level 0; each further level has half as many.
+const int finest_triangles = 38400;
+// Cell of the grid the surface is extracted from, in model units (the creature is about 3.4
+// long): about 700,000 triangles before simplification.
+const double surface_cell = 0.01;
+// Model units to file units: the creature is about 0.34 long in the files; the demo's loader
+// scales it by 11.
+const double file_scale = 0.1;
+const int ground_size = 512;
+
+// The unit square (0, 0, 0)-(1, 1, 0) with one texture pair per corner, counter-clockwise seen
+// from +z. Nothing in it but the face line may begin with f: an OBJ face reader starts a face
+// at any such word.
+const char* const quad_obj = "# Quillmoor textured quad: unit square in the plane z = 0\n"
+                             "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
+                             "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+                             "f 1/1 2/2 3/3 4/4\n";
+
+[[noreturn]] void give_up(const std::string& what)
+{
+  fprintf(stderr, "make_data: %s\n", what.c_str());
+  exit(1);
+}
+
+void make_folder(const std::string& path)
+{
+  if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST)
+    give_up("cannot create " + path + ": " + strerror(errno));
+}
+
+void write_text(const std::string& path, const std::string& text)
+{
+  FILE* file = fopen(path.c_str(), "wb");
+  bool written = file != nullptr && fwrite(text.data(), 1, text.size(), file) == text.size();
+  if (file == nullptr || fclose(file) != 0 || !written)
+    give_up("cannot write " + path);
+}
+
+// OFF text: a comment, the keyword, the counts, one vertex per line, then "3 a b c" per
+// triangle.
+std::string off_text(const Triangle_mesh& mesh, const std::string& comment)
+{
+  std::string text = "# " + comment + "\nOFF\n" + std::to_string(mesh.vertices.size()) + " " +
+                     std::to_string(mesh.triangle_number()) + " 0\n";
+  char line[128];
+  for (const Vec3& p : mesh.vertices) {
+    snprintf(line, sizeof line, "%.6f %.6f %.6f\n", p.x, p.y, p.z);
+    text += line;
+  }
+  for (size_t t = 0; t < mesh.triangles.size(); t += 3) {
+    snprintf(line, sizeof line, "3 %d %d %d\n", mesh.triangles[t], mesh.triangles[t + 1],
+             mesh.triangles[t + 2]);
+    text += line;
+  }
+  return text;
+}
+
+// The dragon's surface reduced step by step: level i has finest_triangles / 2^i triangles.
+void write_dragons(const std::string& folder)
+{
+  Dragon_shape dragon;
+  auto field = [&dragon](Vec3 p) { return dragon.distance(p); };
+  Edge_collapse reduction(
+      extract_tetra_surface(field, dragon.box_min(), dragon.box_max(), surface_cell));
+  for (int level = 0; level < level_number; ++level) {
+    int target = finest_triangles >> level;
+    if (reduction.reduce_to(target) != target)
+      give_up("level " + std::to_string(level) + " stops at " +
+              std::to_string(reduction.triangle_number()) + " triangles");
+    Triangle_mesh mesh = reduction.mesh();
+    for (Vec3& p : mesh.vertices)
+      p = file_scale * p;
+    Mesh_report r = check_mesh(mesh);
+    printf("dragon_%d.off: %d vertices, %d triangles, genus %d, box (%.3f %.3f %.3f) to (%.3f "
+           "%.3f %.3f)\n",
+           level, r.vertices, r.triangles, r.genus(), r.lo.x, r.lo.y, r.lo.z, r.hi.x, r.hi.y,
+           r.hi.z);
+    if (!r.sound())
+      give_up("level " + std::to_string(level) + " is not a closed outward manifold: " +
+              std::to_string(r.bad_indices) + " bad indices, " + std::to_string(r.open_edges) +
+              " open edges, " + std::to_string(r.repeated_edges) + " repeated edges, " +
+              std::to_string(r.pinched_vertices) + " pinched vertices, volume " +
+              std::to_string(r.volume));
+    std::string name = "dragon_" + std::to_string(level);
+    write_text(folder + "/" + name + ".off",
+               off_text(mesh, "Quillmoor dragon, level of detail " + std::to_string(level)));
+  }
+}
+
+// The ground first: the sky's land below the horizon starts from its mean colour. The five sky
+// faces are independent and are rendered side by side.
+void write_pictures(const std::string& folder)
+{
+  Picture ground = meadow_picture(ground_size);
+  write_text(folder + "/YN.ppm", ground.ppm("Quillmoor ground, YN"));
+  const Sky sky(ground.mean());
+  std::vector<std::thread> workers;
+  for (const Sky_face& face : skybox_faces())
+    workers.emplace_back([&sky, face, &folder] {
+      write_text(folder + "/" + face.name + ".ppm",
+                 sky_picture(sky, face).ppm(std::string("Quillmoor sky, ") + face.name));
+    });
+  for (std::thread& w : workers)
+    w.join();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+  if (argc != 2)
+    give_up("usage: make_data OUTDIR");
+  const std::string out = argv[1];
+  make_folder(out);
+  make_folder(out + "/meshes");
+  make_folder(out + "/textures");
+  std::thread pictures(write_pictures, out + "/textures");
+  write_dragons(out + "/meshes");
+  write_text(out + "/meshes/textured_quad.obj", quad_obj);
+  pictures.join();
+  return 0;
+}
