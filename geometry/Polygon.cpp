@@ -289,7 +289,8 @@ std::vector<V_3D> Polygon::half_space_intersection(V_3D const& n, V_3D const& p0
   int cut = 0;
   std::vector<V_3D> s = plane_intersection(n, p0, &cut);
   if (cut != 1) {
-    if ((vertex[0] - p0).dot(n) < 0) {
+    // An empty polygon has no V0 to judge by: the index check reports it.
+    if (((*this)[0] - p0).dot(n) < 0) {
       *type = 2;
       return {V_3D(-1, -1, -1)};
     }

@@ -132,9 +132,14 @@ int Mesh_object::fill_color(double r, double g, double b, double a)
   const int n_vertex = vertex_number();
   if (color_type() != 1 || real_list_size(v_parameter[1]) != 4LL * n_vertex)
     set_per_vertex_color();
-  double_vector& colors = v_parameter[1].get_double(0);
-  for (int i = 0; i < n_vertex; ++i)
-    write_color(colors, i, r, g, b, a);
+  // The array now holds exactly 4 * V values, so every position below is in range.
+  double* color = n_vertex > 0 ? &v_parameter[1].get_double(0)[0] : nullptr;
+  for (int i = 0; i < n_vertex; ++i, color += 4) {
+    color[0] = r;
+    color[1] = g;
+    color[2] = b;
+    color[3] = a;
+  }
   return 0;
 }
 
@@ -200,8 +205,10 @@ int Mesh_object::increase_alpha(double amount)
   if (color_type() == -1)
     return -1;
   double_vector& colors = v_parameter[1].get_double(0);
-  for (int k = 3; k < colors.size(); k += 4) {
-    double& alpha = colors[k];
+  const int n = colors.size();
+  double* values = n > 0 ? &colors[0] : nullptr;
+  for (int k = 3; k < n; k += 4) {
+    double& alpha = values[k];
     alpha += amount;
     if (alpha > 1)
       alpha = 1;

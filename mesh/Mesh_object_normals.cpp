@@ -66,14 +66,17 @@ void for_each_polygon_normal(const Connectivity& connectivity, const Point_set& 
   for (int p = 0; p < n_polygon; ++p) {
     const int start = connectivity.get_polygon_access(p);
     const int size = connectivity.polygon_size(p);
-    if (size < 3)
-      connectivity(p, 2);
-    if (start + 2 >= n_index)
-      connectivity.get_index(start + 2);
-    const int corner[3] = {index[start], index[start + 1], index[start + 2]};
-    for (int c : corner)
-      if (static_cast<unsigned>(c) >= n_vertex)
-        point_set(c);
+    // Corner by corner: the index of corner j, then its point.
+    int corner[3];
+    for (int j = 0; j < 3; ++j) {
+      if (j >= size)
+        connectivity(p, j);
+      if (start + j >= n_index)
+        connectivity.get_index(start + j);
+      corner[j] = index[start + j];
+      if (static_cast<unsigned>(corner[j]) >= n_vertex)
+        point_set(corner[j]);
+    }
     const double* a = vertex + 3 * corner[0];
     const double* b = vertex + 3 * corner[1];
     const double* c = vertex + 3 * corner[2];

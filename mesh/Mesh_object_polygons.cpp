@@ -1,5 +1,6 @@
 #include "mesh/Mesh_object.hpp"
 
+#include "common/fail.hpp"
 #include "geometry/Polygon.hpp"
 
 V_3D Mesh_object::get_closest_vertex(const double* point) const

@@ -107,6 +107,13 @@ TEST(Polygon, Failures)
        "Error in triangulate in Polygon, size of current polygon (0) is not enough\n"},
       {"closest_point", [&] { with_vertices(2).closest_point(V_3D(0, 0, 0)); },
        "Error in closest_polygon_point in Polygon, Polygon size is not ok [2]\n"},
+      // No vertex to judge the side by.
+      {"half_space_intersection empty",
+       [&] {
+         int type = 0;
+         Polygon().half_space_intersection(V_3D(1, 0, 0), V_3D(), &type);
+       },
+       "Error in Polygon[0] size of polygon=0\n"},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);

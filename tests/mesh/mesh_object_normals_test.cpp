@@ -215,6 +215,12 @@ TEST(MeshObjectNormals, BuildingNeedsThreeCornersAndExistingVertices)
                     "Error in operator(), k_index(2) is not correct for polygon 0 in "
                     "Connectivity. This polygon has size=2\n");
 
+  // Corners are taken one after the other: a missing vertex at corner 0 is found before the
+  // missing corner 2.
+  two_corners.get_index(0, 0) = 5;
+  EXPECT_FAILS_WITH(two_corners.build_normal_per_polygon(),
+                    "Error in operator() in Point_set index(5) is not correct in size(6)\n");
+
   Mesh_object missing_vertex = triangle(V_3D(0, 0, 0), V_3D(1, 0, 0), V_3D(0, 1, 0));
   missing_vertex.eliminate(2);
   EXPECT_FAILS_WITH(missing_vertex.build_normal_per_polygon(),

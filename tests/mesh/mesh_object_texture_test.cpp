@@ -177,7 +177,7 @@ TEST(MeshObjectTexture, SetterRangeTests)
                     "Error in set_texture, k_vertex(4),k_polygon(0) is too large(4)(1)\n");
   EXPECT_FAILS_WITH(mesh.set_intermediate_texture(1, 0, 0, 0),
                     "Error in set_texture, k_vertex(0),k_polygon(1) is too large(4)(1)\n");
-  // Corner 3 of polygon 0 uses the -1: pool position -2.
+  // With a fifth vertex, corner 4 of polygon 0 reaches the -1: pool position -2.
   mesh.add_vertex(2, 2, 2);
   EXPECT_FAILS_WITH(mesh.set_intermediate_texture(0, 4, 0, 0),
                     "Error in operator [] in double_vector, k_vertex [-2] is not correct because "
