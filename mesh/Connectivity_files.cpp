@@ -10,10 +10,11 @@ namespace
 {
 
 // The count line V F and the faces of an OFF or G file, from just after the keyword (if
-// any). The V vertex lines are passed over by counting lines that hold data. A face line is
-// m i1 ... im with all m indices on it, each in 0 .. V-1; the rest of the line is ignored.
-void read_faces(Text_scanner& in, Connectivity& connectivity, const std::string& path,
-                const char* format_error, const char* reader)
+// any), appended to connectivity through add_polygon (index is its polygon index, grown here
+// only in capacity). The V vertex lines are passed over by counting lines that hold data. A face
+// line is m i1 ... im with all m indices on it, each in 0 .. V-1; the rest of the line is ignored.
+void read_faces(Text_scanner& in, Connectivity& connectivity, std::vector<int>& index,
+                const std::string& path, const char* format_error, const char* reader)
 {
   const int vertices = std::max(0, in.read_count());
   int faces = 0;
@@ -22,6 +23,9 @@ void read_faces(Text_scanner& in, Connectivity& connectivity, const std::string&
   in.skip_line();
   if (!in.skip_data_lines(vertices))
     quill_fail(format_error, path.c_str());
+  // Room for triangles, as far as the text can hold them: every entry of the index takes at
+  // least two characters.
+  index.reserve(std::min(4 * static_cast<size_t>(std::max(0, faces)), in.remaining() / 2 + 1));
 
   std::vector<int> corners;
   for (int added = 0; added < faces;) {
@@ -100,7 +104,7 @@ int Connectivity::load_off_file(const std::string& path)
   std::string_view keyword;
   if (!in.find_keyword(Text_scanner::is_off_keyword, keyword))
     quill_fail("ERROR file %s is not off file (in Connectivity)\n", path.c_str());
-  read_faces(in, *this, path, format_error, "load_off_file");
+  read_faces(in, *this, index_polygon, path, format_error, "load_off_file");
   if (in.close_failed())
     quill_fail("ERROR closing %s in load_off_file in Connectivity\n", path.c_str());
   build_all_index();
@@ -119,7 +123,7 @@ int Connectivity::load_g_file(const std::string& path)
   Text_scanner in(format_error, path.c_str());
   if (!in.open(path))
     quill_fail("ERROR loading %s in load_g_file in Connectivity\n", path.c_str());
-  read_faces(in, *this, path, format_error, "load_g_file");
+  read_faces(in, *this, index_polygon, path, format_error, "load_g_file");
   if (in.close_failed())
     quill_fail("ERROR closing %s in load_g_file in Connectivity\n", path.c_str());
   build_all_index();
@@ -139,9 +143,7 @@ int Connectivity::load_obj_file(const std::string& path)
     quill_fail("ERROR loading %s in load_obj_file in Connectivity\n", path.c_str());
   std::vector<int> corners;
   std::string_view token;
-  while (in.next_token(token)) {
-    if (token[0] != 'f')
-      continue;
+  while (in.next_token_starting_with('f', token)) {
     std::string_view first;
     if (!in.next_token(first))
       break;

@@ -63,9 +63,7 @@ int Mesh_object_loader::load_obj_texture(const std::string& path, Mesh_object* m
 
   in.rewind();
   std::vector<int> pairs;
-  while (in.next_token(token)) {
-    if (token[0] != 'f')
-      continue;
+  while (in.next_token_starting_with('f', token)) {
     std::string_view first;
     if (!in.next_token(first))
       break;

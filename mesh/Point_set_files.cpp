@@ -8,6 +8,9 @@
 namespace
 {
 
+// Room for count vertices is reserved only as far as the text can hold them: each takes at
+// least six characters (three numbers and their separators).
+//
 // Reads count vertices of three floats each, as "%f %f %f". A comment token between them
 // discards its line; any other text, or the end of the file, fails with format_error. With
 // skip_columns the line holds three more numbers (a normal or a colour), read past and
@@ -61,6 +64,7 @@ int Point_set::load_off_file(std::string const& path)
   const bool six_columns = keyword == "NOFF" || keyword == "COFF";
   const int count = std::max(0, in.read_count());
   in.skip_line();
+  vertex.reserve(3 * std::min<size_t>(count, in.remaining() / 6 + 1));
   read_vertices(in, *this, count, six_columns, "ERROR loading %s in Point_set\n", path);
   if (in.close_failed())
     quill_fail("ERROR closing %s in load_off_file in Point_set\n", path.c_str());
@@ -80,6 +84,7 @@ int Point_set::load_g_file(std::string const& path)
     quill_fail("ERROR loading %s in load_g_file in Point_set\n", path.c_str());
   const int count = std::max(0, in.read_count());
   in.skip_line();
+  vertex.reserve(3 * std::min<size_t>(count, in.remaining() / 6 + 1));
   read_vertices(in, *this, count, false, "ERROR loading %s in Point_set\n", path);
   if (in.close_failed())
     quill_fail("ERROR closing %s in load_obj_file in Point_set\n", path.c_str());

@@ -2,32 +2,17 @@
 
 #include "common/fail.hpp"
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
-#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
-
-namespace
-{
-
-// isspace in the C locale: blank, \t, \n, \v, \f, \r.
-inline bool is_space(char c)
-{
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
-inline bool is_blank(char c)
-{
-  return is_space(c) && c != '\n';
-}
-inline bool is_digit(char c)
-{
-  return c >= '0' && c <= '9';
-}
-
-} // namespace
+#include <unistd.h>
 
 Text_scanner::Text_scanner(const char* format, ...)
 {
@@ -45,106 +30,83 @@ Text_scanner::Text_scanner(const char* format, ...)
   va_end(again);
 }
 
-const char* Text_scanner::parse_int(const char* s, const char* end, int& value)
+Text_scanner::~Text_scanner()
 {
-  const char* p = s;
-  bool negative = false;
-  if (p < end && (*p == '+' || *p == '-')) {
-    negative = *p == '-';
-    ++p;
-  }
-  if (p == end || !is_digit(*p))
-    return s;
-  // Beyond 2^31 every value saturates, so the sum stops growing there.
-  constexpr unsigned long long cap = 1ULL << 31;
-  unsigned long long magnitude = 0;
-  for (; p < end && is_digit(*p); ++p)
-    if (magnitude <= cap)
-      magnitude = magnitude * 10 + static_cast<unsigned>(*p - '0');
-  if (negative)
-    value = magnitude >= cap ? INT_MIN : -static_cast<int>(magnitude);
-  else
-    value = magnitude > static_cast<unsigned long long>(INT_MAX) ? INT_MAX
-                                                                 : static_cast<int>(magnitude);
-  return p;
+  release();
+}
+
+void Text_scanner::release()
+{
+  if (data != nullptr)
+    munmap(data, capacity);
+  data = nullptr;
+  length = 0;
+  capacity = 0;
+}
+
+bool Text_scanner::grow(size_t at_least)
+{
+  // Whole huge pages: a mesh file is large and read once, and first touches of small pages
+  // cost more than the scan itself.
+  constexpr size_t huge_page = size_t(2) << 20;
+  const size_t wanted = (std::max(at_least, 2 * capacity) + huge_page - 1) & ~(huge_page - 1);
+  void* grown = data == nullptr ? mmap(nullptr, wanted, PROT_READ | PROT_WRITE,
+                                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                                : mremap(data, capacity, wanted, MREMAP_MAYMOVE);
+  if (grown == MAP_FAILED)
+    return false;
+  madvise(grown, wanted, MADV_HUGEPAGE);
+  data = static_cast<char*>(grown);
+  capacity = wanted;
+  return true;
 }
 
 bool Text_scanner::open(const std::string& path)
 {
-  FILE* file = fopen(path.c_str(), "rb");
-  if (file == nullptr)
+  release();
+  close_error = false;
+  const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0)
     return false;
-  text.clear();
+  // One byte beyond a regular file's size, so that its end is seen without growing.
   struct stat info;
-  size_t chunk = 1 << 16;
-  if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-    chunk = static_cast<size_t>(info.st_size) + 1;
-  size_t used = 0;
-  bool read_error = false;
-  for (;;) {
-    text.resize(used + chunk);
-    size_t got = fread(&text[used], 1, chunk, file);
-    used += got;
-    if (got < chunk) {
-      read_error = ferror(file) != 0;
+  size_t expected = size_t(1) << 20;
+  if (fstat(file, &info) == 0 && S_ISREG(info.st_mode))
+    expected = static_cast<size_t>(info.st_size) + 1;
+  bool read_error = !grow(expected);
+  while (!read_error) {
+    if (length == capacity && !grow(capacity + 1)) {
+      read_error = true;
       break;
     }
+    const ssize_t got = ::read(file, data + length, capacity - length);
+    if (got == 0)
+      break;
+    if (got < 0) {
+      read_error = errno != EINTR;
+      continue;
+    }
+    length += static_cast<size_t>(got);
   }
-  text.resize(used);
-  close_error = fclose(file) != 0;
-  if (read_error)
+  close_error = ::close(file) != 0;
+  if (read_error) {
+    release();
     return false;
+  }
   rewind();
   return true;
 }
 
 void Text_scanner::rewind()
 {
-  cursor = text.data();
-  end = cursor + text.size();
+  cursor = data;
+  end = data + length;
   line_start = cursor;
 }
 
 void Text_scanner::fail_format() const
 {
   quill_fail("%s", format_message.c_str());
-}
-
-void Text_scanner::check_line(const char* line_end) const
-{
-  if (line_end - line_start > static_cast<std::ptrdiff_t>(max_length))
-    fail_format();
-}
-
-void Text_scanner::line_end_at(const char* p)
-{
-  check_line(p);
-  line_start = p + 1;
-}
-
-void Text_scanner::skip_space()
-{
-  while (cursor < end && is_space(*cursor)) {
-    if (*cursor == '\n')
-      line_end_at(cursor);
-    ++cursor;
-  }
-  if (cursor == end)
-    check_line(end);
-}
-
-void Text_scanner::skip_blanks()
-{
-  while (cursor < end && is_blank(*cursor))
-    ++cursor;
-}
-
-bool Text_scanner::accept(char c)
-{
-  if (cursor == end || *cursor != c)
-    return false;
-  ++cursor;
-  return true;
 }
 
 std::size_t Text_scanner::run_length(const char* p) const
@@ -171,6 +133,38 @@ bool Text_scanner::next_token(std::string_view& token)
   return true;
 }
 
+bool Text_scanner::next_token_starting_with(char first, std::string_view& token)
+{
+  skip_space();
+  for (;;) {
+    if (cursor == end)
+      return false;
+    if (*cursor == first)
+      return next_token(token);
+    // A token begins after white space; lines without one beginning with first are passed
+    // whole.
+    const void* found = memchr(cursor, '\n', static_cast<std::size_t>(end - cursor));
+    const char* line_end = found != nullptr ? static_cast<const char*>(found) : end;
+    for (const char* p = cursor + 1; p < line_end; ++p) {
+      p = static_cast<const char*>(memchr(p, first, static_cast<std::size_t>(line_end - p)));
+      if (p == nullptr)
+        break;
+      if (is_space(p[-1])) {
+        cursor = p;
+        return next_token(token);
+      }
+    }
+    if (found == nullptr) {
+      check_line(end);
+      cursor = end;
+      return false;
+    }
+    line_end_at(line_end);
+    cursor = line_end + 1;
+    skip_space();
+  }
+}
+
 void Text_scanner::skip_line()
 {
   const void* found = memchr(cursor, '\n', static_cast<std::size_t>(end - cursor));
@@ -184,7 +178,7 @@ void Text_scanner::skip_line()
   cursor = line_end + 1;
 }
 
-bool Text_scanner::convert_float(float& value)
+bool Text_scanner::convert_float_exactly(float& value)
 {
   const char* start = cursor;
   if (start == end)
@@ -215,33 +209,6 @@ bool Text_scanner::convert_float(float& value)
     return false;
   cursor = start + (stop - copy);
   return true;
-}
-
-bool Text_scanner::convert_int(int& value)
-{
-  const char* stop = parse_int(cursor, end, value);
-  if (stop == cursor)
-    return false;
-  cursor = stop;
-  return true;
-}
-
-bool Text_scanner::read_float(float& value)
-{
-  skip_space();
-  return convert_float(value);
-}
-
-bool Text_scanner::read_int(int& value)
-{
-  skip_space();
-  return convert_int(value);
-}
-
-bool Text_scanner::read_int_on_line(int& value)
-{
-  skip_blanks();
-  return convert_int(value);
 }
 
 int Text_scanner::read_floats_on_line(float* values, int count)

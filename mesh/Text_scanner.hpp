@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -21,6 +23,9 @@ public:
   // The printf-style format and its arguments make the one line printed for an overlong
   // token or line (the reader's own format message).
   explicit Text_scanner(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  Text_scanner(const Text_scanner&) = delete;
+  Text_scanner& operator=(const Text_scanner&) = delete;
+  ~Text_scanner();
 
   // Reads the whole file; false when it cannot be opened or read. A failed close after the
   // read is kept for close_failed().
@@ -29,9 +34,14 @@ public:
 
   // Back to the start of the text.
   void rewind();
+  // Characters from the scan position to the end of the text.
+  std::size_t remaining() const { return static_cast<std::size_t>(end - cursor); }
 
   // "%s": skips white space and returns the next run of other characters; false at the end.
   bool next_token(std::string_view& token);
+  // The next token that begins with first, the tokens before it passed over unread; false
+  // at the end.
+  bool next_token_starting_with(char first, std::string_view& token);
   // Discards the rest of the current line with its line end.
   void skip_line();
   // Skips white space, line ends included (a blank in a scanf format).
@@ -75,22 +85,166 @@ public:
   static bool is_comment(std::string_view token) { return !token.empty() && token[0] == '#'; }
 
 private:
+  // isspace in the C locale: blank, \t, \n, \v, \f, \r.
+  static bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+  static bool is_blank(char c) { return is_space(c) && c != '\n'; }
+  static bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
   [[noreturn]] void fail_format() const;
+  // Gives the text room for at least at_least bytes; false when no memory can be had.
+  bool grow(std::size_t at_least);
+  void release();
   // Fails when the current line, ending at line_end, is too long.
   void check_line(const char* line_end) const;
   // Checks the line that the line end at p closes, and starts the next one after it.
   void line_end_at(const char* p);
   void skip_blanks();
   // Converts the number at cursor (no white space skipped); false when none starts there.
+  // The plain decimal forms are converted here; the rest goes to convert_float_exactly.
   bool convert_float(float& value);
+  bool convert_float_exactly(float& value);
   bool convert_int(int& value);
   // Length of the run of non-white characters starting at p.
   std::size_t run_length(const char* p) const;
 
   std::string format_message;
-  std::string text;
+  // The file's bytes: length of them in a private anonymous mapping of capacity bytes.
+  char* data = nullptr;
+  std::size_t length = 0;
+  std::size_t capacity = 0;
   const char* cursor = nullptr;
   const char* end = nullptr;
   const char* line_start = nullptr;
   bool close_error = false;
 };
+
+// The scanning steps every reader repeats for each number are defined here, to be inlined.
+
+inline void Text_scanner::check_line(const char* line_end) const
+{
+  if (line_end - line_start > static_cast<std::ptrdiff_t>(max_length))
+    fail_format();
+}
+
+inline void Text_scanner::line_end_at(const char* p)
+{
+  check_line(p);
+  line_start = p + 1;
+}
+
+inline void Text_scanner::skip_space()
+{
+  while (cursor < end && is_space(*cursor)) {
+    if (*cursor == '\n')
+      line_end_at(cursor);
+    ++cursor;
+  }
+  if (cursor == end)
+    check_line(end);
+}
+
+inline void Text_scanner::skip_blanks()
+{
+  while (cursor < end && is_blank(*cursor))
+    ++cursor;
+}
+
+inline bool Text_scanner::accept(char c)
+{
+  if (cursor == end || *cursor != c)
+    return false;
+  ++cursor;
+  return true;
+}
+
+inline const char* Text_scanner::parse_int(const char* s, const char* end, int& value)
+{
+  const char* p = s;
+  bool negative = false;
+  if (p < end && (*p == '+' || *p == '-')) {
+    negative = *p == '-';
+    ++p;
+  }
+  if (p == end || !is_digit(*p))
+    return s;
+  // Beyond 2^31 every value saturates, so the sum stops growing there.
+  constexpr std::uint64_t cap = std::uint64_t(1) << 31;
+  std::uint64_t magnitude = 0;
+  for (; p < end && is_digit(*p); ++p)
+    if (magnitude <= cap)
+      magnitude = magnitude * 10 + static_cast<unsigned>(*p - '0');
+  if (negative)
+    value = magnitude >= cap ? INT32_MIN : -static_cast<int>(magnitude);
+  else
+    value = magnitude >= cap ? INT32_MAX : static_cast<int>(magnitude);
+  return p;
+}
+
+inline bool Text_scanner::convert_int(int& value)
+{
+  const char* stop = parse_int(cursor, end, value);
+  if (stop == cursor)
+    return false;
+  cursor = stop;
+  return true;
+}
+
+inline bool Text_scanner::read_int(int& value)
+{
+  skip_space();
+  return convert_int(value);
+}
+
+inline bool Text_scanner::read_int_on_line(int& value)
+{
+  skip_blanks();
+  return convert_int(value);
+}
+
+inline bool Text_scanner::convert_float(float& value)
+{
+  // [-]digits[.digits] of at most 19 digits without exponent: the digits make an exact
+  // integer below 2^53 and the power of ten is exact, so the quotient is the correctly
+  // rounded double. Rounding that to float gives strtof's result unless the double lies
+  // exactly halfway between two floats; those, and every other form, go the exact way.
+  static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const char* p = cursor;
+  const bool negative = p < end && *p == '-';
+  p += negative;
+  std::uint64_t digits = 0;
+  const char* first = p;
+  while (p < end && is_digit(*p))
+    digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
+  const char* whole_end = p;
+  int decimals = 0;
+  if (p < end && *p == '.') {
+    const char* point = ++p;
+    while (p < end && is_digit(*p))
+      digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
+    decimals = static_cast<int>(p - point);
+  }
+  const std::ptrdiff_t count = (whole_end - first) + decimals;
+  const bool plain = count > 0 && count <= 19 && digits <= (std::uint64_t(1) << 53) &&
+                     !(p < end && (*p == 'e' || *p == 'E' || *p == 'x' || *p == 'X'));
+  if (plain) {
+    const double exact = static_cast<double>(digits) / powers[decimals];
+    std::uint64_t bits;
+    std::memcpy(&bits, &exact, sizeof bits);
+    // The 29 low bits of a double are those a float drops; 2^28 there is a halfway case.
+    if ((bits & ((std::uint64_t(1) << 29) - 1)) != (std::uint64_t(1) << 28)) {
+      const float rounded = static_cast<float>(exact);
+      value = negative ? -rounded : rounded;
+      cursor = p;
+      return true;
+    }
+  }
+  return convert_float_exactly(value);
+}
+
+inline bool Text_scanner::read_float(float& value)
+{
+  skip_space();
+  return convert_float(value);
+}

@@ -3,8 +3,8 @@
 #include "failure.hpp"
 #include "files_fixture.hpp"
 
+#include <cctype>
 #include <functional>
-#include <regex>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -34,6 +34,25 @@ std::string cube_off(const std::string& head, const std::string& vertex_tail = "
   for (int i = 0; i < 6; ++i)
     text += faces[i] + face_tail + "\n" + (i % 2 ? gap : "");
   return text;
+}
+
+// "Www Mmm dd hh:mm:ss yyyy\n", the day padded with a blank.
+bool asctime_form(const std::string& date)
+{
+  const std::string pattern = "Aaa Aaa _9 99:99:99 9999\n";
+  if (date.size() != pattern.size())
+    return false;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    const char c = date[i];
+    const bool ok = pattern[i] == 'A'   ? std::isupper(c)
+                    : pattern[i] == 'a' ? std::islower(c)
+                    : pattern[i] == '9' ? std::isdigit(c)
+                    : pattern[i] == '_' ? c == ' ' || std::isdigit(c)
+                                        : c == pattern[i];
+    if (!ok)
+      return false;
+  }
+  return true;
 }
 
 // Runs body in a child whose files may grow to limit bytes at most.
@@ -185,21 +204,20 @@ TEST_F(Off_test, SaveWritesTheWholeFileAndLoadsBack)
   const std::string text = read(file);
   const std::string expected_head = "# Geometrical Mesh [quad] in [" + file + "]\n";
   ASSERT_EQ(text.substr(0, expected_head.size()), expected_head);
+  // The date in the form of asctime: "Thu Jan  1 00:00:00 1970\n".
+  const std::string date_head = "# Mesh Exported on ";
   const std::string rest = text.substr(expected_head.size());
-  std::smatch date;
-  ASSERT_TRUE(std::regex_search(rest, date,
-                                std::regex("^# Mesh Exported on [A-Z][a-z]{2} "
-                                           "[A-Z][a-z]{2} [ 123][0-9] "
-                                           "[0-2][0-9]:[0-5][0-9]:[0-6][0-9] "
-                                           "[0-9]{4}\n")));
-  EXPECT_EQ(date.suffix().str(), "#\n# N_vertices [4]\n# N_polygons [2]\n#\nOFF\n4 2 0\n"
-                                 "1.500000000 -2.000000000 0.100000000\n"
-                                 "333333.333333333 0.000000000 0.000000000\n"
-                                 "0.000000000 1.000000000 0.000000000\n"
-                                 "1.000000000 1.000000000 0.000000000\n"
-                                 "4 0 1 3 2 \n3 2 3 0 \n"
-                                 "EOF Mesh Geometry " +
-                                     file + " [OK]\n");
+  ASSERT_EQ(rest.substr(0, date_head.size()), date_head);
+  EXPECT_TRUE(asctime_form(rest.substr(date_head.size(), 25))) << rest.substr(0, 60);
+  EXPECT_EQ(rest.substr(date_head.size() + 25),
+            "#\n# N_vertices [4]\n# N_polygons [2]\n#\nOFF\n4 2 0\n"
+            "1.500000000 -2.000000000 0.100000000\n"
+            "333333.333333333 0.000000000 0.000000000\n"
+            "0.000000000 1.000000000 0.000000000\n"
+            "1.000000000 1.000000000 0.000000000\n"
+            "4 0 1 3 2 \n3 2 3 0 \n"
+            "EOF Mesh Geometry " +
+                file + " [OK]\n");
   struct stat info;
   ASSERT_EQ(stat(file.c_str(), &info), 0);
   const mode_t mask = umask(0);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 
 using Scanner_test = Files_test;
 
@@ -72,6 +73,43 @@ TEST_F(Scanner_test, FloatsAsStrtof)
     }
     EXPECT_EQ(std::string(rest), std::string(stop) + (*stop ? "" : "#"));
   }
+}
+
+// Many decimal forms, short and long, with and without exponent, including the double
+// values that lie exactly halfway between two floats: every value bit for bit as strtof.
+TEST_F(Scanner_test, RandomDecimalsAsStrtof)
+{
+  std::mt19937 random(7);
+  std::vector<std::string> texts = {
+      "16777217",           "16777219",  "-33554435", "0.5000000298023223876953125",
+      "3.0000001788139343", "8388608.5", "8388609.5"};
+  char buffer[64];
+  for (int i = 0; i < 60000; ++i) {
+    const float f =
+        std::ldexp(static_cast<float>(random() % 100000 + 1), static_cast<int>(random() % 80) - 60);
+    const double halfway = f + std::ldexp(1.0, std::ilogb(f) - 24);
+    const char* forms[] = {"%.9f", "%.6f", "%.9g", "%.17g", "%.3e", "%.12g"};
+    snprintf(buffer, sizeof buffer, forms[i % 6], i % 5 == 0 ? halfway : static_cast<double>(f));
+    texts.push_back((random() % 2 ? "-" : "") + std::string(buffer));
+    std::string digits;
+    for (unsigned n = random() % 22 + 1; n > 0; --n)
+      digits += static_cast<char>('0' + random() % 10);
+    digits.insert(random() % (digits.size() + 1), ".");
+    texts.push_back(digits);
+  }
+  std::string file_text;
+  for (const std::string& text : texts)
+    file_text += text + "\n";
+  Text_scanner in("format\n");
+  ASSERT_TRUE(in.open(write("numbers", file_text)));
+  for (const std::string& text : texts) {
+    float value;
+    ASSERT_TRUE(in.read_float(value)) << text;
+    const float expected = strtof(text.c_str(), nullptr);
+    ASSERT_TRUE(same_float(value, expected)) << text << ": " << value << " against " << expected;
+  }
+  std::string_view rest;
+  EXPECT_FALSE(in.next_token(rest));
 }
 
 // Integers are read as strtol reads them, saturated to the int range.
