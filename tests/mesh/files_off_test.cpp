@@ -141,6 +141,9 @@ TEST_F(Off_test, LoadFailures)
       {"too few vertices", "a.off", "OFF\n3 1 0\n0 0 0\n", mesh, "ERROR loading %s in Point_set\n"},
       {"huge vertex count", "a.off", "OFF\n99999999999 1 0\n0 0 0\n", mesh,
        "ERROR loading %s in Point_set\n"},
+      {"negative vertex count", "a.off", "OFF\n-3 1 0\n3 0 1 2\n", mesh,
+       "ERROR in load_off_file %s in Connectivity, polygon 0 uses vertex 0 but the file has 0 "
+       "vertices\n"},
       {"token of 2048 characters", "a.off", "OFF\n1 1 0\n" + long_token + " 0 0\n", points,
        "ERROR loading %s in Point_set\n"},
       {"too few vertex lines", "a.off", "OFF\n3 1 0\n0 0 0\n\n# c\n", polygons,
@@ -293,4 +296,12 @@ TEST_F(Off_test, FailedSaveKeepsTheEarlierFile)
   EXPECT_EQ(mesh.save_off_file(file), 0);
   EXPECT_EQ(Mesh_object().load_off_file(file), 0);
   EXPECT_EQ(entries(), 1);
+
+  // Saving through a symbolic link replaces the file it names and keeps the link.
+  const std::string link = path("link.off");
+  std::filesystem::create_symlink(file, link);
+  EXPECT_EQ(mesh.save_off_file(link), 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(read(file).find("# Geometrical Mesh [NO_NAME] in [" + link + "]\n"), 0u);
+  EXPECT_EQ(entries(), 2);
 }
