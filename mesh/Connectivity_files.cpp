@@ -23,9 +23,11 @@ void read_faces(Text_scanner& in, Connectivity& connectivity, std::vector<int>& 
   in.skip_line();
   if (!in.skip_data_lines(vertices))
     quill_fail(format_error, path.c_str());
-  // Room for triangles, as far as the text can hold them: every entry of the index takes at
-  // least two characters.
-  index.reserve(std::min(4 * static_cast<size_t>(std::max(0, faces)), in.remaining() / 2 + 1));
+  // Room for the faces as triangles, no more than the rest of the text can hold (every entry
+  // of the index takes at least two characters) and no more than 16 Mi entries up front.
+  constexpr size_t most = size_t(1) << 24;
+  index.reserve(
+      std::min({4 * static_cast<size_t>(std::max(0, faces)), in.remaining() / 2 + 1, most}));
 
   std::vector<int> corners;
   for (int added = 0; added < faces;) {

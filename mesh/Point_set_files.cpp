@@ -8,9 +8,15 @@
 namespace
 {
 
-// Room for count vertices is reserved only as far as the text can hold them: each takes at
-// least six characters (three numbers and their separators).
-//
+// Room reserved for the count vertices a file announces: no more than the rest of its text
+// can hold (each takes at least six characters, three numbers and their separators), and
+// no more than 4 Mi up front; larger sets grow as they are read.
+size_t coordinates_to_reserve(int count, size_t remaining)
+{
+  constexpr size_t most = size_t(1) << 22;
+  return 3 * std::min({static_cast<size_t>(count), remaining / 6 + 1, most});
+}
+
 // Reads count vertices of three floats each, as "%f %f %f". A comment token between them
 // discards its line; any other text, or the end of the file, fails with format_error. With
 // skip_columns the line holds three more numbers (a normal or a colour), read past and
@@ -64,7 +70,7 @@ int Point_set::load_off_file(std::string const& path)
   const bool six_columns = keyword == "NOFF" || keyword == "COFF";
   const int count = std::max(0, in.read_count());
   in.skip_line();
-  vertex.reserve(3 * std::min<size_t>(count, in.remaining() / 6 + 1));
+  vertex.reserve(coordinates_to_reserve(count, in.remaining()));
   read_vertices(in, *this, count, six_columns, "ERROR loading %s in Point_set\n", path);
   if (in.close_failed())
     quill_fail("ERROR closing %s in load_off_file in Point_set\n", path.c_str());
@@ -84,7 +90,7 @@ int Point_set::load_g_file(std::string const& path)
     quill_fail("ERROR loading %s in load_g_file in Point_set\n", path.c_str());
   const int count = std::max(0, in.read_count());
   in.skip_line();
-  vertex.reserve(3 * std::min<size_t>(count, in.remaining() / 6 + 1));
+  vertex.reserve(coordinates_to_reserve(count, in.remaining()));
   read_vertices(in, *this, count, false, "ERROR loading %s in Point_set\n", path);
   if (in.close_failed())
     quill_fail("ERROR closing %s in load_obj_file in Point_set\n", path.c_str());
