@@ -1,11 +1,46 @@
-// The one OpenGL drawer of a program: rendering-context set-up and the frame-rate overlay.
+// The one OpenGL drawer of a program: rendering-context set-up, the frame-rate overlay and a
+// registry of display lists compiled from meshes.
 #pragma once
 
+#include "mesh/Mesh_object.hpp"
+#include "render/Drawable_mesh.hpp"
 #include "render/Navigator_tool.hpp"
 
+#include <string>
+#include <vector>
+
+// Everything here needs a current rendering context, except constructing and destroying a
+// drawer whose registry is empty.
 class OpenGL_drawer
 {
 public:
+  // Display-list registry (OpenGL_drawer_lists.cpp). Entry i pairs draw_list[i], an OpenGL
+  // display-list name, with draw_list_name[i], the name of the mesh compiled into it; a gap
+  // holds 0 and an empty name. Names need not be unique: lookups take the first match. The
+  // drawer owns the lists and deletes them on replacement and destruction.
+  std::vector<int> draw_list;
+  std::vector<std::string> draw_list_name;
+
+  OpenGL_drawer();
+  OpenGL_drawer(const OpenGL_drawer&) = delete;
+  OpenGL_drawer& operator=(const OpenGL_drawer&) = delete;
+  ~OpenGL_drawer();
+
+  // Compiles the mesh into a new display list and stores it with name at index: -1 appends,
+  // an index past the end first fills the entries before it with gaps. Returns the list id.
+  // Calling the list leaves lighting, polygon offset, texturing and blending disabled.
+  int set_draw_list(int index, Drawable_mesh& mesh, const std::string& name);
+  int add_draw_list(Drawable_mesh& mesh, const std::string& name);
+  // The same from a mesh with current polygon tables, under the mesh's name.
+  int set_draw_list(int index, const Mesh_object& mesh);
+  int add_draw_list(const Mesh_object& mesh);
+  // Replaces the first entry named like the mesh, or appends. Returns the new list id.
+  int update_draw_list(const Mesh_object& mesh);
+  // Calls the list at index; -1 (with a message) when the entry holds no list.
+  int draw_in_list(int index) const;
+  // Calls every list of the registry in order. Returns 0.
+  int draw_stored_list() const;
+
   // Context set-up and overlays (OpenGL_drawer.cpp).
 
   // Initialises GLUT with a copy of argc (the caller's count is left as it was), opens the

@@ -44,6 +44,25 @@ void keep_drivers_loaded()
       nullptr);
 }
 
+} // namespace
+
+// LeakSanitizer takes a driver's dynamic TLS block that happens to start 16 bytes into a page for
+// an old glibc layout, reads a bogus range from before it and crashes in its scan at exit; whether
+// it does depends only on the heap layout of the test. Thread-local storage is therefore not
+// scanned. That can only add reports, never hide a leak; the one block it then reports, glibc's
+// scope list for dlopen, is suppressed.
+extern "C" const char* __lsan_default_options()
+{
+  return "use_tls=0";
+}
+extern "C" const char* __lsan_default_suppressions()
+{
+  return "leak:add_to_global_resize\n";
+}
+
+namespace
+{
+
 class Gl_context : public ::testing::Environment
 {
 public:
