@@ -1,5 +1,5 @@
-// The one OpenGL drawer of a program: rendering-context set-up, the frame-rate overlay and a
-// registry of display lists compiled from meshes.
+// The one OpenGL drawer of a program: rendering-context set-up and the frame-rate overlay, a
+// registry of display lists compiled from meshes, immediate-mode drawing and texture upload.
 #pragma once
 
 #include "mesh/Mesh_object.hpp"
@@ -51,4 +51,18 @@ public:
   // Draws "%4.1f fps" with the tool's frame rate at the top left of the window, in the current
   // colour, through the current projection; returns the frame rate drawn.
   double draw_fps(const Navigator_tool& tool) const;
+
+  // Immediate-mode drawing (OpenGL_drawer_immediate.cpp). Both return 0.
+  // Every polygon with its normals, colours (default (0.5, 0, 0.2, 1)) and texture, texture v
+  // flipped to 1 - v; leaves blending and texturing disabled and lighting as it was.
+  int draw_mesh_slow(const Mesh_object& mesh) const;
+  // The closed outline of every polygon in the current colour and line width; leaves lighting
+  // enabled and blending disabled.
+  int draw_mesh_grid(const Mesh_object& mesh) const;
+
+  // Texture upload (OpenGL_drawer_texture.cpp). Reads the picture and uploads it as a
+  // mipmapped 2D texture, clamped and linearly filtered, and leaves it bound. Returns its
+  // texture name, which holds no image when the name has no known picture extension.
+  int load_texture(const std::string& name);
+  int load_texture(const char* name);
 };

@@ -1,0 +1,35 @@
+#include "render/OpenGL_drawer.hpp"
+
+#include "render/Texture.hpp"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+int OpenGL_drawer::load_texture(const std::string& name)
+{
+  return load_texture(name.c_str());
+}
+
+int OpenGL_drawer::load_texture(const char* name)
+{
+  Texture picture;
+  picture.load_picture(name);
+
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  GLuint id = 0;
+  glGenTextures(1, &id);
+  glBindTexture(GL_TEXTURE_2D, id);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+  // The mipmap levels are built but, with linear minification, not sampled.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+
+  if (picture.get_depth() == 4)
+    gluBuild2DMipmaps(GL_TEXTURE_2D, 4, picture.get_Nx(), picture.get_Ny(), GL_RGBA,
+                      GL_UNSIGNED_BYTE, picture.get_data());
+  else if (picture.get_depth() == 3)
+    gluBuild2DMipmaps(GL_TEXTURE_2D, 3, picture.get_Nx(), picture.get_Ny(), GL_RGB,
+                      GL_UNSIGNED_BYTE, picture.get_data());
+  return static_cast<int>(id);
+}
