@@ -1,7 +1,10 @@
-// The one OpenGL drawer of a program: rendering-context set-up and the frame-rate overlay, a
+// The one OpenGL drawer of a program: rendering-context set-up, the frame-rate overlay, a
 // registry of display lists compiled from meshes, immediate-mode drawing and texture upload.
 #pragma once
 
+#include "geometry/Polygon.hpp"
+#include "geometry/Segment.hpp"
+#include "geometry/Triangle.hpp"
 #include "mesh/Mesh_object.hpp"
 #include "render/Drawable_mesh.hpp"
 #include "render/Navigator_tool.hpp"
@@ -65,4 +68,12 @@ public:
   // texture name, which holds no image when the name has no known picture extension.
   int load_texture(const std::string& name);
   int load_texture(const char* name);
+
+  // Geometric primitives in immediate mode (OpenGL_drawer_primitives.cpp), in the current
+  // colour and state. Each returns 0.
+  // A filled polygon or triangle with its own normal, sent once before the first vertex.
+  int draw_polygon(const Polygon& polygon) const;
+  int draw_triangle(const Triangle& triangle) const;
+  // A line from the start to the last point.
+  int draw_segment(const Segment& segment) const;
 };
