@@ -9,21 +9,6 @@
 static_assert(std::is_standard_layout<V_3D>::value && sizeof(V_3D) == 3 * sizeof(double),
               "V_3D must be exactly three contiguous doubles");
 
-namespace
-{
-
-// The library's length: double sum of squares, rounded to float, root in single precision.
-// sqrtf is correctly rounded (powf(x, 0.5f) may differ in the last bit) and much cheaper:
-// lengths are taken once per polygon and per vertex when normals are built.
-double single_precision_length(double sum_of_squares)
-{
-  return static_cast<double>(std::sqrt(static_cast<float>(sum_of_squares)));
-}
-
-} // namespace
-
-V_3D::V_3D(double x, double y, double z) : x(x), y(y), z(z) {}
-
 int V_3D::set(double* p)
 {
   return set(p[0], p[1], p[2]);
@@ -86,45 +71,6 @@ double V_3D::operator[](int k_dim) const
   return get(k_dim);
 }
 
-V_3D& V_3D::operator+=(V_3D const& v)
-{
-  x += v.x;
-  y += v.y;
-  z += v.z;
-  return *this;
-}
-
-V_3D& V_3D::operator/=(double const& s)
-{
-  x /= s;
-  y /= s;
-  z /= s;
-  return *this;
-}
-
-double V_3D::dot(V_3D o) const
-{
-  return x * o.x + y * o.y + z * o.z;
-}
-
-V_3D V_3D::vector_prod(V_3D o) const
-{
-  return V_3D(y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x);
-}
-
-double V_3D::norm() const
-{
-  return single_precision_length(x * x + y * y + z * z);
-}
-
-V_3D V_3D::normalized() const
-{
-  double length = norm();
-  if (length < 1e-9)
-    return V_3D(0.0, 0.0, 1.0);
-  return *this / length;
-}
-
 double V_3D::area(V_3D o) const
 {
   return 0.5 * vector_prod(o).norm();
@@ -169,22 +115,22 @@ int V_3D::equal(V_3D const& o, double tolerance) const
 
 bool V_3D::operator<(V_3D const& o) const
 {
-  return x < o.x && y < o.y && z < o[2];
+  return x < o.x && y < o.y && z < o.z;
 }
 
 bool V_3D::operator<=(V_3D const& o) const
 {
-  return x <= o.x && y <= o.y && z <= o[2];
+  return x <= o.x && y <= o.y && z <= o.z;
 }
 
 bool V_3D::operator>(V_3D const& o) const
 {
-  return x > o.x && y > o.y && z > o[2];
+  return x > o.x && y > o.y && z > o.z;
 }
 
 bool V_3D::operator>=(V_3D const& o) const
 {
-  return x >= o.x && y >= o.y && z >= o[2];
+  return x >= o.x && y >= o.y && z >= o.z;
 }
 
 double V_3D::get_max_of_coeff() const
@@ -229,31 +175,6 @@ int V_3D::is_inside_volume(V_3D const& a, V_3D const& b, V_3D const& c, V_3D con
   double la, lb, lc, ld;
   get_barycenter_coordinates_tetrahedra(a, b, c, d, &la, &lb, &lc, &ld);
   return la > 0 && lb > 0 && lc > 0 && ld > 0 ? 1 : 0;
-}
-
-V_3D operator+(V_3D const& a, V_3D const& b)
-{
-  return V_3D(a.x + b.x, a.y + b.y, a.z + b.z);
-}
-
-V_3D operator-(V_3D const& a, V_3D const& b)
-{
-  return V_3D(a.x - b.x, a.y - b.y, a.z - b.z);
-}
-
-V_3D operator*(double const& s, V_3D const& v)
-{
-  return V_3D(s * v.x, s * v.y, s * v.z);
-}
-
-V_3D operator*(V_3D const& v, double const& s)
-{
-  return s * v;
-}
-
-V_3D operator/(V_3D const& v, double const& s)
-{
-  return V_3D(v.x / s, v.y / s, v.z / s);
 }
 
 bool operator==(V_3D const& a, V_3D const& b)

@@ -1,11 +1,13 @@
 // A three-component vector of doubles: point, direction, normal, colour or displacement.
 #pragma once
 
+#include <cmath>
 #include <ostream>
 
 // Every length (norm and all that rests on it: normalized, area, cos_angle, equal, the plane
 // functions) is taken in single precision: the double sum of squares is rounded to a float and
-// rooted in single precision (sqrtf). All other arithmetic is in double precision.
+// rooted in single precision (sqrtf). All other arithmetic is in double precision. The small
+// members that the mesh loops call per vertex and per polygon are defined inline below.
 class V_3D
 {
 public:
@@ -85,3 +87,70 @@ bool operator!=(V_3D const& a, V_3D const& b);
 
 // Writes (x,y,z) with the stream's formatting, no blanks, no line end.
 std::ostream& operator<<(std::ostream& out, V_3D v);
+
+inline V_3D::V_3D(double x, double y, double z) : x(x), y(y), z(z) {}
+
+inline V_3D& V_3D::operator+=(V_3D const& v)
+{
+  x += v.x;
+  y += v.y;
+  z += v.z;
+  return *this;
+}
+
+inline V_3D& V_3D::operator/=(double const& s)
+{
+  x /= s;
+  y /= s;
+  z /= s;
+  return *this;
+}
+
+inline double V_3D::dot(V_3D o) const
+{
+  return x * o.x + y * o.y + z * o.z;
+}
+
+inline V_3D V_3D::vector_prod(V_3D o) const
+{
+  return V_3D(y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x);
+}
+
+// sqrtf is correctly rounded (powf(x, 0.5f) may differ in the last bit) and much cheaper.
+inline double V_3D::norm() const
+{
+  return static_cast<double>(std::sqrt(static_cast<float>(x * x + y * y + z * z)));
+}
+
+inline V_3D operator/(V_3D const& v, double const& s)
+{
+  return V_3D(v.x / s, v.y / s, v.z / s);
+}
+
+inline V_3D V_3D::normalized() const
+{
+  double length = norm();
+  if (length < 1e-9)
+    return V_3D(0.0, 0.0, 1.0);
+  return *this / length;
+}
+
+inline V_3D operator+(V_3D const& a, V_3D const& b)
+{
+  return V_3D(a.x + b.x, a.y + b.y, a.z + b.z);
+}
+
+inline V_3D operator-(V_3D const& a, V_3D const& b)
+{
+  return V_3D(a.x - b.x, a.y - b.y, a.z - b.z);
+}
+
+inline V_3D operator*(double const& s, V_3D const& v)
+{
+  return V_3D(s * v.x, s * v.y, s * v.z);
+}
+
+inline V_3D operator*(V_3D const& v, double const& s)
+{
+  return s * v;
+}
