@@ -206,7 +206,7 @@ Matrix Matrix::get_rotation_part() const
   return r;
 }
 
-int Matrix::set_rotation_part(Matrix const& m)
+int Matrix::set_rotation_part(Matrix m)
 {
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j)
@@ -214,7 +214,7 @@ int Matrix::set_rotation_part(Matrix const& m)
   return 0;
 }
 
-int Matrix::set_translation_part(Matrix const& m)
+int Matrix::set_translation_part(Matrix m)
 {
   return set_translation(m.element[12], m.element[13], m.element[14]);
 }
@@ -227,7 +227,7 @@ int Matrix::scale(double* s)
   return 0;
 }
 
-Matrix Matrix::multiply(Matrix const& m)
+Matrix Matrix::multiply(Matrix m)
 {
   *this = *this * m;
   return *this;
@@ -376,6 +376,8 @@ Matrix Matrix::invert() const
   return inverse;
 }
 
+// The products below index the row-major elements directly: every index is a constant in 0..3.
+
 Matrix operator*(Matrix const& a, Matrix const& b)
 {
   Matrix r;
@@ -383,26 +385,25 @@ Matrix operator*(Matrix const& a, Matrix const& b)
     for (int j = 0; j < 4; ++j) {
       double sum = 0.0;
       for (int k = 0; k < 4; ++k)
-        sum += a(i, k) * b(k, j);
-      r(i, j) = sum;
+        sum += a.element[4 * i + k] * b.element[4 * k + j];
+      r.element[4 * i + j] = sum;
     }
   return r;
 }
 
 V_3D operator*(Matrix const& m, V_3D const& p)
 {
-  V_3D r;
-  for (int i = 0; i < 3; ++i)
-    r[i] = m(i, 0) * p.x + m(i, 1) * p.y + m(i, 2) * p.z + m(i, 3);
-  return r;
+  double const* e = m.element;
+  return V_3D(e[0] * p.x + e[1] * p.y + e[2] * p.z + e[3],
+              e[4] * p.x + e[5] * p.y + e[6] * p.z + e[7],
+              e[8] * p.x + e[9] * p.y + e[10] * p.z + e[11]);
 }
 
 V_3D operator*(V_3D const& p, Matrix const& m)
 {
-  V_3D r;
-  for (int j = 0; j < 3; ++j)
-    r[j] = p.x * m(0, j) + p.y * m(1, j) + p.z * m(2, j);
-  return r;
+  double const* e = m.element;
+  return V_3D(p.x * e[0] + p.y * e[4] + p.z * e[8], p.x * e[1] + p.y * e[5] + p.z * e[9],
+              p.x * e[2] + p.y * e[6] + p.z * e[10]);
 }
 
 std::vector<double> operator*(Matrix const& m, std::vector<double> const& v)
@@ -411,7 +412,7 @@ std::vector<double> operator*(Matrix const& m, std::vector<double> const& v)
   std::vector<double> r(4, 0.0);
   for (int i = 0; i < 4; ++i)
     for (int k = 0; k < 4; ++k)
-      r[i] += m(i, k) * v[k];
+      r[static_cast<size_t>(i)] += m.element[4 * i + k] * v[static_cast<size_t>(k)];
   return r;
 }
 
@@ -424,9 +425,8 @@ std::vector<double> operator*(std::vector<double> const& v, Matrix const& m)
 Matrix operator*(Matrix const& m, double const& s)
 {
   Matrix r;
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j)
-      r(i, j) = m(i, j) * s;
+  for (int i = 0; i < 16; ++i)
+    r.element[i] = m.element[i] * s;
   return r;
 }
 
@@ -444,24 +444,25 @@ Matrix operator+(Matrix const& a, Matrix const& b)
 Matrix operator-(Matrix const& a, Matrix const& b)
 {
   Matrix r;
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j)
-      r(i, j) = a(i, j) - b(i, j);
+  for (int i = 0; i < 16; ++i)
+    r.element[i] = a.element[i] - b.element[i];
   return r;
 }
 
 bool operator==(Matrix const& a, Matrix const& b)
 {
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j)
-      if (!(std::fabs(a(i, j) - b(i, j)) <= 1e-6))
-        return false;
+  for (int i = 0; i < 16; ++i)
+    if (!(std::fabs(a.element[i] - b.element[i]) <= 1e-6))
+      return false;
   return true;
 }
 
 bool operator!=(Matrix const& a, Matrix const& b)
 {
-  return !(a == b);
+  for (int i = 0; i < 16; ++i)
+    if (std::fabs(a.element[i] - b.element[i]) > 1e-6)
+      return true;
+  return false;
 }
 
 std::ostream& operator<<(std::ostream& out, Matrix m)

@@ -48,13 +48,14 @@ public:
   // The upper-left 3 × 3 of this matrix, the rest that of the identity.
   Matrix get_rotation_part() const;
   // Both setters read their argument transposed: the 3 × 3 as this(i, j) = m(j, i), the
-  // translation from its bottom row, this(i, 3) = m(3, i).
-  int set_rotation_part(Matrix const& m);
-  int set_translation_part(Matrix const& m);
+  // translation from its bottom row, this(i, 3) = m(3, i). The argument is a copy, so a matrix
+  // may be passed to its own setter.
+  int set_rotation_part(Matrix m);
+  int set_translation_part(Matrix m);
   // Rows 0, 1, 2 (translation included) times s[0], s[1], s[2]: diag(s0, s1, s2, 1) · this.
   int scale(double* s);
 
-  Matrix multiply(Matrix const& m); // this becomes this · m; returns the new value
+  Matrix multiply(Matrix m); // this becomes this · m; returns the new value
   // M · (p0, p1, p2, 1), first three components, in a new double[3] the caller releases with
   // delete[]. p is unchanged.
   double* multiply(double* p) const;
@@ -93,6 +94,15 @@ public:
   Matrix invert() const;
 
 private:
+  friend Matrix operator*(Matrix const& a, Matrix const& b);
+  friend V_3D operator*(Matrix const& m, V_3D const& p);
+  friend V_3D operator*(V_3D const& p, Matrix const& m);
+  friend std::vector<double> operator*(Matrix const& m, std::vector<double> const& v);
+  friend Matrix operator*(Matrix const& m, double const& s);
+  friend Matrix operator-(Matrix const& a, Matrix const& b);
+  friend bool operator==(Matrix const& a, Matrix const& b);
+  friend bool operator!=(Matrix const& a, Matrix const& b);
+
   double element[16];
 };
 
@@ -109,7 +119,8 @@ Matrix operator*(double const& s, Matrix const& m);
 Matrix operator+(Matrix const& a, Matrix const& b);
 Matrix operator-(Matrix const& a, Matrix const& b);
 
-// Equal when every element differs by at most 1e-6.
+// == when every element differs by at most 1e-6; != when some element differs by more. A NaN
+// difference satisfies neither.
 bool operator==(Matrix const& a, Matrix const& b);
 bool operator!=(Matrix const& a, Matrix const& b);
 

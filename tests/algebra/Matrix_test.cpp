@@ -159,6 +159,12 @@ TEST(Matrix, TranslationAndParts)
   EXPECT_EQ(i2.set_rotation_part(a), 0);
   expect_rows(i2, {1, 5, 9, 0, 2, 6, 10, 0, 3, 7, 11, 0, 0, 0, 0, 1});
   expect_rows(a.get_rotation_part(), {1, 2, 3, 0, 5, 6, 7, 0, 9, 10, 11, 0, 0, 0, 0, 1});
+  // A matrix handed to its own setters: the argument is read as it was before the call.
+  Matrix self = reference_a();
+  EXPECT_EQ(self.set_rotation_part(self), 0);
+  expect_rows(self, {1, 5, 9, 4, 2, 6, 10, 8, 3, 7, 11, 12, 13, 14, 15, 16});
+  EXPECT_EQ(self.set_translation_part(self), 0);
+  expect_rows(self, {1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 13, 14, 15, 16});
 
   double s[3] = {2, 3, 4};
   EXPECT_EQ(a.scale(s), 0);
@@ -258,17 +264,21 @@ TEST(Matrix, EqualityToleranceIsInclusive)
   struct Case {
     int row, column;
     double value;
-    bool equal;
+    bool equal, unequal;
   } cases[] = {
-      {1, 2, 1e-6, true},    {1, 2, 2e-6, false}, {3, 3, -1e-6, true},
-      {0, 0, 1.1e-6, false}, {2, 1, 5e-7, true},
+      {1, 2, 1e-6, true, false},
+      {1, 2, 2e-6, false, true},
+      {3, 3, -1e-6, true, false},
+      {0, 0, 1.1e-6, false, true},
+      {2, 1, 5e-7, true, false},
+      {0, 3, NAN, false, false}, // a NaN difference is neither within nor beyond the tolerance
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.value);
     Matrix m = zero;
     m(c.row, c.column) = c.value;
     EXPECT_EQ(m == zero, c.equal);
-    EXPECT_EQ(m != zero, !c.equal);
+    EXPECT_EQ(m != zero, c.unequal);
   }
 
   Matrix const a = reference_a();
