@@ -512,13 +512,20 @@ int Navigator_tool::go_backward(double d)
 {
   return move(-d * forward_direction());
 }
+// L has no y component: the sideways moves leave tr_y exactly as it was.
 int Navigator_tool::go_left(double d)
 {
-  return move(d * left_direction());
+  const V_3D step = d * left_direction();
+  tr_x += step.x;
+  tr_z += step.z;
+  return 0;
 }
 int Navigator_tool::go_right(double d)
 {
-  return move(-d * left_direction());
+  const V_3D step = -d * left_direction();
+  tr_x += step.x;
+  tr_z += step.z;
+  return 0;
 }
 int Navigator_tool::go_up(double d)
 {

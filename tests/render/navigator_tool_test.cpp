@@ -230,6 +230,31 @@ TEST(Navigator_tool, MovesAlongHeadingAndPitch)
   }
 }
 
+TEST(Navigator_tool, SidewaysMovesNeverTouchTheHeight)
+{
+  struct Case {
+    const char* name;
+    double tr_y, d;
+  };
+  const Case cases[] = {
+      {"infinite step", 2, INFINITY},
+      {"negative zero height", -0.0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Navigator_tool tool;
+    tool.set_theta_1(30);
+    tool.set_theta_2(45);
+    tool.set_tr_y(c.tr_y);
+    tool.go_left(c.d);
+    EXPECT_EQ(tool.get_tr_y(), c.tr_y);
+    EXPECT_EQ(std::signbit(tool.get_tr_y()), std::signbit(c.tr_y));
+    tool.go_right(c.d);
+    EXPECT_EQ(tool.get_tr_y(), c.tr_y);
+    EXPECT_EQ(std::signbit(tool.get_tr_y()), std::signbit(c.tr_y));
+  }
+}
+
 TEST(Navigator_tool, TranslationAndCurrentPosition)
 {
   Navigator_tool tool;
