@@ -77,8 +77,8 @@ TEST_F(Upload, PictureBecomesAMipmappedFourComponentTexture)
   EXPECT_GT(level_parameter(0, GL_TEXTURE_ALPHA_SIZE), 0);
   EXPECT_EQ(level_parameter(1, GL_TEXTURE_WIDTH), 1);
   EXPECT_EQ(level_parameter(1, GL_TEXTURE_HEIGHT), 1);
-  EXPECT_EQ(texture_parameter(GL_TEXTURE_WRAP_S), GL_CLAMP);
-  EXPECT_EQ(texture_parameter(GL_TEXTURE_WRAP_T), GL_CLAMP);
+  EXPECT_EQ(texture_parameter(GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
+  EXPECT_EQ(texture_parameter(GL_TEXTURE_WRAP_T), GL_CLAMP_TO_EDGE);
   EXPECT_EQ(texture_parameter(GL_TEXTURE_MAG_FILTER), GL_LINEAR);
   EXPECT_EQ(texture_parameter(GL_TEXTURE_MIN_FILTER), GL_LINEAR);
 
