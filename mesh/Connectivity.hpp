@@ -79,6 +79,7 @@ public:
   // and starts; build_one_ring needs those and a current max_index.
   int build_size_and_polygon_access();
   int build_triangulated_index();
+  // max_index := the largest entry of index_polygon, terminators included (-2 when empty).
   int find_max_index();
   int build_one_ring();
   // All of the above in that order.
@@ -136,9 +137,10 @@ private:
   std::size_t triangle_corner_position(int t, int c) const;
 
   std::vector<int> index_polygon;
-  int max_index = -1;              // largest entry of index_polygon, -1 for an empty connectivity
-  std::vector<int> polygon_sizes;  // corner count of polygon k
-  std::vector<int> polygon_access; // position in index_polygon of the first corner of k
+  // Largest entry of index_polygon; -1 when new or destroyed, -2 once found on an empty index.
+  int max_index = -1;
+  std::vector<int> polygon_sizes;       // corner count of polygon k
+  std::vector<int> polygon_access;      // position in index_polygon of the first corner of k
   std::vector<int> triangulated_index;  // three vertex indices per fan triangle
   std::vector<int_vector> one_ring;     // max_index + 1 entries
   std::vector<int_vector> polygon_ring; // max_index + 1 entries

@@ -262,6 +262,22 @@ TEST(Connectivity, RawIndexAndTwoCornerPolygon)
   expect_tables(c, {{0, 1, -1}, {2}, {0}, {}, 2, {{1}, {0}}, {{0}, {0}}});
 }
 
+TEST(Connectivity, RingsOfARepeatedCornerFollowDiscoveryOrder)
+{
+  // Vertex 0 is corner 0 and corner 3: its ring takes 3 (previous of corner 0) before 2.
+  Connectivity c;
+  for (int entry : {0, 1, 2, 0, 3, -1})
+    c.add_index(entry);
+  EXPECT_EQ(c.build_all_index(), 0);
+  expect_tables(c, {{0, 1, 2, 0, 3, -1},
+                    {5},
+                    {0},
+                    {0, 1, 2, 0, 2, 0, 0, 0, 3},
+                    4,
+                    {{1, 3, 2}, {0, 2}, {1, 0}, {0}},
+                    {{0}, {0}, {0}, {0}}});
+}
+
 TEST(Connectivity, EmptyIndexHasNoPolygons)
 {
   Connectivity c;

@@ -219,6 +219,12 @@ TEST(PointSet, EliminateKeepAndDelete)
       {"point not found", [&](Point_set& s) { return s.eliminate(far, 1.0); }, -1, three},
       {"point at default tolerance", [](Point_set& s) { return s.eliminate(2.0, 2.0, 2.0); }, 0,
        make_set({V_3D(0, 0, 0), V_3D(1, 1, 1)})},
+      {"point array at default tolerance",
+       [](Point_set& s) {
+         const double q[3] = {1, 1, 1.000001};
+         return s.eliminate(q);
+       },
+       0, make_set({V_3D(0, 0, 0), V_3D(2, 2, 2)})},
       {"point list",
        [](Point_set& s) {
          return s.eliminate(std::vector<double>{2, 2, 2, 7, 7, 7, 0, 0, 0});
@@ -317,8 +323,24 @@ TEST(PointSet, Transforms)
        make_set({V_3D(1, -1, 0.5), V_3D(3, 1, 2.5)})},
       {"scale about the origin", pair, [](Point_set& s) { return s.scale(V_3D(1, 2, 3)); },
        make_set({V_3D(0, 0, 0), V_3D(2, 4, 6)})},
+      {"translate, array", pair,
+       [](Point_set& s) {
+         double d[3] = {1, 2, 3};
+         return s.translate(d);
+       },
+       make_set({V_3D(1, 2, 3), V_3D(3, 4, 5)})},
+      {"translate, vector", pair, [](Point_set& s) { return s.translate(V_3D(-1, 0, 2)); },
+       make_set({V_3D(-1, 0, 2), V_3D(1, 2, 4)})},
       {"scale centred", pair, [](Point_set& s) { return s.scale_centered(2.0); },
        make_set({V_3D(-1, -1, -1), V_3D(3, 3, 3)})},
+      {"scale centred per axis", pair, [](Point_set& s) { return s.scale_centered(1, 2, 3); },
+       make_set({V_3D(0, -1, -2), V_3D(2, 3, 4)})},
+      {"scale centred, array", make_set({V_3D(1, 0, 0), V_3D(3, 2, 4)}),
+       [](Point_set& s) {
+         double f[3] = {3, 1, 0.5};
+         return s.scale_centered(f);
+       },
+       make_set({V_3D(-1, 0, 1), V_3D(5, 2, 3)})},
       {"centre", pair, [](Point_set& s) { return s.center_point_set(); },
        make_set({V_3D(-1, -1, -1), V_3D(1, 1, 1)})},
       {"unit size about the origin", make_set({V_3D(0, 0, 0), V_3D(2, 1, 0)}),
