@@ -56,6 +56,33 @@ int Drawable_mesh::build_drawable(const Mesh_object& mesh)
   const int color_kind = mesh.color_type();
   const bool textured = mesh.texture_type() == 0;
 
+  // Every array grows to its final size once.
+  std::size_t corners = 0, triangle_corners = 0, quad_corners = 0, large_corners = 0;
+  std::size_t large_polygons = 0;
+  for (int k = 0; k < n_polygon; ++k) {
+    const std::size_t n = static_cast<std::size_t>(mesh.polygon_size(k));
+    corners += n;
+    if (n == 3)
+      triangle_corners += n;
+    else if (n == 4)
+      quad_corners += n;
+    else if (n > 4) {
+      large_corners += n;
+      ++large_polygons;
+    }
+  }
+  point_set.reserve(3 * corners);
+  if (normal_kind >= 1 && normal_kind <= 3)
+    normal.reserve(3 * corners);
+  if (textured)
+    texture.reserve(2 * corners);
+  if (color_kind >= 1 && color_kind <= 3)
+    color.reserve(4 * corners);
+  connectivity_triangles.reserve(triangle_corners);
+  connectivity_quads.reserve(quad_corners);
+  connectivity_polygons_size.reserve(large_polygons);
+  connectivity_polygons.reserve(large_corners);
+
   int first_corner = 0;
   for (int k = 0; k < n_polygon; ++k) {
     const int n = mesh.polygon_size(k);
