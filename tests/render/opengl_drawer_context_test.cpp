@@ -4,6 +4,8 @@
 #include <GL/glut.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 // The context of these tests was opened by init_opengl (gl_context.cpp).
@@ -95,9 +97,8 @@ struct Dark_pixels {
   int min_x = 800, max_x = -1, min_y = 800, max_y = -1; // y counted from the top
 };
 
-// Clears to white, sets the demo's frame projection and draws the frame-rate overlay in black;
-// returns what draw_fps returned and where dark pixels appeared.
-double draw_overlay(const Navigator_tool& tool, Dark_pixels& dark)
+// Clears to white and sets the demo's frame projection, an identity modelview and black.
+void start_frame()
 {
   glViewport(0, 0, 800, 800);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -108,14 +109,22 @@ double draw_overlay(const Navigator_tool& tool, Dark_pixels& dark)
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   glColor4f(0, 0, 0, 1);
-  const OpenGL_drawer drawer;
-  const double drawn = drawer.draw_fps(tool);
-  glFinish();
+}
 
+// The whole window, RGB, bottom row first.
+std::vector<unsigned char> window_pixels()
+{
+  glFinish();
   std::vector<unsigned char> rgb(800 * 800 * 3);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadBuffer(GL_BACK);
   glReadPixels(0, 0, 800, 800, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+  return rgb;
+}
+
+Dark_pixels dark_of(const std::vector<unsigned char>& rgb)
+{
+  Dark_pixels dark;
   for (int row = 0; row < 800; ++row)
     for (int x = 0; x < 800; ++x) {
       const unsigned char* p = &rgb[(row * 800 + x) * 3];
@@ -128,7 +137,20 @@ double draw_overlay(const Navigator_tool& tool, Dark_pixels& dark)
         dark.max_y = std::max(dark.max_y, y);
       }
     }
-  return drawn;
+  return dark;
+}
+
+// What the overlay must look like: text in the 24-point Times Roman bitmap font from the eye
+// point (-0.52, 1.485, -1.3).
+std::vector<unsigned char> reference_overlay(const std::string& text)
+{
+  start_frame();
+  glDisable(GL_DEPTH_TEST);
+  glRasterPos3f(-0.52f, 1.485f, -1.3f);
+  for (char c : text)
+    glutBitmapCharacter(GLUT_BITMAP_TIMES_ROMAN_24, c);
+  glEnable(GL_DEPTH_TEST);
+  return window_pixels();
 }
 
 } // namespace
@@ -139,12 +161,13 @@ TEST(OpenGL_drawer, DrawFpsWritesTheRateAtTheTopLeftAndReturnsIt)
     const char* name;
     unsigned int frames, elapsed_ms;
     double fps;
+    std::string text;
   };
   const Case cases[] = {
-      {"before the first refresh", 0, 0, 0},
-      {"a usual rate", 61, 1016, 61000.0 / 1016},
-      // 4294967295.0 fps does not fit the 15-character buffer: the text is cut short.
-      {"a rate too wide for the buffer", 4294967, 1, 4294967000.0},
+      {"before the first refresh", 0, 0, 0, " 0.0 fps"},
+      {"a usual rate", 61, 1016, 61000.0 / 1016, "60.0 fps"},
+      // 4294967000.0 fps does not fit the 15-character buffer: the text is cut short.
+      {"a rate too wide for the buffer", 4294967, 1, 4294967000.0, "4294967000.0 f"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -155,15 +178,20 @@ TEST(OpenGL_drawer, DrawFpsWritesTheRateAtTheTopLeftAndReturnsIt)
       tool.set_current_time(c.elapsed_ms);
       tool.refresh_fps();
     }
-    Dark_pixels dark;
-    EXPECT_EQ(draw_overlay(tool, dark), c.fps);
+    start_frame();
+    const OpenGL_drawer drawer;
+    EXPECT_EQ(drawer.draw_fps(tool), c.fps);
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    const std::vector<unsigned char> drawn = window_pixels();
     // One line of 24-point text in the top left corner, about 20 pixels below the top.
+    const Dark_pixels dark = dark_of(drawn);
     EXPECT_GT(dark.count, 100);
     EXPECT_GT(dark.min_x, 0);
     EXPECT_LT(dark.max_x, 200);
     EXPECT_GT(dark.min_y, 10);
     EXPECT_LT(dark.max_y, 60);
-    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    // Exactly the formatted rate.
+    EXPECT_TRUE(drawn == reference_overlay(c.text));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
   }
 }
