@@ -165,7 +165,7 @@ bool Text_scanner::next_token_starting_with(char first, std::string_view& token)
   }
 }
 
-void Text_scanner::skip_line()
+void Text_scanner::skip_long_line()
 {
   const void* found = memchr(cursor, '\n', static_cast<std::size_t>(end - cursor));
   if (found == nullptr) {

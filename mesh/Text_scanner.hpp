@@ -91,6 +91,8 @@ private:
   static bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
   [[noreturn]] void fail_format() const;
+  // skip_line past its first few characters.
+  void skip_long_line();
   // Gives the text room for at least at_least bytes; false when no memory can be had.
   bool grow(std::size_t at_least);
   void release();
@@ -149,6 +151,19 @@ inline void Text_scanner::skip_blanks()
     ++cursor;
 }
 
+inline void Text_scanner::skip_line()
+{
+  // Most lines end within a few characters of where a reader stops.
+  const char* near = end - cursor > 16 ? cursor + 16 : end;
+  for (const char* p = cursor; p < near; ++p)
+    if (*p == '\n') {
+      line_end_at(p);
+      cursor = p + 1;
+      return;
+    }
+  skip_long_line();
+}
+
 inline bool Text_scanner::accept(char c)
 {
   if (cursor == end || *cursor != c)
@@ -167,12 +182,17 @@ inline const char* Text_scanner::parse_int(const char* s, const char* end, int& 
   }
   if (p == end || !is_digit(*p))
     return s;
-  // Beyond 2^31 every value saturates, so the sum stops growing there.
+  // Nineteen digits after the leading zeros fit in 64 bits; beyond 2^31 every value
+  // saturates.
   constexpr std::uint64_t cap = std::uint64_t(1) << 31;
+  while (p < end && *p == '0')
+    ++p;
+  const char* digits = p;
   std::uint64_t magnitude = 0;
   for (; p < end && is_digit(*p); ++p)
-    if (magnitude <= cap)
-      magnitude = magnitude * 10 + static_cast<unsigned>(*p - '0');
+    magnitude = magnitude * 10 + static_cast<unsigned>(*p - '0');
+  if (p - digits > 19)
+    magnitude = cap;
   if (negative)
     value = magnitude >= cap ? INT32_MIN : -static_cast<int>(magnitude);
   else

@@ -127,6 +127,8 @@ TEST_F(Scanner_test, IntegersAsStrtol)
                {"2147483648", true, INT_MAX, "#"},
                {"-2147483648", true, INT_MIN, "#"},
                {"-99999999999999999999", true, INT_MIN, "#"},
+               {"-0000000000000000000000042", true, -42, "#"},
+               {"0", true, 0, "#"},
                {"1.5", true, 1, ".5"},
                {"-", false, 0, "-"},
                {"x1", false, 0, "x1"}};
