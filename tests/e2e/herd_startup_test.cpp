@@ -1,4 +1,5 @@
 #include "herd_process.hpp"
+#include "scene_statistics.hpp"
 
 #include <gtest/gtest.h>
 
@@ -31,36 +32,18 @@ const std::string expected_start = std::string("** Quillmoor **\n"
                                    "D: Grid on/off\n"
                                    "==========================\n";
 
-bool is_dark(const unsigned char* p)
-{
-  return p[0] + p[1] + p[2] < 3 * 100;
-}
-bool is_white(const unsigned char* p)
-{
-  return p[0] >= 250 && p[1] >= 250 && p[2] >= 250;
-}
-
-long white_pixels(const Screenshot& shot)
-{
-  long white = 0;
-  for (int y = 0; y < shot.height; ++y)
-    for (int x = 0; x < shot.width; ++x)
-      white += is_white(shot.pixel(x, y));
-  return white;
-}
-
-struct Dark_rows {
+struct Text_rows {
   int pixels = 0;
   int first = -1, last = -1;
 };
 
-// Dark pixels within the rows [top, bottom) and the columns [0, right).
-Dark_rows dark_in(const Screenshot& shot, int top, int bottom, int right)
+// Pixels of the black overlay text within the rows [top, bottom) and the columns [0, right).
+Text_rows text_in(const Screenshot& shot, int top, int bottom, int right)
 {
-  Dark_rows rows;
+  Text_rows rows;
   for (int y = top; y < bottom; ++y)
     for (int x = 0; x < right; ++x)
-      if (is_dark(shot.pixel(x, y))) {
+      if (is_text(shot.pixel(x, y))) {
         rows.pixels++;
         if (rows.first < 0)
           rows.first = y;
@@ -69,9 +52,19 @@ Dark_rows dark_in(const Screenshot& shot, int top, int bottom, int right)
   return rows;
 }
 
+// The text pixels of the rows [top, bottom) as a mask: the scene behind the text moves.
+std::vector<bool> text_mask(const Screenshot& shot, int top, int bottom)
+{
+  std::vector<bool> mask;
+  for (int y = top; y < bottom; ++y)
+    for (int x = 0; x < shot.width; ++x)
+      mask.push_back(is_text(shot.pixel(x, y)));
+  return mask;
+}
+
 } // namespace
 
-TEST(Herd_startup, PrintsTheKeyHelpAndOpensWin1WithBothOverlaysOnWhite)
+TEST(Herd_startup, PrintsTheKeyHelpAndOpensWin1WithBothOverlaysOverTheScene)
 {
   Herd_process herd(QUILLMOOR_BUILD_DIR);
 
@@ -92,34 +85,30 @@ TEST(Herd_startup, PrintsTheKeyHelpAndOpensWin1WithBothOverlaysOnWhite)
   ASSERT_TRUE(poll_until(30,
                          [&] {
                            shot = herd.screenshot(window, png);
-                           return white_pixels(shot) > shot.width * shot.height / 2;
+                           return share(shot, is_sky) > 0.02;
                          }))
       << "no frame drawn; see " << png;
   ASSERT_EQ(shot.width, 800);
   ASSERT_EQ(shot.height, 800);
-  EXPECT_GT(white_pixels(shot), 0.97 * 800 * 800) << "background not white; see " << png;
 
-  // Two lines of text, frame rate above polygon count, and nothing dark anywhere else.
-  const Dark_rows fps_line = dark_in(shot, 0, 47, 250);
-  const Dark_rows polygon_line = dark_in(shot, 47, 100, 250);
+  // Two lines of text, frame rate above polygon count, and nothing as dark anywhere else.
+  const Text_rows fps_line = text_in(shot, 0, 47, 250);
+  const Text_rows polygon_line = text_in(shot, 47, 100, 250);
   EXPECT_GT(fps_line.pixels, 100) << png;
   EXPECT_GT(polygon_line.pixels, 100) << png;
   EXPECT_LT(fps_line.last, polygon_line.first);
-  EXPECT_EQ(dark_in(shot, 0, 800, 800).pixels, fps_line.pixels + polygon_line.pixels)
-      << "dark pixels outside the top left corner; see " << png;
+  EXPECT_EQ(text_in(shot, 0, 800, 800).pixels, fps_line.pixels + polygon_line.pixels)
+      << "text pixels outside the top left corner; see " << png;
 
   // The timer keeps frames coming: after a second the frame rate is measured and its text
-  // changes, while the polygon count below stays.
-  auto band = [](const Screenshot& s, int top, int bottom) {
-    return std::vector<unsigned char>(s.rgb.begin() + 3 * 800 * top,
-                                      s.rgb.begin() + 3 * 800 * bottom);
-  };
+  // changes, while the polygon count below stays until the 200th frame.
   Screenshot later;
   ASSERT_TRUE(poll_until(10, [&] {
     later = herd.screenshot(window);
-    return later.width == 800 && later.height == 800 && band(later, 0, 47) != band(shot, 0, 47);
+    return later.width == 800 && later.height == 800 &&
+           text_mask(later, 0, 47) != text_mask(shot, 0, 47);
   })) << "the frame rate text never changed";
-  EXPECT_EQ(band(later, 47, 100), band(shot, 47, 100));
+  EXPECT_EQ(text_mask(later, 47, 100), text_mask(shot, 47, 100));
 
   EXPECT_TRUE(herd.running());
 }
