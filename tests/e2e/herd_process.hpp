@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <glob.h>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -104,6 +105,7 @@ public:
       const std::string asan_options =
           std::string(asan ? asan : "") + (asan ? ":" : "") + "verify_asan_link_order=0";
       setenv("ASAN_OPTIONS", asan_options.c_str(), 1);
+      preload_gl_driver();
     });
   }
 
@@ -197,6 +199,23 @@ public:
   }
 
 private:
+  // The leak check at exit runs after the OpenGL driver has been unloaded, so what the driver
+  // keeps until exit shows up with nameless frames that no suppression matches. A preloaded
+  // driver is never unloaded, and its allocations keep their library's name.
+  static void preload_gl_driver()
+  {
+#ifdef __SANITIZE_ADDRESS__
+    glob_t found;
+    if (glob("/usr/lib*/{*/,}dri/swrast_dri.so", GLOB_BRACE, nullptr, &found) == 0) {
+      const char* old = getenv("LD_PRELOAD");
+      const std::string preload =
+          std::string(found.gl_pathv[0]) + (old ? ":" : "") + (old ? old : "");
+      setenv("LD_PRELOAD", preload.c_str(), 1);
+    }
+    globfree(&found);
+#endif
+  }
+
   // Xvfb picks a free display number and writes it to the pipe once it accepts clients.
   bool start_display()
   {
