@@ -6,14 +6,17 @@
 # Readers are those fuzz_target knows (default: every folder of tests/fuzz with seeds); each
 # campaign runs for the given time (default 600 s) from tests/fuzz/<reader>/seeds and keeps
 # its state in build-fuzz/findings/<reader> (FUZZ_BUILD names another build folder).
-# fuzz_target is built with AFL's instrumentation and with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and every input runs in a process of its own (afl-fuzz's fork
-# server): the readers end the process on a bad file.
+#
+# fuzz_target is built twice with AFL's instrumentation: plainly, for speed, and with
+# AddressSanitizer and UndefinedBehaviorSanitizer. Each campaign runs one afl-fuzz instance
+# on each build, sharing their finds. Every input runs in a process of its own (afl-fuzz's
+# fork server), since the readers end the process on a bad file.
 #
 # afl-fuzz counts signals (sanitizer reports abort) and hangs over 2 s. Afterwards every queued
-# input, crash and hang is replayed once more outside the fuzzer, where any end other than
-# status 0 or 255 within 2 s is a finding; the findings are listed for triage. Minimised
-# findings go to tests/fuzz/<reader>/regressions, which the test suite replays.
+# input, crash and hang is replayed once more on the sanitizer build, outside the fuzzer,
+# where any end other than status 0 or 255 within 2 s is a finding; the findings are listed
+# for triage. Minimised findings go to tests/fuzz/<reader>/regressions, which the test suite
+# replays.
 set -e
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -30,10 +33,15 @@ if [ -z "$readers" ]; then
 fi
 
 build=${FUZZ_BUILD:-$root/build-fuzz}
-CC=afl-clang-fast CXX=afl-clang-fast++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUILLMOOR_SANITIZE=ON -DQUILLMOOR_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target fuzz_target >/dev/null
-target=$build/tests/fuzz_target
+for variant in plain sanitize; do
+  sanitize=OFF
+  [ $variant = sanitize ] && sanitize=ON
+  CC=afl-clang-fast CXX=afl-clang-fast++ cmake -S . -B "$build/$variant" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMOOR_SANITIZE=$sanitize -DQUILLMOOR_BENCH=OFF >/dev/null
+  cmake --build "$build/$variant" -j "$(nproc)" --target fuzz_target >/dev/null
+done
+plain=$build/plain/tests/fuzz_target
+sanitized=$build/sanitize/tests/fuzz_target
 
 export AFL_NO_UI=1 AFL_NO_AFFINITY=1 AFL_SKIP_CPUFREQ=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1
 # A file of at most a megabyte asking for gigabytes is a finding, not a machine to fill.
@@ -48,15 +56,19 @@ for reader in $readers; do
   extension=""
   [ "$reader" = ppm ] && extension="-e ppm"
   # shellcheck disable=SC2086
-  afl-fuzz -i "tests/fuzz/$reader/seeds" -o "$out" -t 2000 -m none -V "$seconds" $extension \
-    -- "$target" "$reader" @@ >"$out/afl.log" 2>&1 &
+  afl-fuzz -M plain -i "tests/fuzz/$reader/seeds" -o "$out" -t 2000 -m none -V "$seconds" \
+    $extension -- "$plain" "$reader" @@ >"$out/plain.log" 2>&1 &
+  pids="$pids $!"
+  # shellcheck disable=SC2086
+  afl-fuzz -S sanitize -i "tests/fuzz/$reader/seeds" -o "$out" -t 2000 -m none -V "$seconds" \
+    $extension -- "$sanitized" "$reader" @@ >"$out/sanitize.log" 2>&1 &
   pids="$pids $!"
 done
 status=0
 for pid in $pids; do
   wait "$pid" || status=1
 done
-[ $status -eq 0 ] || echo "an afl-fuzz campaign failed; see $build/findings/*/afl.log"
+[ $status -eq 0 ] || echo "an afl-fuzz instance failed; see $build/findings/*/*.log"
 
 # Replay outside the fuzzer, with leak detection, under the rule the test suite applies.
 export ASAN_OPTIONS=detect_leaks=1:malloc_limit_mb=2048:hard_rss_limit_mb=2048
@@ -66,29 +78,51 @@ printf '%-6s %10s %6s %6s %6s %6s %5s %4s %s\n' reader execs edges map queue cra
   "edges last grew"
 for reader in $readers; do
   out=$build/findings/$reader
-  stats=$out/default/fuzzer_stats
-  value() { sed -n "s/^$1 *: //p" "$stats"; }
+  suffix=""
+  [ "$reader" = ppm ] && suffix=.ppm
+  # Every input either instance kept, under a name the reader accepts.
+  all=$out/all
+  rm -rf "$all"
+  mkdir -p "$all"
+  : >"$all.names"
+  n=0
+  for f in "$out"/*/queue/id:* "$out"/*/crashes/id:* "$out"/*/hangs/id:*; do
+    [ -f "$f" ] || continue
+    n=$((n + 1))
+    cp "$f" "$all/$n$suffix"
+    echo "$n$suffix $f" >>"$all.names"
+  done
   bad=0
   : >"$out/findings.txt"
-  for f in "$out"/default/queue/id:* "$out"/default/crashes/id:* "$out"/default/hangs/id:*; do
-    [ -f "$f" ] || continue
-    input=$f
-    if [ "$reader" = ppm ]; then
-      input=$out/replay.ppm
-      cp "$f" "$input"
-    fi
+  for f in "$all"/*; do
     code=0
-    timeout -s KILL 2 "$target" "$reader" "$input" >/dev/null 2>"$out/replay.err" || code=$?
+    timeout -s KILL 2 "$sanitized" "$reader" "$f" >/dev/null 2>"$out/replay.err" || code=$?
     if [ $code -ne 0 ] && [ $code -ne 255 ]; then
       bad=$((bad + 1))
-      echo "$code $f" >>"$out/findings.txt"
+      echo "status $code: $(grep "^$(basename "$f") " "$all.names" | cut -d' ' -f2)" \
+        >>"$out/findings.txt"
     fi
   done
+  # Distinct edges over everything kept, counted on the plain build.
+  : >"$out/edges"
+  for f in "$all"/*; do
+    afl-showmap -q -e -t 2000 -o "$out/map" -- "$plain" "$reader" "$f" >/dev/null 2>&1 || true
+    cut -d: -f1 "$out/map" >>"$out/edges"
+  done
+  edges=$(sort -u "$out/edges" | wc -l)
+  execs=0
+  crashes=0
+  hangs=0
+  for stats in "$out"/*/fuzzer_stats; do
+    execs=$((execs + $(sed -n 's/^execs_done *: //p' "$stats")))
+    crashes=$((crashes + $(sed -n 's/^saved_crashes *: //p' "$stats")))
+    hangs=$((hangs + $(sed -n 's/^saved_hangs *: //p' "$stats")))
+  done
+  map=$(sed -n 's/^total_edges *: //p' "$out/plain/fuzzer_stats")
   # plot_data: relative time first, edges found last.
-  grew=$(awk -F', *' '!/^#/ { if ($NF != edges) { edges = $NF; t = $1 } } END { print t }' \
-    "$out/default/plot_data")
-  printf '%-6s %10s %6s %6s %6s %6s %5s %4s %s\n' "$reader" "$(value execs_done)" \
-    "$(value edges_found)" "$(value total_edges)" "$(value corpus_count)" \
-    "$(value saved_crashes)" "$(value saved_hangs)" "$bad" "at ${grew}s of $(value run_time)s"
+  grew=$(awk -F', *' '!/^#/ { if ($NF != e) { e = $NF; t = $1 } } END { print t }' \
+    "$out/plain/plot_data")
+  printf '%-6s %10s %6s %6s %6s %6s %5s %4s %s\n' "$reader" "$execs" "$edges" "$map" "$n" \
+    "$crashes" "$hangs" "$bad" "at ${grew}s of ${seconds}s (plain instance)"
   [ $bad -eq 0 ] || sed 's/^/    /' "$out/findings.txt"
 done
