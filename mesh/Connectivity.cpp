@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace
 {
@@ -20,6 +22,31 @@ inline void add_unique(std::vector<int>& list, int value)
     if (entry == value)
       return;
   list.push_back(value);
+}
+
+// Rings up to this length are searched by a scan. A longer ring also keeps its entries in a
+// hash set, so that a vertex shared by very many polygons (the tip of a fan) costs no scan of
+// its whole ring per corner.
+constexpr std::size_t longest_scanned_ring = 32;
+using Long_rings = std::unordered_map<int, std::unordered_set<int>>;
+
+[[gnu::noinline]] void add_to_long_ring(std::vector<int>& ring, int v, int value,
+                                        Long_rings& long_rings)
+{
+  auto [members, created] = long_rings.try_emplace(v);
+  if (created)
+    members->second.insert(ring.begin(), ring.end());
+  if (members->second.insert(value).second)
+    ring.push_back(value);
+}
+
+// Appends value to ring, the one_ring of vertex v, unless present.
+inline void add_unique(std::vector<int>& ring, int v, int value, Long_rings& long_rings)
+{
+  if (ring.size() < longest_scanned_ring)
+    add_unique(ring, value);
+  else
+    add_to_long_ring(ring, v, value, long_rings);
 }
 
 } // namespace
@@ -372,6 +399,7 @@ int Connectivity::build_one_ring()
     polygon_ring[v].get_vector().reserve(static_cast<std::size_t>(uses[v]));
   }
 
+  Long_rings long_rings;
   for (std::size_t k = 0; k < polygons; ++k) {
     const int* corner = index_polygon.data() + polygon_access[k];
     const int n = polygon_sizes[k];
@@ -380,10 +408,10 @@ int Connectivity::build_one_ring()
       const int next = corner[j + 1 == n ? 0 : j + 1];
       const int prev = corner[j == 0 ? n - 1 : j - 1];
       std::vector<int>& ring_c = one_ring[static_cast<std::size_t>(c)].get_vector();
-      add_unique(ring_c, next);
-      add_unique(one_ring[static_cast<std::size_t>(next)].get_vector(), c);
-      add_unique(ring_c, prev);
-      add_unique(one_ring[static_cast<std::size_t>(prev)].get_vector(), c);
+      add_unique(ring_c, c, next, long_rings);
+      add_unique(one_ring[static_cast<std::size_t>(next)].get_vector(), next, c, long_rings);
+      add_unique(ring_c, c, prev, long_rings);
+      add_unique(one_ring[static_cast<std::size_t>(prev)].get_vector(), prev, c, long_rings);
       // Polygons arrive in increasing order, so k can only be present as the last entry.
       std::vector<int>& around = polygon_ring[static_cast<std::size_t>(c)].get_vector();
       if (around.empty() || around.back() != static_cast<int>(k))

@@ -278,6 +278,29 @@ TEST(Connectivity, RingsOfARepeatedCornerFollowDiscoveryOrder)
                     {{0}, {0}, {0}, {0}}});
 }
 
+TEST(Connectivity, RingOfAVertexInManyPolygonsFollowsDiscoveryOrder)
+{
+  // Vertex 0 is the tip of a fan of 50 triangles, met again by the same triangles turned
+  // over, then by one more: its ring is far longer than a short one and takes each neighbour
+  // once, in the order it was first met.
+  Polygons fan;
+  for (int i = 1; i <= 50; ++i)
+    fan.push_back({0, i, i + 1});
+  for (int i = 50; i >= 1; --i)
+    fan.push_back({0, i + 1, i});
+  fan.push_back({0, 60, 61});
+  const Connectivity c = built(fan);
+  std::vector<int> ring;
+  for (int i = 1; i <= 51; ++i)
+    ring.push_back(i);
+  ring.push_back(60);
+  ring.push_back(61);
+  EXPECT_EQ(c.get_one_ring(0).get_vector(), ring);
+  EXPECT_EQ(c.get_one_ring(26).get_vector(), (std::vector<int>{0, 25, 27}));
+  EXPECT_EQ(c.get_one_ring(60).get_vector(), (std::vector<int>{0, 61}));
+  EXPECT_EQ(c.get_polygon_ring(0).size(), 101);
+}
+
 TEST(Connectivity, EmptyIndexHasNoPolygons)
 {
   Connectivity c;
