@@ -1,7 +1,11 @@
 #include "common/fail.hpp"
 #include "mesh/Mesh_object.hpp"
 
+#include <algorithm>
+#include <array>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -25,6 +29,43 @@ int position(long long k, int j)
 V_3D read_normal(const double_vector& normals, long long k)
 {
   return V_3D(normals[position(k, 0)], normals[position(k, 1)], normals[position(k, 2)]);
+}
+
+// Whether some pair of polygons of the ring has normals more than threshold apart by
+// V_3D::angle, as when every pair a < b of the ring is tested. Polygons with bit-identical
+// normals give the same angle to every other one, so each such group is tested once against
+// the others and once within itself: a flat fan around a vertex costs as little as one
+// polygon, however many polygons share the vertex.
+bool ring_has_crease(const double_vector& polygon_normals, const int_vector& ring, double threshold)
+{
+  struct Entry {
+    std::array<std::uint64_t, 3> bits;
+    V_3D normal;
+  };
+  std::vector<Entry> entries(static_cast<size_t>(ring.size()));
+  for (int a = 0; a < ring.size(); ++a) {
+    Entry& e = entries[static_cast<size_t>(a)];
+    e.normal = read_normal(polygon_normals, ring[a]);
+    const double xyz[3] = {e.normal.x, e.normal.y, e.normal.z};
+    std::memcpy(e.bits.data(), xyz, sizeof xyz);
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const Entry& a, const Entry& b) { return a.bits < b.bits; });
+  std::vector<V_3D> distinct;
+  for (size_t a = 0; a < entries.size(); ++a) {
+    if (a > 0 && entries[a].bits == entries[a - 1].bits) {
+      const bool first_repeat = a == 1 || entries[a - 1].bits != entries[a - 2].bits;
+      if (first_repeat && entries[a].normal.angle(entries[a].normal) > threshold)
+        return true;
+      continue;
+    }
+    distinct.push_back(entries[a].normal);
+  }
+  for (size_t a = 0; a < distinct.size(); ++a)
+    for (size_t b = a + 1; b < distinct.size(); ++b)
+      if (distinct[a].angle(distinct[b]) > threshold)
+        return true;
+  return false;
 }
 
 void write_normal(double_vector& normals, long long k, const V_3D& n)
@@ -152,28 +193,40 @@ int Mesh_object::build_normal_intermediate(double crease_angle)
   slot.resize_int(1, n_polygon);
   const double_vector& polygon_normals = slot.get_double(0);
 
+  // The crease test and the smooth sum depend on the vertex only: both are worked out at the
+  // vertex's first corner and reused at its other corners.
+  enum : signed char { unseen, smooth, creased };
+  const size_t n_vertex = static_cast<size_t>(std::max(0, connectivity.vertex_number()));
+  std::vector<signed char> vertex_state(n_vertex, unseen);
+  std::vector<V_3D> smooth_normal(n_vertex);
+  auto test_vertex = [&](int p, int k, V_3D& smooth_n) -> signed char {
+    const int_vector ring = connectivity.get_polygon_ring(p, k);
+    if (ring_has_crease(polygon_normals, ring, threshold))
+      return creased;
+    V_3D sum;
+    for (int a = 0; a < ring.size(); ++a)
+      sum += read_normal(polygon_normals, ring[a]);
+    smooth_n = sum.normalized();
+    return smooth;
+  };
+
   double_vector corner_normals;
   int corner = 0;
   for (int p = 0; p < n_polygon; ++p) {
     slot.get_int(1, p) = corner;
     const int n_corner = connectivity.polygon_size(p);
     for (int k = 0; k < n_corner; ++k, ++corner) {
-      const int_vector ring = connectivity.get_polygon_ring(p, k);
-      const int n_ring = ring.size();
-      bool crease = false;
-      for (int a = 0; a < n_ring && !crease; ++a)
-        for (int b = a + 1; b < n_ring && !crease; ++b)
-          crease =
-              read_normal(polygon_normals, ring[a]).angle(read_normal(polygon_normals, ring[b])) >
-              threshold;
+      const int v = connectivity.get_index(p, k);
       V_3D n;
-      if (crease) {
-        n = read_normal(polygon_normals, p);
+      if (v >= 0 && static_cast<size_t>(v) < n_vertex) {
+        const size_t i = static_cast<size_t>(v);
+        if (vertex_state[i] == unseen)
+          vertex_state[i] = test_vertex(p, k, smooth_normal[i]);
+        n = vertex_state[i] == creased ? read_normal(polygon_normals, p) : smooth_normal[i];
       } else {
-        V_3D sum;
-        for (int a = 0; a < n_ring; ++a)
-          sum += read_normal(polygon_normals, ring[a]);
-        n = sum.normalized();
+        // Not in the tables: get_polygon_ring reports it.
+        V_3D smooth_n;
+        n = test_vertex(p, k, smooth_n) == creased ? read_normal(polygon_normals, p) : smooth_n;
       }
       corner_normals.add(n.x);
       corner_normals.add(n.y);

@@ -148,6 +148,39 @@ TEST(MeshObjectNormals, OneSharpPairMakesTheWholeVertexFlat)
   expect_near(mesh.get_polygon_and_vertex_normal(1, 2), V_3D(s, 0, c));
 }
 
+TEST(MeshObjectNormals, CreaseTestAtAVertexOfManyEqualNormals)
+{
+  // Vertex 0 is the tip of a fan of 40 triangles in the plane z = 0 (polygons 0 to 39, one
+  // normal 40 times) and of one standing triangle (polygon 40, normal (0, 1, 0)). Vertex 20
+  // lies in polygons 18 and 19 only.
+  Mesh_object mesh;
+  mesh.add_vertex(0, 0, 0);
+  for (int i = 0; i <= 40; ++i)
+    mesh.add_vertex(std::cos(i * 0.05), std::sin(i * 0.05), 0);
+  mesh.add_vertex(0, 0, 1);
+  for (int i = 1; i <= 40; ++i)
+    mesh.add_polygon(0, i, i + 1);
+  mesh.add_polygon(0, 42, 1);
+  mesh.build_connectivity_index();
+  const V_3D up(0, 0, 1), side(0, 1, 0);
+  const V_3D smooth = V_3D(0, 1, 40) / std::sqrt(1601.0);
+  // At 45 degrees (and at any negative angle) the one sharp pair flattens every corner of
+  // the tip; at 100 degrees the tip is smooth.
+  const struct {
+    double angle;
+    bool flat_tip;
+  } cases[] = {{45, true}, {100, false}, {-1, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.angle);
+    mesh.build_normal_intermediate(c.angle);
+    for (int p = 0; p < 40; ++p)
+      expect_near(mesh.get_polygon_and_vertex_normal(p, 0), c.flat_tip ? up : smooth);
+    expect_near(mesh.get_polygon_and_vertex_normal(40, 0), c.flat_tip ? side : smooth);
+    expect_near(mesh.get_polygon_and_vertex_normal(18, 2), up);
+    expect_near(mesh.get_polygon_and_vertex_normal(19, 1), up);
+  }
+}
+
 TEST(MeshObjectNormals, IsolatedOrCancellingVertexGetsZUp)
 {
   // Triangles in the x = 0 plane. Vertex 3 is in no polygon; vertex 4 lies only in two
