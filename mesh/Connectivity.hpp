@@ -108,15 +108,19 @@ public:
   // Files
   // Readers empty the connectivity, append the file's polygons in file order with add_polygon
   // and then build all tables; they return 0. A file that cannot be opened or read as the
-  // format, or whose polygon uses a vertex the file does not have, prints the reader's line
-  // and ends the process (status 255). OFF and G files: vertex indices count from 0, the
-  // vertex lines are passed over without being read, and anything after a face's last index
-  // on its line is ignored. OBJ files: vertex numbers count from 1 (stored minus 1); a face
-  // starts at every token beginning with f.
+  // format prints the reader's line and ends the process (status 255). OFF and G files:
+  // vertex indices count from 0, the vertex lines are passed over without being read, anything
+  // after a face's last index on its line is ignored, and an index the file's vertex count
+  // does not cover ends the process. OBJ files: vertex numbers count from 1 (stored minus 1);
+  // a face starts at every token beginning with f, also where a first corner is due.
   int load_off_file(const std::string& path);
   int load_off_file(const char* path);
   int load_obj_file(const std::string& path);
   int load_obj_file(const char* path);
+  // The same for a file of vertex_number vertices: a vertex number above it ends the process
+  // with a line naming the file, the polygon and the number, before any table is built.
+  int load_obj_file(const std::string& path, int vertex_number);
+  int load_obj_file(const char* path, int vertex_number);
   int load_g_file(const std::string& path);
   int load_g_file(const char* path);
   // Writers append one line per polygon to the file: OFF "m i1 ... im", OBJ "f" and the

@@ -5,6 +5,7 @@
 #include "mesh/Text_writer.hpp"
 
 #include <algorithm>
+#include <climits>
 
 namespace
 {
@@ -139,15 +140,30 @@ int Connectivity::load_g_file(const char* path)
 
 int Connectivity::load_obj_file(const std::string& path)
 {
+  return load_obj_file(path, INT_MAX);
+}
+
+int Connectivity::load_obj_file(const char* path)
+{
+  return load_obj_file(std::string(path));
+}
+
+int Connectivity::load_obj_file(const std::string& path, int vertex_number)
+{
   destroy();
   Text_scanner in("Error reading connectivity in %s\n", path.c_str());
   if (!in.open(path))
     quill_fail("ERROR loading %s in load_obj_file in Connectivity\n", path.c_str());
   std::vector<int> corners;
-  std::string_view token;
-  while (in.next_token_starting_with('f', token)) {
-    std::string_view first;
-    if (!in.next_token(first))
+  int added = 0;
+  std::string_view first;
+  while (in.next_token_starting_with('f', first)) {
+    // A word beginning with f where the first corner is due starts the face itself (a group
+    // or material name such as "front" at the end of the line before an f line).
+    bool more;
+    while ((more = in.next_token(first)) && first[0] == 'f') {
+    }
+    if (!more)
       break;
     int v;
     const char* first_end = first.data() + first.size();
@@ -167,17 +183,22 @@ int Connectivity::load_obj_file(const std::string& path)
     do {
       if (v < 1)
         quill_fail("Error reading connectivity in %s\n", path.c_str());
+      if (v > vertex_number)
+        quill_fail("ERROR in load_obj_file %s in Connectivity, polygon %d uses vertex %d but the "
+                   "file has %d vertices\n",
+                   path.c_str(), added, v, vertex_number);
       corners.push_back(v - 1);
     } while (read_corner(in, v));
     add_polygon(corners);
+    ++added;
   }
   build_all_index();
   return 0;
 }
 
-int Connectivity::load_obj_file(const char* path)
+int Connectivity::load_obj_file(const char* path, int vertex_number)
 {
-  return load_obj_file(std::string(path));
+  return load_obj_file(std::string(path), vertex_number);
 }
 
 int Connectivity::write_off_type(const std::string& path) const

@@ -287,8 +287,8 @@ public:
   // Files
   // Readers: destroy(), then the vertices through Point_set and the polygons through
   // Connectivity from the same file (whose readers hold the formats and messages); the sum of
-  // the three results, 0. An OBJ polygon using a vertex number the file does not have ends the
-  // process with a line naming the file, the polygon and the number.
+  // the three results, 0. A polygon using a vertex the file does not have ends the process
+  // with a line naming the file, the polygon and the vertex.
   int load_off_file(const std::string& path);
   int load_off_file(const char* path);
   int load_obj_file(const std::string& path);

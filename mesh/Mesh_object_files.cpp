@@ -41,7 +41,11 @@ void write_trailer(Text_writer& out, const std::string& path)
 
 int Mesh_object::load_off_file(const std::string& path)
 {
-  return destroy() + point_set.load_off_file(path) + connectivity.load_off_file(path);
+  // One statement per step: the operands of + may be evaluated in any order.
+  int result = destroy();
+  result += point_set.load_off_file(path);
+  result += connectivity.load_off_file(path);
+  return result;
 }
 
 int Mesh_object::load_off_file(const char* path)
@@ -51,7 +55,10 @@ int Mesh_object::load_off_file(const char* path)
 
 int Mesh_object::load_g_file(const std::string& path)
 {
-  return destroy() + point_set.load_g_file(path) + connectivity.load_g_file(path);
+  int result = destroy();
+  result += point_set.load_g_file(path);
+  result += connectivity.load_g_file(path);
+  return result;
 }
 
 int Mesh_object::load_g_file(const char* path)
@@ -61,18 +68,9 @@ int Mesh_object::load_g_file(const char* path)
 
 int Mesh_object::load_obj_file(const std::string& path)
 {
-  const int result = destroy() + point_set.load_obj_file(path) + connectivity.load_obj_file(path);
-  const int vertices = point_set.size();
-  const int* index = connectivity.get_index();
-  const int entries = connectivity.size_index();
-  for (int i = 0, polygon = 0; i < entries; ++i) {
-    if (index[i] == -1)
-      ++polygon;
-    else if (index[i] >= vertices)
-      quill_fail("ERROR in load_obj_file %s in Mesh_object, polygon %d uses vertex %d but the "
-                 "file has %d vertices\n",
-                 path.c_str(), polygon, index[i] + 1, vertices);
-  }
+  int result = destroy();
+  result += point_set.load_obj_file(path);
+  result += connectivity.load_obj_file(path, point_set.size());
   return result;
 }
 

@@ -64,8 +64,13 @@ int Mesh_object_loader::load_obj_texture(const std::string& path, Mesh_object* m
   in.rewind();
   std::vector<int> pairs;
   while (in.next_token_starting_with('f', token)) {
+    // As in the face reader, a word beginning with f where the first corner is due starts the
+    // face itself.
     std::string_view first;
-    if (!in.next_token(first))
+    bool more;
+    while ((more = in.next_token(first)) && first[0] == 'f') {
+    }
+    if (!more)
       break;
     int t;
     if (!first_texture_corner(first, t)) {

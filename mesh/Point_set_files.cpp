@@ -163,8 +163,7 @@ int Point_set::write_obj_type(char const* path) const
 
 int Point_set::export_visible_off(std::string const& path, double divisor) const
 {
-  const V_3D extent = get_size_set();
-  const double h = std::max({extent.x, extent.y, extent.z}) / divisor;
+  const double h = get_size_set().get_max_of_coeff() / divisor;
   const long long n = size();
 
   Text_writer out;

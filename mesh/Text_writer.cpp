@@ -1,6 +1,7 @@
 #include "mesh/Text_writer.hpp"
 
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -54,13 +55,19 @@ bool Text_writer::open_replace(const std::string& path)
   mode_t mode;
   struct stat info;
   if (stat(target.c_str(), &info) == 0) {
+    // A device, a pipe or a folder is written (or refused) in place, never replaced.
+    if (!S_ISREG(info.st_mode))
+      return open(path, "w");
     mode = info.st_mode & 07777;
   } else {
     mode_t mask = umask(0);
     umask(mask);
     mode = 0666 & ~mask;
   }
-  std::string pattern = target + ".XXXXXX";
+  // Named after the target, cut short where the name would pass the longest a folder allows.
+  const size_t slash = target.rfind('/');
+  const size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+  std::string pattern = target.substr(0, name_start + NAME_MAX - 7) + ".XXXXXX";
   int descriptor = mkstemp(&pattern[0]);
   if (descriptor < 0)
     return false;

@@ -22,7 +22,8 @@ public:
   // be opened.
   bool open(const std::string& path, const char* mode);
   // Opens a new temporary file in the folder of path (of the file a symbolic link names);
-  // close() renames it over the target. False when it cannot be created.
+  // close() renames it over the target. False when it cannot be created. A path naming
+  // something other than a regular file is opened as with open(path, "w").
   bool open_replace(const std::string& path);
   // Writes what is buffered and closes. A replacement is then synced and renamed over its
   // target. False when a write, the close or the rename failed; a failed replacement removes

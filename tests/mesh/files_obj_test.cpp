@@ -27,6 +27,9 @@ TEST_F(Obj_test, FacesStartAtEveryWordBeginningWithF)
        "vn 0 0 1\nvt 0 0\ng group\nusemtl m\no thing\ns 1\nf 1/1/1 2/2/1 3/3/1\n",
        {{0, 1, 2}}},
       {"several faces on one line", "f 1 2 3 f 3 4 1\r\n", {{0, 1, 2}, {2, 3, 0}}},
+      {"names beginning with f end the lines before faces",
+       "g front\nusemtl fabric\nf 1 2 3\no floor\nf 2/2 4/1 3/3\nusemtl flat\nf 1//1 3//1 4//1\n",
+       {{0, 1, 2}, {1, 3, 2}, {0, 2, 3}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -80,8 +83,11 @@ TEST_F(Obj_test, LoadFailures)
       {"two corners", true, "f 1 2\n", polygons, "Error polygon size [2] in add_polygon<3\n"},
       {"no faces", true, triangle, mesh, "Error in build_one_ring, max_index=0\n"},
       {"vertex number beyond the file's vertices", true, triangle + "f 1 2 3\nf 1 2 3 4\n", mesh,
-       "ERROR in load_obj_file %s in Mesh_object, polygon 1 uses vertex 4 but the file has 3 "
+       "ERROR in load_obj_file %s in Connectivity, polygon 1 uses vertex 4 but the file has 3 "
        "vertices\n"},
+      {"huge vertex number", true, triangle + "f 1 2 300000000\n", mesh,
+       "ERROR in load_obj_file %s in Connectivity, polygon 0 uses vertex 300000000 but the file "
+       "has 3 vertices\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -174,6 +180,8 @@ TEST_F(Obj_test, WriteFailures)
       {"faces, full device", "/dev/full", [&](auto& f) { mesh.connectivity.write_obj_type(f); },
        "ERROR closing %s in write_obj_type in Connectivity\n"},
       {"save, no folder", nowhere, [&](auto& f) { mesh.save_obj_file(f.c_str()); },
+       "ERROR loading %s in save_obj_type in Mesh [box]\n"},
+      {"save, a folder", folder, [&](auto& f) { mesh.save_obj_file(f); },
        "ERROR loading %s in save_obj_type in Mesh [box]\n"},
       {"save, size limit", kept, limited_save,
        "ERROR closing %s in write_obj_type in Mesh [box]\n"},

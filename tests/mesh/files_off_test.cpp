@@ -4,9 +4,11 @@
 #include "files_fixture.hpp"
 
 #include <cctype>
+#include <fcntl.h>
 #include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using Off_test = Files_test;
 
@@ -274,6 +276,8 @@ TEST_F(Off_test, WriteFailures)
        "ERROR closing %s in write_off_type in Connectivity\n"},
       {"save, no folder", nowhere, [&](auto& f) { mesh.save_off_file(f); },
        "ERROR loading %s in save_off_file in Mesh [box]\n"},
+      {"save, a folder", folder, [&](auto& f) { mesh.save_off_file(f); },
+       "ERROR loading %s in save_off_file in Mesh [box]\n"},
       {"save, size limit", path("limited.off"),
        [&](auto& f) { with_file_limit(100, [&] { mesh.save_off_file(f); })(); },
        "ERROR closing %s in write_off_file in Mesh [box]\n"},
@@ -304,4 +308,30 @@ TEST_F(Off_test, FailedSaveKeepsTheEarlierFile)
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_EQ(read(file).find("# Geometrical Mesh [NO_NAME] in [" + link + "]\n"), 0u);
   EXPECT_EQ(entries(), 2);
+
+  // A name as long as a folder allows.
+  const std::string longest = path(std::string(251, 'n') + ".off");
+  EXPECT_EQ(mesh.save_off_file(longest), 0);
+  EXPECT_EQ(Mesh_object().load_off_file(longest), 0);
+  EXPECT_EQ(entries(), 3);
+}
+
+// Anything but a regular file is written in place, not replaced: a pipe stays a pipe and
+// its reader gets the file.
+TEST_F(Off_test, SaveIntoAPipeWritesInPlace)
+{
+  const std::string pipe = path("pipe.off");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(Mesh_object::build_cube().save_off_file(pipe), 0);
+  char text[4096];
+  const ssize_t got = ::read(reader, text, sizeof text);
+  close(reader);
+  ASSERT_GT(got, 0);
+  EXPECT_EQ(std::string(text, static_cast<size_t>(got))
+                .find("# Geometrical Mesh [NO_NAME] in [" + pipe + "]\n"),
+            0u);
+  EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+  EXPECT_EQ(entries(), 1);
 }

@@ -70,6 +70,9 @@ TEST_F(Loader_test, PairNumbersPerFace)
        "f 1/1 2/2 3/3\nf 1 2 3\nf 3/3 2/2\n1/1\n",
        {0, 1, 2, -1, 2, 1, 0, -1}},
       {"a comment word beginning with f", "# face 1/2 2/3 3/1\n", {1, 2, 0, -1}},
+      {"a name beginning with f ends the line before a face",
+       "o floor\nf 1/3 2/1 3/2\n",
+       {2, 0, 1, -1}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
