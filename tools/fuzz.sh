@@ -1,11 +1,12 @@
 #!/bin/sh
 # Fuzzes the file readers with afl-fuzz, one campaign per reader, side by side.
 #
-#   tools/fuzz.sh [-t seconds] [reader ...]
+#   tools/fuzz.sh [-t seconds] [-c] [reader ...]
 #
 # Readers are those fuzz_target knows (default: every folder of tests/fuzz with seeds); each
-# campaign runs for the given time (default 600 s) from tests/fuzz/<reader>/seeds and keeps
-# its state in build-fuzz/findings/<reader> (FUZZ_BUILD names another build folder).
+# campaign runs for the given time (default 600 s) from tests/fuzz/<reader>/seeds, or with -c
+# from the inputs the previous campaign kept, with the tokens of tests/fuzz/<reader>/dictionary,
+# and keeps its state in build-fuzz/findings/<reader> (FUZZ_BUILD names another build folder).
 #
 # fuzz_target is built twice with AFL's instrumentation: plainly, for speed, and with
 # AddressSanitizer and UndefinedBehaviorSanitizer. Each campaign runs one afl-fuzz instance
@@ -21,10 +22,20 @@ set -e
 cd "$(dirname "$0")/.."
 root=$(pwd)
 seconds=600
-if [ "$1" = "-t" ]; then
-  seconds=$2
-  shift 2
-fi
+continue_run=0
+while [ $# -gt 0 ]; do
+  case $1 in
+  -t)
+    seconds=$2
+    shift 2
+    ;;
+  -c)
+    continue_run=1
+    shift
+    ;;
+  *) break ;;
+  esac
+done
 readers="$*"
 if [ -z "$readers" ]; then
   for d in tests/fuzz/*/seeds; do
@@ -51,17 +62,29 @@ export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:symbolize=0
 pids=""
 for reader in $readers; do
   out=$build/findings/$reader
+  inputs=$root/tests/fuzz/$reader/seeds
+  if [ $continue_run = 1 ]; then
+    # The previous queues, without the inputs that crashed or hung.
+    rm -rf "$build/findings/$reader.previous"
+    mkdir -p "$build/findings/$reader.previous"
+    for f in "$out"/*/queue/id:*; do
+      instance=$(basename "$(dirname "$(dirname "$f")")")
+      cp "$f" "$build/findings/$reader.previous/$instance-$(basename "$f")"
+    done
+    inputs=$build/findings/$reader.previous
+  fi
   rm -rf "$out"
   mkdir -p "$out"
-  extension=""
-  [ "$reader" = ppm ] && extension="-e ppm"
+  options="-t 2000 -m none -V $seconds"
+  [ "$reader" = ppm ] && options="$options -e ppm"
+  [ -f "tests/fuzz/$reader/dictionary" ] && options="$options -x tests/fuzz/$reader/dictionary"
   # shellcheck disable=SC2086
-  afl-fuzz -M plain -i "tests/fuzz/$reader/seeds" -o "$out" -t 2000 -m none -V "$seconds" \
-    $extension -- "$plain" "$reader" @@ >"$out/plain.log" 2>&1 &
+  afl-fuzz -M plain -i "$inputs" -o "$out" $options -- "$plain" "$reader" @@ \
+    >"$out/plain.log" 2>&1 &
   pids="$pids $!"
   # shellcheck disable=SC2086
-  afl-fuzz -S sanitize -i "tests/fuzz/$reader/seeds" -o "$out" -t 2000 -m none -V "$seconds" \
-    $extension -- "$sanitized" "$reader" @@ >"$out/sanitize.log" 2>&1 &
+  afl-fuzz -S sanitize -i "$inputs" -o "$out" $options -- "$sanitized" "$reader" @@ \
+    >"$out/sanitize.log" 2>&1 &
   pids="$pids $!"
 done
 status=0
