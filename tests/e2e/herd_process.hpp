@@ -9,10 +9,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <glob.h>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -216,28 +218,54 @@ private:
 #endif
   }
 
-  // Xvfb picks a free display number and writes it to the pipe once it accepts clients.
+  // Servers that choose their display number themselves (-displayfd alone) take the lowest
+  // free one, and two of them starting at the same moment can both take the same, the socket
+  // of one then belonging to the other. The herd tests therefore ask for a number of their own
+  // far above those, start their servers one at a time under a lock shared by every test run
+  // on the machine, and check that the display answers. Xvfb writes the number to the pipe once
+  // it accepts clients, and ends at once when the number is taken. Without -noreset the server
+  // would reset when the check's connection, its only client, closes, and refuse the herd
+  // while it does.
   bool start_display()
   {
-    int fds[2];
-    if (pipe(fds) != 0)
+    const int lock = open("/tmp/quillmoor_xvfb_start.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+    if (lock < 0 || flock(lock, LOCK_EX) != 0)
       return false;
-    xvfb = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x1024x24",
-                  "-nolisten", "tcp"},
-                 [&] {
-                   close(fds[0]);
-                   freopen("/dev/null", "w", stderr);
-                 });
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n')
-      number += c;
-    close(fds[0]);
-    if (number.empty())
-      return false;
-    display = ":" + number;
-    return true;
+    const bool started = start_locked_display();
+    close(lock);
+    return started;
+  }
+
+  bool start_locked_display()
+  {
+    const int first = 200 + getpid() % 1800;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      int fds[2];
+      if (pipe(fds) != 0)
+        return false;
+      xvfb = spawn({"Xvfb", ":" + std::to_string(first + attempt), "-displayfd",
+                    std::to_string(fds[1]), "-screen", "0", "1024x1024x24", "-nolisten", "tcp",
+                    "-noreset"},
+                   [&] {
+                     close(fds[0]);
+                     freopen("/dev/null", "w", stderr);
+                   });
+      close(fds[1]);
+      std::string number;
+      char c;
+      while (read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+      close(fds[0]);
+      if (!number.empty() && command_output("xdpyinfo -display :" + number +
+                                            " >/dev/null 2>&1 && echo up") == "up\n") {
+        display = ":" + number;
+        return true;
+      }
+      kill(xvfb, SIGTERM);
+      waitpid(xvfb, nullptr, 0);
+      xvfb = -1;
+    }
+    return false;
   }
 
   std::string scratch, output_path, display;

@@ -59,20 +59,24 @@ inline int luminance(const unsigned char* p)
   return p[0] + p[1] + p[2];
 }
 
-// Among runs of three horizontally neighbouring creature pixels, the share whose brightness
-// bends by more than threshold levels (summed over the channels) at the middle one: lit by
-// one normal per polygon, facets meet in creases; smooth shading bends gently.
+// Inside the creatures, away from their outlines (runs of five horizontally neighbouring
+// creature pixels), the share of pixels at which the brightness (summed over the channels)
+// bends by more than threshold levels: lit with one normal per polygon, facets meet in
+// creases, while smooth shading bends gently.
 inline double creature_creases(const Screenshot& shot, int threshold = 3)
 {
   long runs = 0, creases = 0;
   for (int y = 0; y < shot.height; ++y)
-    for (int x = 1; x + 1 < shot.width; ++x) {
-      const unsigned char *a = shot.pixel(x - 1, y), *b = shot.pixel(x, y),
-                          *c = shot.pixel(x + 1, y);
-      if (!is_creature(a) || !is_creature(b) || !is_creature(c))
+    for (int x = 2; x + 2 < shot.width; ++x) {
+      bool inside = true;
+      for (int d = -2; d <= 2 && inside; ++d)
+        inside = is_creature(shot.pixel(x + d, y));
+      if (!inside)
         continue;
       runs++;
-      creases += std::abs(luminance(a) - 2 * luminance(b) + luminance(c)) > threshold;
+      const int bend = luminance(shot.pixel(x - 1, y)) - 2 * luminance(shot.pixel(x, y)) +
+                       luminance(shot.pixel(x + 1, y));
+      creases += std::abs(bend) > threshold;
     }
   return runs == 0 ? 0 : double(creases) / runs;
 }
