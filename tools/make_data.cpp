@@ -11,6 +11,7 @@
 #include "tools/Triangle_mesh.hpp"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,8 +24,12 @@ namespace
 {
 
 const int level_number = 8;
-// Triangles of level 0; each further level has half as many.
-const int finest_triangles = 38400;
+// Triangles of level 0; each further level has 1 / 1.82 as many, rounded to an even count as
+// every closed triangulated surface has, down to 152 at level 7. Few enough that the start
+// view, with the viewer amid the herd, draws about 76,000 triangles, which Mesa's software
+// renderer draws at more than 50 frames per second.
+const int finest_triangles = 10000;
+const double level_ratio = 1.82;
 // Cell of the grid the surface is extracted from, in model units (the creature is about 3.4
 // long): about 700,000 triangles before simplification.
 const double surface_cell = 0.01;
@@ -80,7 +85,8 @@ std::string off_text(const Triangle_mesh& mesh, const std::string& comment)
   return text;
 }
 
-// The dragon's surface reduced step by step: level i has finest_triangles / 2^i triangles.
+// The dragon's surface reduced step by step: level i has finest_triangles / level_ratio^i
+// triangles.
 void write_dragons(const std::string& folder)
 {
   Dragon_shape dragon;
@@ -88,7 +94,8 @@ void write_dragons(const std::string& folder)
   Edge_collapse reduction(
       extract_tetra_surface(field, dragon.box_min(), dragon.box_max(), surface_cell));
   for (int level = 0; level < level_number; ++level) {
-    int target = finest_triangles >> level;
+    int target =
+        2 * static_cast<int>(std::lround(finest_triangles / std::pow(level_ratio, level) / 2));
     if (reduction.reduce_to(target) != target)
       give_up("level " + std::to_string(level) + " stops at " +
               std::to_string(reduction.triangle_number()) + " triangles");
