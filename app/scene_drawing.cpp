@@ -15,6 +15,7 @@ void init_threshold_distance()
 
 int level_of_detail(double eye_z)
 {
+  // Drawn only while -z > -1, which a NaN depth does not satisfy either.
   if (!(-eye_z > -1))
     return -1;
   int level = N_subdiv - 1;
