@@ -61,6 +61,24 @@ bool ring_has_crease(const double_vector& polygon_normals, const int_vector& rin
     }
     distinct.push_back(entries[a].normal);
   }
+  // Many distinct normals that all lie within radius of their mean direction: no two are
+  // more than twice that apart, so when twice the radius stays below the threshold by more
+  // than the rounding of V_3D::angle (under 1e-3 radians even for nearly equal vectors), no
+  // pair can exceed it. A radius that is not a number (a normal that is not) proves nothing.
+  if (distinct.size() > 16) {
+    V_3D sum;
+    for (const V_3D& n : distinct)
+      sum += n;
+    const V_3D centre = sum.normalized();
+    double radius = 0;
+    for (const V_3D& n : distinct) {
+      const double a = centre.angle(n);
+      if (!(a <= radius))
+        radius = a;
+    }
+    if (threshold - 2 * radius > 4e-3)
+      return false;
+  }
   for (size_t a = 0; a < distinct.size(); ++a)
     for (size_t b = a + 1; b < distinct.size(); ++b)
       if (distinct[a].angle(distinct[b]) > threshold)

@@ -181,6 +181,28 @@ TEST(MeshObjectNormals, CreaseTestAtAVertexOfManyEqualNormals)
   }
 }
 
+TEST(MeshObjectNormals, CreaseTestAtTheTipOfACone)
+{
+  // A low cone of 24 triangles whose normals lean 0.3 radians from the axis: opposite faces
+  // are 0.6 radians apart, the others less. Just below 0.6 the tip is flat, just above smooth.
+  Mesh_object mesh;
+  mesh.add_vertex(0, 0, std::tan(0.3) * std::cos(M_PI / 24));
+  for (int i = 0; i < 24; ++i)
+    mesh.add_vertex(std::cos(i * M_PI / 12), std::sin(i * M_PI / 12), 0);
+  for (int i = 0; i < 24; ++i)
+    mesh.add_polygon(0, 1 + i, 1 + (i + 1) % 24);
+  mesh.build_connectivity_index();
+  Mesh_object flat = mesh;
+  flat.build_normal_per_polygon();
+  for (double angle : {0.59, 0.61, 0.7}) {
+    SCOPED_TRACE(angle);
+    mesh.build_normal_intermediate(angle);
+    for (int p = 0; p < 24; ++p)
+      expect_near(mesh.get_polygon_and_vertex_normal(p, 0),
+                  angle < 0.6 ? flat.get_polygon_normal(p) : V_3D(0, 0, 1));
+  }
+}
+
 TEST(MeshObjectNormals, IsolatedOrCancellingVertexGetsZUp)
 {
   // Triangles in the x = 0 plane. Vertex 3 is in no polygon; vertex 4 lies only in two
