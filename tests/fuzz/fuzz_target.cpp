@@ -13,11 +13,13 @@
 #include "render/Texture.hpp"
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -72,10 +74,14 @@ private:
 void run_stage(const std::function<void()>& body, bool must_succeed, const char* what)
 {
   fflush(stdout);
+  const pid_t parent = getpid();
   pid_t pid = fork();
   if (pid < 0)
     check_failed("fork failed");
   if (pid == 0) {
+    // A stage must not outlive this process when the fuzzer kills it for taking too long.
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)
+      _exit(0);
     body();
     fflush(stdout);
     _exit(0);
