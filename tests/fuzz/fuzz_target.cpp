@@ -100,8 +100,9 @@ bool ends_with(const std::string& text, const std::string& end)
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// PPM picture: the reader, sampling at the edges and outside [0, 1), and a write-out that
-// must read back to the same pixels.
+// PPM picture: the reader, sampling at the edges, outside [0, 1) and at coordinates that are
+// huge or not finite (which must still read inside the picture), and a write-out that must
+// read back to the same pixels.
 int fuzz_ppm(const std::string& file)
 {
   // load_picture picks the reader by the extension; any other one would test nothing.
@@ -117,7 +118,8 @@ int fuzz_ppm(const std::string& file)
   if (nx <= 0 || ny <= 0 || picture.get_depth() != 4 || picture.get_data() == nullptr)
     check_failed("a loaded picture has no pixels");
 
-  const float coordinates[] = {0.0f, 0.5f, 0.999999f, 1.0f, -0.25f, 7.75f, -3.5f};
+  const float coordinates[] = {0.0f,  0.5f,  0.999999f, 1.0f,     -0.25f,    7.75f,
+                               -3.5f, 3e38f, -1e30f,    INFINITY, -INFINITY, NAN};
   float rgb[3];
   for (float u : coordinates)
     for (float v : coordinates) {
@@ -125,12 +127,10 @@ int fuzz_ppm(const std::string& file)
       for (float value : rgb)
         if (!(value >= 0.0f && value < 1.0f))
           check_failed("nearest texel outside [0, 1)");
-      if (u >= 0.0f && v >= 0.0f) {
-        picture.get_linear_texel(u, v, rgb);
-        for (float value : rgb)
-          if (!(value >= 0.0f && value <= 255.0f))
-            check_failed("bilinear texel outside [0, 255]");
-      }
+      picture.get_linear_texel(u, v, rgb);
+      for (float value : rgb)
+        if (!(value >= 0.0f && value <= 255.0f))
+          check_failed("bilinear texel outside [0, 255]");
     }
 
   Scratch_folder scratch;
