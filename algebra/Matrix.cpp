@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+namespace quillmoor
+{
+
 namespace
 {
 
@@ -471,3 +474,5 @@ std::ostream& operator<<(std::ostream& out, Matrix m)
     out << "(" << m(i, 0) << "," << m(i, 1) << "," << m(i, 2) << "," << m(i, 3) << ")\n";
   return out;
 }
+
+} // namespace quillmoor

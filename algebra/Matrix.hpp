@@ -6,6 +6,9 @@
 #include <ostream>
 #include <vector>
 
+namespace quillmoor
+{
+
 // Row-major storage: element (row r, column c) sits at flat position 4r + c. Points are column
 // vectors, transformed as M · (x, y, z, 1) without division by the fourth coordinate; the
 // translation is column 3 of rows 0–2 (flat 3, 7, 11). OpenGL takes transpose().get_pointer().
@@ -126,3 +129,9 @@ bool operator!=(Matrix const& a, Matrix const& b);
 
 // Four lines "(a,b,c,d)\n", one per row, with the stream's formatting.
 std::ostream& operator<<(std::ostream& out, Matrix m);
+
+} // namespace quillmoor
+
+#ifndef QUILLMOOR_NO_GLOBAL_NAMES
+using quillmoor::Matrix;
+#endif

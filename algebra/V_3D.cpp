@@ -6,6 +6,9 @@
 #include <cmath>
 #include <type_traits>
 
+namespace quillmoor
+{
+
 static_assert(std::is_standard_layout<V_3D>::value && sizeof(V_3D) == 3 * sizeof(double),
               "V_3D must be exactly three contiguous doubles");
 
@@ -192,3 +195,5 @@ std::ostream& operator<<(std::ostream& out, V_3D v)
 {
   return out << "(" << v.x << "," << v.y << "," << v.z << ")";
 }
+
+} // namespace quillmoor

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <ostream>
 
+namespace quillmoor
+{
+
 // Every length (norm and all that rests on it: normalized, area, cos_angle, equal, the plane
 // functions) is taken in single precision: the double sum of squares is rounded to a float and
 // rooted in single precision (sqrtf). All other arithmetic is in double precision. The small
@@ -154,3 +157,9 @@ inline V_3D operator*(V_3D const& v, double const& s)
 {
   return s * v;
 }
+
+} // namespace quillmoor
+
+#ifndef QUILLMOOR_NO_GLOBAL_NAMES
+using quillmoor::V_3D;
+#endif

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <type_traits>
 
+namespace quillmoor
+{
+
 static_assert(std::is_standard_layout<V_4D>::value && sizeof(V_4D) == 4 * sizeof(double),
               "V_4D must be exactly four contiguous doubles");
 
@@ -130,3 +133,5 @@ std::ostream& operator<<(std::ostream& out, V_4D v)
 {
   return out << "(" << v.x << "," << v.y << "," << v.z << "," << v.w << ")";
 }
+
+} // namespace quillmoor

@@ -3,6 +3,9 @@
 
 #include <ostream>
 
+namespace quillmoor
+{
+
 class V_4D
 {
 public:
@@ -44,3 +47,9 @@ bool operator!=(V_4D const& a, V_4D const& b);
 
 // Writes (x,y,z,w) with the stream's formatting, no blanks, no line end.
 std::ostream& operator<<(std::ostream& out, V_4D v);
+
+} // namespace quillmoor
+
+#ifndef QUILLMOOR_NO_GLOBAL_NAMES
+using quillmoor::V_4D;
+#endif

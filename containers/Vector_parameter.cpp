@@ -2,6 +2,9 @@
 
 #include "common/fail.hpp"
 
+namespace quillmoor
+{
+
 int Vector_parameter::resize_int(int count)
 {
   v_int.resize(static_cast<std::size_t>(count));
@@ -68,3 +71,5 @@ void Vector_parameter::get_double_failure(int k, int i) const
 {
   quill_fail("Error in get_double(%d,%d) in Vector_parameter, size=%d\n", k, i, size_double());
 }
+
+} // namespace quillmoor

@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <vector>
 
+namespace quillmoor
+{
+
 // The record gives its lists no meaning; the owner decides what each holds. Every list
 // number is bounds-tested here (a bad one prints a message and ends the process), every
 // element number by the list's own operator[].
@@ -95,3 +98,9 @@ private:
   std::vector<int_vector> v_int;
   std::vector<double_vector> v_double;
 };
+
+} // namespace quillmoor
+
+#ifndef QUILLMOOR_NO_GLOBAL_NAMES
+using quillmoor::Vector_parameter;
+#endif

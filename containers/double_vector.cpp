@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+namespace quillmoor
+{
+
 int double_vector::add(std::vector<double>& values)
 {
   double_list.insert(double_list.end(), values.begin(), values.end());
@@ -39,3 +42,5 @@ bool operator!=(const double_vector& a, const double_vector& b)
 {
   return !(a == b);
 }
+
+} // namespace quillmoor

@@ -4,6 +4,9 @@
 #include <cstddef>
 #include <vector>
 
+namespace quillmoor
+{
+
 class double_vector
 {
 public:
@@ -48,3 +51,9 @@ private:
 // Same size and every pair of elements within 0.00001 (absolute).
 bool operator==(const double_vector& a, const double_vector& b);
 bool operator!=(const double_vector& a, const double_vector& b);
+
+} // namespace quillmoor
+
+#ifndef QUILLMOOR_NO_GLOBAL_NAMES
+using quillmoor::double_vector;
+#endif

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+namespace quillmoor
+{
+
 int int_vector::add(const std::vector<int>& values)
 {
   int_list.insert(int_list.end(), values.begin(), values.end());
@@ -67,3 +70,5 @@ std::ostream& operator<<(std::ostream& out, const int_vector& v)
   }
   return out;
 }
+
+} // namespace quillmoor

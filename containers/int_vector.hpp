@@ -5,6 +5,9 @@
 #include <ostream>
 #include <vector>
 
+namespace quillmoor
+{
+
 class int_vector
 {
 public:
@@ -64,3 +67,9 @@ bool operator!=(const int_vector& a, const int_vector& b);
 int_vector operator+(const int_vector& v, int offset);
 // Elements separated by "," with no spaces and no line end; nothing for an empty list.
 std::ostream& operator<<(std::ostream& out, const int_vector& v);
+
+} // namespace quillmoor
+
+#ifndef QUILLMOOR_NO_GLOBAL_NAMES
+using quillmoor::int_vector;
+#endif

@@ -5,6 +5,9 @@
 #include <sstream>
 #include <string>
 
+namespace quillmoor
+{
+
 Polygon::Polygon(std::vector<V_3D> const& vertices)
 {
   set_polygon(vertices);
@@ -336,3 +339,5 @@ std::ostream& operator<<(std::ostream& os, Polygon const& polygon)
     os << polygon[k] << std::endl;
   return os;
 }
+
+} // namespace quillmoor

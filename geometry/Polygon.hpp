@@ -9,6 +9,9 @@
 #include <ostream>
 #include <vector>
 
+namespace quillmoor
+{
+
 // Edge k runs from vertex k to vertex (k + 1) mod N. The polygon is assumed planar and simple
 // (nothing checks either); the fan triangulation is correct for convex polygons only. The
 // normal follows the right-hand rule on the vertex order, opposite to Triangle::normal.
@@ -77,3 +80,9 @@ private:
 
 // One vertex per line in the V_3D form, flushing after each.
 std::ostream& operator<<(std::ostream& os, Polygon const& polygon);
+
+} // namespace quillmoor
+
+#ifndef QUILLMOOR_NO_GLOBAL_NAMES
+using quillmoor::Polygon;
+#endif

@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <utility>
 
+namespace quillmoor
+{
+
 namespace
 {
 
@@ -172,3 +175,5 @@ std::ostream& operator<<(std::ostream& os, Segment const& s)
 {
   return os << "[" << s.get_start() << " ; " << s.get_last() << "]";
 }
+
+} // namespace quillmoor

@@ -5,6 +5,9 @@
 
 #include <ostream>
 
+namespace quillmoor
+{
+
 class Segment
 {
 public:
@@ -54,3 +57,9 @@ private:
 
 // Writes [start ; last] with both ends in the V_3D form, no line end.
 std::ostream& operator<<(std::ostream& os, Segment const& s);
+
+} // namespace quillmoor
+
+#ifndef QUILLMOOR_NO_GLOBAL_NAMES
+using quillmoor::Segment;
+#endif

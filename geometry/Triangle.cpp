@@ -6,6 +6,9 @@
 #include <string>
 #include <utility>
 
+namespace quillmoor
+{
+
 namespace
 {
 
@@ -174,3 +177,5 @@ std::vector<V_3D> Triangle::plane_intersection(V_3D const& n, V_3D const& p0, in
   int t2 = 0;
   return plane_intersection(n, p0, type, &t0, &t1, &t2);
 }
+
+} // namespace quillmoor

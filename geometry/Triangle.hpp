@@ -6,6 +6,9 @@
 
 #include <vector>
 
+namespace quillmoor
+{
+
 // Edge k runs from vertex k to vertex (k + 1) mod 3. The normal is (V2 - V0) × (V1 - V0):
 // counter-clockwise vertices seen from +z give (0, 0, -1), the opposite of Polygon::normal.
 class Triangle
@@ -50,3 +53,9 @@ public:
 private:
   V_3D vertex[3];
 };
+
+} // namespace quillmoor
+
+#ifndef QUILLMOOR_NO_GLOBAL_NAMES
+using quillmoor::Triangle;
+#endif

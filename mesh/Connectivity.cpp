@@ -7,6 +7,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
+namespace quillmoor
+{
+
 namespace
 {
 
@@ -448,3 +451,5 @@ int Connectivity::destroy()
   *this = Connectivity();
   return 0;
 }
+
+} // namespace quillmoor

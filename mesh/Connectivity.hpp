@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+namespace quillmoor
+{
+
 // index_polygon holds every polygon's corner vertex indices in order, each polygon followed
 // by the terminator -1: a square and a triangle read 0 1 2 3 -1 4 5 6 -1. Vertex indices count
 // from 0; -1 is only ever a terminator.
@@ -163,3 +166,9 @@ bool operator==(const Connectivity& a, const Connectivity& b);
 bool operator!=(const Connectivity& a, const Connectivity& b);
 // One line per polygon: the polygon 0 1 2 prints as 3 [0,1,2].
 std::ostream& operator<<(std::ostream& out, const Connectivity& c);
+
+} // namespace quillmoor
+
+#ifndef QUILLMOOR_NO_GLOBAL_NAMES
+using quillmoor::Connectivity;
+#endif

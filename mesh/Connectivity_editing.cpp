@@ -5,6 +5,9 @@
 
 #include <algorithm>
 
+namespace quillmoor
+{
+
 namespace
 {
 
@@ -198,3 +201,5 @@ std::ostream& operator<<(std::ostream& out, const Connectivity& c)
   }
   return out;
 }
+
+} // namespace quillmoor

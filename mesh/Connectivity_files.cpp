@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <climits>
 
+namespace quillmoor
+{
+
 namespace
 {
 
@@ -222,3 +225,5 @@ int Connectivity::write_obj_type(const char* path) const
 {
   return write_obj_type(std::string(path));
 }
+
+} // namespace quillmoor

@@ -1,5 +1,8 @@
 #include "mesh/Mesh_object.hpp"
 
+namespace quillmoor
+{
+
 Mesh_object::Mesh_object() : name("NO_NAME") {}
 
 Mesh_object::~Mesh_object()
@@ -449,3 +452,5 @@ Vector_parameter& Mesh_object::attribute_slot(int slot)
     v_parameter.resize(static_cast<size_t>(slot) + 1);
   return v_parameter[static_cast<size_t>(slot)];
 }
+
+} // namespace quillmoor

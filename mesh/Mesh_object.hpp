@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+namespace quillmoor
+{
+
 // V is the number of vertices, P the number of polygons. A corner is position k in polygon p's
 // vertex list; corners are numbered through the mesh in polygon order, so the first corner of p
 // has the number polygon_size(0) + ... + polygon_size(p - 1).
@@ -313,3 +316,9 @@ private:
 Mesh_object operator+(const Mesh_object& a, const Mesh_object& b);
 // Copy of the mesh with every vertex moved by offset.
 Mesh_object operator+(const Mesh_object& mesh, const V_3D& offset);
+
+} // namespace quillmoor
+
+#ifndef QUILLMOOR_NO_GLOBAL_NAMES
+using quillmoor::Mesh_object;
+#endif

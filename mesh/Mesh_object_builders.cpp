@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+namespace quillmoor
+{
+
 int Mesh_object::set_cube()
 {
   destroy();
@@ -102,3 +105,5 @@ Mesh_object Mesh_object::build_icosahedron()
   mesh.connectivity.build_all_index();
   return mesh;
 }
+
+} // namespace quillmoor

@@ -3,6 +3,9 @@
 
 #include <climits>
 
+namespace quillmoor
+{
+
 namespace
 {
 
@@ -222,3 +225,5 @@ int Mesh_object::decrease_alpha(double amount)
 {
   return increase_alpha(-amount);
 }
+
+} // namespace quillmoor

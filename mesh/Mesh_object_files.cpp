@@ -5,6 +5,9 @@
 
 #include <ctime>
 
+namespace quillmoor
+{
+
 namespace
 {
 
@@ -121,3 +124,5 @@ int Mesh_object::save_obj_file(const char* path)
 {
   return save_obj_file(std::string(path));
 }
+
+} // namespace quillmoor

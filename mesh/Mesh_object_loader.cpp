@@ -5,6 +5,9 @@
 
 #include <algorithm>
 
+namespace quillmoor
+{
+
 namespace
 {
 
@@ -138,3 +141,5 @@ int Mesh_object_loader::load_color_per_vertex_coff(const char* path, Mesh_object
 {
   return load_color_per_vertex_coff(std::string(path), mesh);
 }
+
+} // namespace quillmoor

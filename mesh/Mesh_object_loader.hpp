@@ -6,6 +6,9 @@
 
 #include <string>
 
+namespace quillmoor
+{
+
 class Mesh_object_loader
 {
 public:
@@ -25,3 +28,9 @@ public:
   int load_color_per_vertex_coff(const std::string& path, Mesh_object* mesh);
   int load_color_per_vertex_coff(const char* path, Mesh_object* mesh);
 };
+
+} // namespace quillmoor
+
+#ifndef QUILLMOOR_NO_GLOBAL_NAMES
+using quillmoor::Mesh_object_loader;
+#endif

@@ -9,6 +9,9 @@
 #include <utility>
 #include <vector>
 
+namespace quillmoor
+{
+
 namespace
 {
 
@@ -316,3 +319,5 @@ int Mesh_object::set_vertex_normal(int k_polygon, int k_index, const V_3D& norma
 {
   return set_vertex_normal(connectivity.get_index(k_polygon, k_index), normal);
 }
+
+} // namespace quillmoor

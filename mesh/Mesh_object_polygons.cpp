@@ -3,6 +3,9 @@
 #include "common/fail.hpp"
 #include "geometry/Polygon.hpp"
 
+namespace quillmoor
+{
+
 V_3D Mesh_object::get_closest_vertex(const double* point) const
 {
   return point_set.get_closest_vertex(point);
@@ -147,3 +150,5 @@ Mesh_object operator+(const Mesh_object& mesh, const V_3D& offset)
     moved.point_set.set_vertex(k_vertex, moved.point_set(k_vertex) + offset);
   return moved;
 }
+
+} // namespace quillmoor

@@ -3,6 +3,9 @@
 
 #include <climits>
 
+namespace quillmoor
+{
+
 namespace
 {
 
@@ -121,3 +124,5 @@ int Mesh_object::get_texture_polygon_number() const
     count += t == -1;
   return count;
 }
+
+} // namespace quillmoor

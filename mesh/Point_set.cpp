@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
+namespace quillmoor
+{
+
 int Point_set::resize(int n)
 {
   if (n < 0)
@@ -269,3 +272,5 @@ std::ostream& operator<<(std::ostream& out, Point_set const& s)
     out << "(" << s(i, 0) << "," << s(i, 1) << "," << s(i, 2) << ")\n";
   return out;
 }
+
+} // namespace quillmoor

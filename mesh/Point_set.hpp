@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+namespace quillmoor
+{
+
 class Matrix;
 
 // Vertex i occupies the flat positions 3i, 3i+1, 3i+2 (x, y, z). Every accessor is range
@@ -389,3 +392,9 @@ bool operator==(Point_set const& a, Point_set const& b);
 bool operator!=(Point_set const& a, Point_set const& b);
 // One "(x,y,z)" line per vertex, in the stream's current formatting.
 std::ostream& operator<<(std::ostream& out, Point_set const& s);
+
+} // namespace quillmoor
+
+#ifndef QUILLMOOR_NO_GLOBAL_NAMES
+using quillmoor::Point_set;
+#endif

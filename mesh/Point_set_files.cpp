@@ -5,6 +5,9 @@
 
 #include <algorithm>
 
+namespace quillmoor
+{
+
 namespace
 {
 
@@ -216,3 +219,5 @@ int Point_set::export_visible_off(char const* path, double divisor) const
 {
   return export_visible_off(std::string(path), divisor);
 }
+
+} // namespace quillmoor

@@ -2,6 +2,9 @@
 #include "algebra/Matrix.hpp"
 #include "mesh/Point_set.hpp"
 
+namespace quillmoor
+{
+
 int Point_set::matrix_transform(Matrix const& m)
 {
   int n = size();
@@ -53,3 +56,5 @@ Point_set operator*(Matrix const& m, Point_set const& s)
     result.set_vertex(i, m * s(i));
   return result;
 }
+
+} // namespace quillmoor

@@ -1,6 +1,9 @@
 // Spatial queries and region selections of Point_set.
 #include "mesh/Point_set.hpp"
 
+namespace quillmoor
+{
+
 double Point_set::get_closest_distance(V_3D const& point, int* index) const
 {
   double best = 9999999;
@@ -138,3 +141,5 @@ std::vector<int> Point_set::other_index(std::vector<int> const& k_index) const
       others.push_back(i);
   return others;
 }
+
+} // namespace quillmoor

@@ -14,6 +14,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace quillmoor
+{
+
 Text_scanner::Text_scanner(const char* format, ...)
 {
   va_list args;
@@ -274,3 +277,5 @@ int Text_scanner::leading_int(std::string_view token)
   parse_int(token.data(), token.data() + token.size(), value);
   return value;
 }
+
+} // namespace quillmoor

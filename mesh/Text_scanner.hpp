@@ -8,6 +8,9 @@
 #include <string>
 #include <string_view>
 
+namespace quillmoor
+{
+
 // White space is that of isspace in the C locale. Numbers are converted exactly as strtof and
 // strtol (base 10) convert them; integers beyond the int range are saturated to it.
 //
@@ -268,3 +271,9 @@ inline bool Text_scanner::read_float(float& value)
   skip_space();
   return convert_float(value);
 }
+
+} // namespace quillmoor
+
+#ifndef QUILLMOOR_NO_GLOBAL_NAMES
+using quillmoor::Text_scanner;
+#endif

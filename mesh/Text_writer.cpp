@@ -7,6 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace quillmoor
+{
+
 namespace
 {
 
@@ -187,3 +190,5 @@ void Text_writer::obj_polygon_lines(const Connectivity& connectivity)
     ++index;
   }
 }
+
+} // namespace quillmoor

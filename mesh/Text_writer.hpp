@@ -9,6 +9,9 @@
 #include <string>
 #include <string_view>
 
+namespace quillmoor
+{
+
 class Text_writer
 {
 public:
@@ -54,3 +57,9 @@ private:
   std::string target;
   bool failed = false;
 };
+
+} // namespace quillmoor
+
+#ifndef QUILLMOOR_NO_GLOBAL_NAMES
+using quillmoor::Text_writer;
+#endif

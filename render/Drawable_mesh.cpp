@@ -4,6 +4,9 @@
 
 #include <cstddef>
 
+namespace quillmoor
+{
+
 namespace
 {
 
@@ -242,3 +245,5 @@ int* Drawable_mesh::connectivity_polygons_pointer()
 {
   return connectivity_polygons.data();
 }
+
+} // namespace quillmoor

@@ -6,6 +6,9 @@
 
 #include <vector>
 
+namespace quillmoor
+{
+
 // One vertex per polygon corner: corner c (numbered through the mesh in polygon order) has its
 // coordinates at point_set[3c..3c+2], its normal at normal[3c..3c+2], its colour r, g, b, a at
 // color[4c..4c+3] and its texture coordinates u, v at texture[2c, 2c+1]. The attribute arrays
@@ -68,3 +71,9 @@ public:
   int* connectivity_polygons_size_pointer();
   int* connectivity_polygons_pointer();
 };
+
+} // namespace quillmoor
+
+#ifndef QUILLMOOR_NO_GLOBAL_NAMES
+using quillmoor::Drawable_mesh;
+#endif

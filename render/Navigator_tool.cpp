@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+namespace quillmoor
+{
+
 namespace
 {
 
@@ -535,3 +538,5 @@ int Navigator_tool::go_down(double d)
 {
   return move(-d * up_direction());
 }
+
+} // namespace quillmoor

@@ -4,6 +4,9 @@
 
 #include "algebra/V_3D.hpp"
 
+namespace quillmoor
+{
+
 // Angles are kept in degrees and turned into radians with 3.14159 / 180. With
 // alpha = theta_2 and beta = theta_1 in radians, the viewing direction is
 //   F = (cos beta * sin(-alpha), sin beta, cos beta * cos alpha),
@@ -183,3 +186,9 @@ private:
   int frame_count = 0;           // frames since the last refresh
   double fps = 0;
 };
+
+} // namespace quillmoor
+
+#ifndef QUILLMOOR_NO_GLOBAL_NAMES
+using quillmoor::Navigator_tool;
+#endif

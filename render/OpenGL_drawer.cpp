@@ -4,6 +4,9 @@
 
 #include <cstdio>
 
+namespace quillmoor
+{
+
 int OpenGL_drawer::init_opengl(int argc, char** argv, const Navigator_tool& tool)
 {
   int glut_argc = argc;
@@ -72,3 +75,5 @@ double OpenGL_drawer::draw_fps(const Navigator_tool& tool) const
   glEnable(GL_DEPTH_TEST);
   return fps;
 }
+
+} // namespace quillmoor

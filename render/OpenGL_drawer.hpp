@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+namespace quillmoor
+{
+
 // Everything here needs a current rendering context, except constructing and destroying a
 // drawer whose registry is empty.
 class OpenGL_drawer
@@ -77,3 +80,9 @@ public:
   // A line from the start to the last point.
   int draw_segment(const Segment& segment) const;
 };
+
+} // namespace quillmoor
+
+#ifndef QUILLMOOR_NO_GLOBAL_NAMES
+using quillmoor::OpenGL_drawer;
+#endif

@@ -2,6 +2,9 @@
 
 #include <GL/gl.h>
 
+namespace quillmoor
+{
+
 int OpenGL_drawer::draw_mesh_slow(const Mesh_object& mesh) const
 {
   glEnable(GL_BLEND);
@@ -85,3 +88,5 @@ int OpenGL_drawer::draw_mesh_grid(const Mesh_object& mesh) const
   glEnable(GL_LIGHTING);
   return 0;
 }
+
+} // namespace quillmoor

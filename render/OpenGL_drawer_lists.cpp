@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <cstdio>
 
+namespace quillmoor
+{
+
 namespace
 {
 
@@ -155,3 +158,5 @@ int OpenGL_drawer::draw_stored_list() const
       glCallList(static_cast<GLuint>(id));
   return 0;
 }
+
+} // namespace quillmoor

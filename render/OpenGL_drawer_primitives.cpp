@@ -2,6 +2,9 @@
 
 #include <GL/gl.h>
 
+namespace quillmoor
+{
+
 namespace
 {
 
@@ -45,3 +48,5 @@ int OpenGL_drawer::draw_segment(const Segment& segment) const
   glEnd();
   return 0;
 }
+
+} // namespace quillmoor

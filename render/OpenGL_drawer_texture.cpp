@@ -5,6 +5,9 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+namespace quillmoor
+{
+
 int OpenGL_drawer::load_texture(const std::string& name)
 {
   return load_texture(name.c_str());
@@ -35,3 +38,5 @@ int OpenGL_drawer::load_texture(const char* name)
                       GL_UNSIGNED_BYTE, picture.get_data());
   return static_cast<int>(id);
 }
+
+} // namespace quillmoor

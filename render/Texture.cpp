@@ -11,6 +11,9 @@
 #include <cstring>
 #include <vector>
 
+namespace quillmoor
+{
+
 namespace
 {
 
@@ -266,3 +269,5 @@ int Texture::get_linear_texel(float u, float v, float* rgb)
                                 (1 - a) * (1 - b) * p00[k]);
   return 0;
 }
+
+} // namespace quillmoor

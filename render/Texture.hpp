@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+namespace quillmoor
+{
+
 class Texture
 {
 public:
@@ -53,3 +56,9 @@ private:
   std::vector<unsigned char> data; // 4 bytes per pixel, row after row; empty without a picture
   int depth;                       // bytes per pixel: 4 after a PPM load, 0 when no picture is held
 };
+
+} // namespace quillmoor
+
+#ifndef QUILLMOOR_NO_GLOBAL_NAMES
+using quillmoor::Texture;
+#endif
