@@ -1,27 +1,57 @@
-// The library's single failure path: one line on standard output, then exit status 255.
+// The library's single failure path and single warning path, and the handlers a host program
+// may put in front of them.
 #pragma once
 
-#include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
+#include "common/Failure.hpp"
+
+#include <functional>
+#include <string>
 
 namespace quillmoor
 {
 
-// Prints the printf-style message (which carries its own line end) and ends the
-// process with exit(-1). Every violated precondition in the library goes through here.
-[[noreturn]] __attribute__((format(printf, 1, 2))) inline void quill_fail(const char* format, ...)
-{
-  va_list args;
-  va_start(args, format);
-  vprintf(format, args);
-  va_end(args);
-  fflush(stdout);
-  exit(-1);
-}
+// Receives one line the library formatted, its line end included (a few failure lines have
+// none, e.g. the empty one of Texture::export_ppm without a picture).
+using Failure_handler = std::function<void(const std::string& line)>;
+using Warning_handler = std::function<void(const std::string& line)>;
+
+// Reports a violated precondition. Without a failure handler it prints the printf-style
+// message (which carries its own line end) on standard output and ends the process with
+// exit(-1). With one, the handler gets the formatted line first; a handler that returns falls
+// through to the printing and the exit, so only a handler that throws (or never returns)
+// keeps the process alive. Every violated precondition in the library goes through here.
+[[noreturn]] __attribute__((format(printf, 1, 2))) void quill_fail(const char* format, ...);
+
+// Reports a condition that is not a fault; the operation goes on. Without a warning handler
+// the message is printed on standard output; with one, the handler gets the formatted line
+// instead and nothing is printed. Every warning of the library goes through here.
+__attribute__((format(printf, 1, 2))) void quill_warn(const char* format, ...);
+
+// Installs handler for the whole process and returns the one it replaces; an empty handler
+// restores the default (print and exit). The handlers are plain process-wide state without
+// locking: set them before other threads use the library, and not while a library call is
+// running. A handler runs on the thread that failed; a failure inside a handler takes the
+// default path.
+Failure_handler set_failure_handler(Failure_handler handler);
+
+// Installs the failure handler that throws Failure, whose what() is the line without its line
+// end; returns the handler it replaces.
+
+Failure_handler throw_on_failure();
+
+// Installs handler for every warning and returns the one it replaces; an empty handler
+// restores printing on standard output. A handler that does nothing drops the warnings. The
+// same threading rule as for the failure handler applies.
+Warning_handler set_warning_handler(Warning_handler handler);
 
 } // namespace quillmoor
 
 #ifndef QUILLMOOR_NO_GLOBAL_NAMES
+using quillmoor::Failure_handler;
 using quillmoor::quill_fail;
+using quillmoor::quill_warn;
+using quillmoor::set_failure_handler;
+using quillmoor::set_warning_handler;
+using quillmoor::throw_on_failure;
+using quillmoor::Warning_handler;
 #endif

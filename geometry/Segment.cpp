@@ -3,7 +3,6 @@
 #include "common/fail.hpp"
 
 #include <cmath>
-#include <cstdio>
 #include <utility>
 
 namespace quillmoor
@@ -41,21 +40,21 @@ V_3D Segment::operator[](int k_index)
 V_3D Segment::operator[](int k_index) const
 {
   if (!is_end_index(k_index))
-    printf("Error in Segment[%d], index must be 0 or 1\n", k_index);
+    quill_warn("Error in Segment[%d], index must be 0 or 1\n", k_index);
   return k_index == 0 ? start : last;
 }
 
 V_3D& Segment::operator()(int k_index)
 {
   if (!is_end_index(k_index))
-    printf("Error in Segment(%d), index must be 0 or 1\n", k_index);
+    quill_warn("Error in Segment(%d), index must be 0 or 1\n", k_index);
   return k_index == 0 ? start : last;
 }
 
 V_3D Segment::operator()(int k_index) const
 {
   if (!is_end_index(k_index))
-    printf("Error in Segment(%d), index must be 0 or 1\n", k_index);
+    quill_warn("Error in Segment(%d), index must be 0 or 1\n", k_index);
   return k_index == 0 ? start : last;
 }
 

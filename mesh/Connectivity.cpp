@@ -3,7 +3,6 @@
 #include "common/fail.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -258,7 +257,7 @@ int Connectivity::append_polygon(const int* corners, int n)
   std::sort(sorted, sorted + n);
   for (int i = 1; i < n; ++i)
     if (sorted[i] == sorted[i - 1])
-      printf("Error polygon given in add_polygon in Connectivity is not correct, two index are "
+      quill_warn("Error polygon given in add_polygon in Connectivity is not correct, two index are "
              "the same=degenerated polygon [%d]\n",
              sorted[i]);
 

@@ -1,7 +1,8 @@
 #include "mesh/Point_set.hpp"
 
+#include "common/fail.hpp"
+
 #include <cmath>
-#include <cstdio>
 
 namespace quillmoor
 {
@@ -148,11 +149,11 @@ int Point_set::translate(double dx, double dy, double dz)
 int Point_set::scale(double sx, double sy, double sz)
 {
   if (std::fabs(sx) < 1e-6)
-    std::puts("Warning scaling x=0.0 ");
+    quill_warn("Warning scaling x=0.0 \n");
   if (std::fabs(sy) < 1e-6)
-    std::puts("Warning scaling y=0.0 ");
+    quill_warn("Warning scaling y=0.0 \n");
   if (std::fabs(sz) < 1e-6)
-    std::puts("Warning scaling z=0.0 ");
+    quill_warn("Warning scaling z=0.0 \n");
   for (size_t i = 0; i + 2 < vertex.size(); i += 3) {
     vertex[i] *= sx;
     vertex[i + 1] *= sy;

@@ -5,7 +5,6 @@
 #include <GL/gl.h>
 
 #include <cstddef>
-#include <cstdio>
 
 namespace quillmoor
 {
@@ -144,7 +143,7 @@ int OpenGL_drawer::draw_in_list(int index) const
                length);
   const int id = draw_list[static_cast<std::size_t>(index)];
   if (!is_list(id)) {
-    printf("Invalid draw list in draw_in_list(%d)\n", index);
+    quill_warn("Invalid draw list in draw_in_list(%d)\n", index);
     return -1;
   }
   glCallList(static_cast<GLuint>(id));

@@ -132,7 +132,7 @@ int Texture::load_picture(const std::string& name)
     load_ppm_picture(name);
     return 0;
   }
-  printf("WARNING NO known format for %s\n", name.c_str());
+  quill_warn("WARNING NO known format for %s\n", name.c_str());
   return -1;
 }
 
@@ -219,7 +219,7 @@ int Texture::export_ppm(const std::string& name)
   std::string file_name = name + ".ppm";
   FILE* file = fopen(file_name.c_str(), "w");
   if (file == nullptr) {
-    printf("ERROR CANNOT CREATE %s\n", file_name.c_str());
+    quill_warn("ERROR CANNOT CREATE %s\n", file_name.c_str());
     return -1;
   }
   fprintf(file, "P3\n# %s.ppm\n%d %d\n255\n", name.c_str(), Nx, Ny);

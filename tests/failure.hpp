@@ -1,6 +1,8 @@
-// Test helper for the library's failure convention: a failing call prints one line
-// on standard output and exits with status 255.
+// Test helpers for the library's failure convention: a failing call prints one line on
+// standard output and exits with status 255, or throws Failure in the throwing mode.
 #pragma once
+
+#include "common/fail.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 struct Child_result {
   bool exited = false; // false when the child died from a signal
@@ -54,8 +57,8 @@ inline ::testing::AssertionResult fails_with(const std::function<void()>& body,
 {
   Child_result r = run_in_child(body);
   if (!r.exited)
-    return ::testing::AssertionFailure() << "child died from signal " << r.signal
-                                         << ", output: \"" << r.output << "\"";
+    return ::testing::AssertionFailure()
+           << "child died from signal " << r.signal << ", output: \"" << r.output << "\"";
   if (r.status != 255 || r.output != expected)
     return ::testing::AssertionFailure() << "status " << r.status << ", output \"" << r.output
                                          << "\", expected status 255 and \"" << expected << "\"";
@@ -65,3 +68,61 @@ inline ::testing::AssertionResult fails_with(const std::function<void()>& body,
 // EXPECT_FAILS_WITH(statement, "exact whole output") — the statement must print exactly
 // that text and end the process with status 255.
 #define EXPECT_FAILS_WITH(statement, expected) EXPECT_TRUE(fails_with([&] { statement; }, expected))
+
+// While alive, the library throws Failure instead of ending the process; the handler that was
+// set before comes back on destruction.
+class Throwing_failures
+{
+public:
+  Throwing_failures() : previous(quillmoor::throw_on_failure()) {}
+  ~Throwing_failures() { quillmoor::set_failure_handler(previous); }
+  Throwing_failures(const Throwing_failures&) = delete;
+  Throwing_failures& operator=(const Throwing_failures&) = delete;
+
+private:
+  quillmoor::Failure_handler previous;
+};
+
+// While alive, every library warning is collected in lines instead of being printed.
+class Collected_warnings
+{
+public:
+  Collected_warnings()
+      : previous(quillmoor::set_warning_handler(
+            [this](const std::string& line) { lines.push_back(line); }))
+  {
+  }
+  ~Collected_warnings() { quillmoor::set_warning_handler(previous); }
+  Collected_warnings(const Collected_warnings&) = delete;
+  Collected_warnings& operator=(const Collected_warnings&) = delete;
+
+  std::vector<std::string> lines;
+
+private:
+  quillmoor::Warning_handler previous;
+};
+
+// Runs body in this process in the throwing mode: it must throw Failure whose what() is
+// expected_line without its line end.
+inline ::testing::AssertionResult throws_failure(const std::function<void()>& body,
+                                                 const std::string& expected_line)
+{
+  std::string expected = expected_line;
+  if (!expected.empty() && expected.back() == '\n')
+    expected.pop_back();
+  Throwing_failures mode;
+  try {
+    body();
+  } catch (const quillmoor::Failure& failure) {
+    if (failure.what() == expected)
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "Failure \"" << failure.what() << "\", expected \"" << expected << "\"";
+  }
+  return ::testing::AssertionFailure() << "no Failure thrown, expected \"" << expected << "\"";
+}
+
+// EXPECT_THROWS_FAILURE(statement, "the line the default mode prints") — in the throwing mode
+// the statement must throw Failure with that line (without its line end) as what().
+#define EXPECT_THROWS_FAILURE(statement, expected)                                                 \
+  EXPECT_TRUE(throws_failure([&] { statement; }, expected))

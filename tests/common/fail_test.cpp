@@ -1,6 +1,22 @@
 #include "common/fail.hpp"
 #include "failure.hpp"
 
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+std::vector<std::string> seen;
+
+void record_line(const std::string& line)
+{
+  seen.push_back(line);
+}
+
+} // namespace
+
 TEST(Failure, PrintsFormattedLineAndExits255)
 {
   EXPECT_FAILS_WITH(quill_fail("error %d in %s\n", 7, "here"), "error 7 in here\n");
@@ -10,4 +26,138 @@ TEST(Failure, HelperRejectsWrongTextAndNormalReturn)
 {
   EXPECT_FALSE(fails_with([] { quill_fail("a\n"); }, "b\n"));
   EXPECT_FALSE(fails_with([] {}, ""));
+  EXPECT_FALSE(throws_failure([] {}, "a\n"));
+  EXPECT_FALSE(throws_failure([] { quill_fail("a\n"); }, "b\n"));
+}
+
+TEST(Failure, HandlerThatReturnsSeesTheLineThenTheProcessEndsAsBefore)
+{
+  EXPECT_FAILS_WITH(
+      {
+        quillmoor::set_failure_handler(
+            [](const std::string& line) { printf("handler got [%s]", line.c_str()); });
+        quill_fail("error %d\n", 3);
+      },
+      "handler got [error 3\n]error 3\n");
+}
+
+TEST(Failure, SettingReturnsThePreviousHandlerAndEmptyRestoresTheDefault)
+{
+  seen.clear();
+  quillmoor::Failure_handler before = quillmoor::set_failure_handler(record_line);
+  EXPECT_FALSE(before);
+  quillmoor::Failure_handler mine = quillmoor::throw_on_failure();
+  ASSERT_TRUE(mine);
+  mine("through the returned handler\n");
+  EXPECT_EQ(seen, std::vector<std::string>{"through the returned handler\n"});
+  quillmoor::Failure_handler thrower = quillmoor::set_failure_handler(nullptr);
+  ASSERT_TRUE(thrower);
+  EXPECT_THROW(thrower("x\n"), quillmoor::Failure);
+  EXPECT_FAILS_WITH(quill_fail("default again\n"), "default again\n");
+}
+
+TEST(Failure, ThrowingModeThrowsTheLineWithoutItsEndAndPrintsNothing)
+{
+  struct Case {
+    const char* name;
+    std::function<void()> fail;
+    const char* what;
+  } cases[] = {
+      {"formatted", [] { quill_fail("Error in get(%d), size=%d\n", -1, 4); },
+       "Error in get(-1), size=4"},
+      {"no line end", [] { quill_fail("%s", "Error n is null"); }, "Error n is null"},
+      {"empty", [] { quill_fail("%s", ""); }, ""},
+      {"only the last line end goes", [] { quill_fail("two\n\n"); }, "two\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Child_result r = run_in_child([&] {
+      Throwing_failures mode;
+      try {
+        c.fail();
+      } catch (const std::runtime_error& failure) {
+        const bool is_failure = dynamic_cast<const quillmoor::Failure*>(&failure) != nullptr;
+        _exit(is_failure && std::string(failure.what()) == c.what ? 0 : 1);
+      }
+      _exit(2);
+    });
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output, "");
+  }
+}
+
+TEST(Failure, FailureInsideTheHandlerTakesTheDefaultPath)
+{
+  EXPECT_FAILS_WITH(
+      {
+        quillmoor::set_failure_handler(
+            [](const std::string&) { quill_fail("inner %s\n", "failure"); });
+        quill_fail("outer\n");
+      },
+      "inner failure\n");
+}
+
+TEST(Failure, HandlerMayReplaceItself)
+{
+  seen.clear();
+  quillmoor::set_failure_handler([](const std::string& line) {
+    seen.push_back(line);
+    quillmoor::throw_on_failure();
+    throw quillmoor::Failure("replaced");
+  });
+  EXPECT_THROW(quill_fail("first\n"), quillmoor::Failure);
+  EXPECT_THROWS_FAILURE(quill_fail("second\n"), "second\n");
+  EXPECT_EQ(seen, std::vector<std::string>{"first\n"});
+  quillmoor::set_failure_handler(nullptr);
+}
+
+TEST(Warning, DefaultPrintsTheLineAndGoesOn)
+{
+  Child_result r = run_in_child([] {
+    quill_warn("Warning %s=%d \n", "x", 0);
+    quill_warn("%s", "no line end");
+    printf("|after");
+  });
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.output, "Warning x=0 \nno line end|after");
+}
+
+TEST(Warning, HandlerGetsTheLinesInsteadOfStandardOutput)
+{
+  Child_result r = run_in_child([] {
+    {
+      Collected_warnings warnings;
+      quill_warn("first %d\n", 1);
+      quill_warn("second\n");
+      printf("%zu:%s%s", warnings.lines.size(), warnings.lines[0].c_str(),
+             warnings.lines[1].c_str());
+    }
+    quill_warn("printed again\n");
+    quillmoor::set_warning_handler([](const std::string&) {});
+    quill_warn("dropped\n");
+  });
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.output, "2:first 1\nsecond\nprinted again\n");
+}
+
+TEST(Warning, WarningInsideTheWarningHandlerIsPrintedAndFailureHandlerStillApplies)
+{
+  Child_result r = run_in_child([] {
+    Throwing_failures mode;
+    quillmoor::set_warning_handler([](const std::string& line) {
+      quill_warn("nested after [%s]\n", line.substr(0, line.size() - 1).c_str());
+      quill_fail("from the warning handler\n");
+    });
+    try {
+      quill_warn("outer\n");
+    } catch (const quillmoor::Failure& failure) {
+      printf("caught %s\n", failure.what());
+    }
+  });
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.output, "nested after [outer]\ncaught from the warning handler\n");
 }

@@ -1,0 +1,103 @@
+#include "common/fail.hpp"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+namespace quillmoor
+{
+
+namespace
+{
+
+Failure_handler failure_handler;
+Warning_handler warning_handler;
+// Set while this thread runs the failure or the warning handler, so that a failure inside the
+// failure handler (a warning inside the warning handler) goes the default way instead of back
+// into the handler.
+thread_local bool in_failure_handler = false;
+thread_local bool in_warning_handler = false;
+
+std::string format_line(const char* format, va_list args)
+{
+  va_list again;
+  va_copy(again, args);
+  const int length = vsnprintf(nullptr, 0, format, args);
+  std::string line;
+  if (length > 0) {
+    line.resize(static_cast<std::size_t>(length));
+    vsnprintf(&line[0], line.size() + 1, format, again);
+  }
+  va_end(again);
+  return line;
+}
+
+// Runs a copy of handler (which may replace itself) on line with busy set; busy is cleared
+// however the handler leaves.
+void run_handler(std::function<void(const std::string&)> handler, const std::string& line,
+                 bool& busy)
+{
+  struct Busy {
+    bool& flag;
+    explicit Busy(bool& f) : flag(f) { flag = true; }
+    ~Busy() { flag = false; }
+  } scope(busy);
+  handler(line);
+}
+
+[[noreturn]] void throw_failure(const std::string& line)
+{
+  const bool has_end = !line.empty() && line.back() == '\n';
+  throw Failure(has_end ? line.substr(0, line.size() - 1) : line);
+}
+
+} // namespace
+
+void quill_fail(const char* format, ...)
+{
+  va_list args;
+  va_start(args, format);
+  if (failure_handler && !in_failure_handler) {
+    const std::string line = format_line(format, args);
+    va_end(args);
+    run_handler(failure_handler, line, in_failure_handler);
+    fwrite(line.data(), 1, line.size(), stdout);
+  } else {
+    vprintf(format, args);
+    va_end(args);
+  }
+  fflush(stdout);
+  exit(-1);
+}
+
+void quill_warn(const char* format, ...)
+{
+  va_list args;
+  va_start(args, format);
+  if (warning_handler && !in_warning_handler) {
+    const std::string line = format_line(format, args);
+    va_end(args);
+    run_handler(warning_handler, line, in_warning_handler);
+    return;
+  }
+  vprintf(format, args);
+  va_end(args);
+}
+
+Failure_handler set_failure_handler(Failure_handler handler)
+{
+  return std::exchange(failure_handler, std::move(handler));
+}
+
+Failure_handler throw_on_failure()
+{
+  return set_failure_handler(throw_failure);
+}
+
+Warning_handler set_warning_handler(Warning_handler handler)
+{
+  return std::exchange(warning_handler, std::move(handler));
+}
+
+} // namespace quillmoor
