@@ -29,7 +29,7 @@ void switch_normals()
       v_mesh[i].build_normal_per_vertex();
     else
       v_mesh[i].build_normal_per_polygon();
-    openGL_drawer.update_draw_list(v_mesh[i]);
+    openGL_drawer.set_draw_list(i, v_mesh[i]);
   }
 }
 

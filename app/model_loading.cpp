@@ -26,7 +26,7 @@ int load_model()
   for (int i = 0; i < N_subdiv; ++i) {
     load_level_mesh(level_file_name(i), mesh);
     v_mesh.push_back(mesh);
-    openGL_drawer.add_draw_list(mesh);
+    openGL_drawer.set_draw_list(i, mesh);
   }
   return 0;
 }

@@ -1,5 +1,12 @@
 #include "app/start_up.hpp"
 
+#include "app/frame_loop.hpp"
+#include "app/herd_simulation.hpp"
+#include "app/model_loading.hpp"
+#include "app/scene_drawing.hpp"
+#include "app/scene_state.hpp"
+#include "app/skybox.hpp"
+
 #include <cstdio>
 #include <iostream>
 
@@ -28,4 +35,14 @@ void print_key_help()
   };
   for (const char* line : help)
     puts(line);
+}
+
+void start_herd(int argc, char** argv)
+{
+  navigator.set_screen_size(800, 800);
+  setup_opengl(argc, argv);
+  load_model();
+  load_skybox();
+  init_herd();
+  init_threshold_distance();
 }

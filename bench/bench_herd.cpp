@@ -4,11 +4,8 @@
 // times. Reads the generated data under the build folder; needs an X display (runs itself
 // under tools/with_display.sh when none is set).
 #include "app/frame_loop.hpp"
-#include "app/herd_simulation.hpp"
-#include "app/model_loading.hpp"
-#include "app/scene_drawing.hpp"
 #include "app/scene_state.hpp"
-#include "app/skybox.hpp"
+#include "app/start_up.hpp"
 
 #include <GL/glut.h>
 #include <benchmark/benchmark.h>
@@ -82,12 +79,7 @@ int main(int argc, char** argv)
     return 1;
   }
   // The start-up of the demo, without its texts and main loop.
-  navigator.set_screen_size(800, 800);
-  setup_opengl(argc, argv);
-  load_model();
-  load_skybox();
-  init_herd();
-  init_threshold_distance();
+  start_herd(argc, argv);
 
   benchmark::RunSpecifiedBenchmarks();
   fflush(stdout);
