@@ -1,6 +1,7 @@
 #include "app/controls.hpp"
 
 #include "app/scene_state.hpp"
+#include "common/rounded_pi.hpp"
 
 #include <GL/glut.h>
 
@@ -16,7 +17,7 @@ namespace
 void head_bob()
 {
   const double w = walk_count;
-  const double h = 0.01 * cos(w * 6.28318 / 40) + 0.0025 * cos(w * 20.420335 / 70);
+  const double h = 0.01 * cos(w * 2 * rounded_pi / 40) + 0.0025 * cos(w * 20.420335 / 70);
   navigator.go_up(h);
   walk_count++;
 }

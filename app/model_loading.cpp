@@ -1,6 +1,7 @@
 #include "app/model_loading.hpp"
 
 #include "app/scene_state.hpp"
+#include "common/rounded_pi.hpp"
 
 std::string level_file_name(int level)
 {
@@ -11,7 +12,7 @@ int load_level_mesh(const std::string& file_name, Mesh_object& target)
 {
   target.load_off_file(file_name);
   target.scale(11.0);
-  target.rotate(V_3D(0, 1, 0), 3.14159);
+  target.rotate(V_3D(0, 1, 0), rounded_pi);
   // Normals after the turn, placement from the bounds after it.
   target.build_normal_per_vertex();
   target.fill_color(0.1, 0.4, 0.2, 1.0);

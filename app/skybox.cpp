@@ -1,6 +1,7 @@
 #include "app/skybox.hpp"
 
 #include "app/scene_state.hpp"
+#include "common/rounded_pi.hpp"
 #include "mesh/Mesh_object_loader.hpp"
 
 #include <GL/gl.h>
@@ -8,8 +9,8 @@
 namespace
 {
 
-const double quarter_turn = 1.570795;
-const double half_turn = 3.14159;
+const double quarter_turn = rounded_pi / 2;
+const double half_turn = rounded_pi;
 
 // The quad with its texture pairs, in the faces' common grey.
 void load_face(Mesh_object& face, const char* quad_file, const Mesh_object_loader& loader)

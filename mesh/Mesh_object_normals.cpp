@@ -1,4 +1,5 @@
 #include "common/fail.hpp"
+#include "common/rounded_pi.hpp"
 #include "mesh/Mesh_object.hpp"
 
 #include <algorithm>
@@ -206,7 +207,8 @@ int Mesh_object::build_normal_per_vertex()
 
 int Mesh_object::build_normal_intermediate(double crease_angle)
 {
-  const double threshold = crease_angle > 3.14159 ? 3.14159 * crease_angle / 180 : crease_angle;
+  const double threshold =
+      crease_angle > rounded_pi ? rounded_pi * crease_angle / 180 : crease_angle;
   const int result = build_normal_per_polygon();
   Vector_parameter& slot = v_parameter[0];
   const int n_polygon = polygon_number();

@@ -1,5 +1,7 @@
 #include "render/Navigator_tool.hpp"
 
+#include "common/rounded_pi.hpp"
+
 #include <cmath>
 
 namespace quillmoor
@@ -8,7 +10,7 @@ namespace quillmoor
 namespace
 {
 
-const double degrees_to_radians = 3.14159 / 180;
+const double degrees_to_radians = rounded_pi / 180;
 
 // d <- d + (|d| + 1) * x; the distance never becomes positive.
 int increase_distance(double& d, double x)

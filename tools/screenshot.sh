@@ -25,12 +25,11 @@ cleanup() {
 trap cleanup EXIT INT TERM
 
 mkfifo "$scratch/display"
-# -noreset: a server resetting after the first short-lived xdotool client would refuse the herd.
-Xvfb -displayfd 3 -screen 0 1024x1024x24 -nolisten tcp -noreset 3>"$scratch/display" >/dev/null 2>&1 &
+"$root/tools/with_display.sh" --serve >"$scratch/display" &
 xvfb_pid=$!
-read -r number <"$scratch/display"
-[ -n "$number" ] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$number"
+read -r DISPLAY <"$scratch/display"
+[ -n "$DISPLAY" ] || exit 1
+export DISPLAY
 
 (cd "$build" && exec ./herd >"$scratch/stdout.txt") &
 herd_pid=$!

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the demo and the tests need, when missing.
 set -e
 packages="build-essential cmake pkg-config libgl1-mesa-dev libglu1-mesa-dev freeglut3-dev
-  libgl1-mesa-dri libgtest-dev libgmock-dev libbenchmark-dev libmeshoptimizer-dev
+  libgl1-mesa-dri libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-apps x11-utils imagemagick $EXTRA_PACKAGES"
 missing=""
 for p in $packages; do

@@ -9,12 +9,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <glob.h>
 #include <sstream>
 #include <string>
-#include <sys/file.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -218,54 +216,24 @@ private:
 #endif
   }
 
-  // Servers that choose their display number themselves (-displayfd alone) take the lowest
-  // free one, and two of them starting at the same moment can both take the same, the socket
-  // of one then belonging to the other. The herd tests therefore ask for a number of their own
-  // far above those, start their servers one at a time under a lock shared by every test run
-  // on the machine, and check that the display answers. Xvfb writes the number to the pipe once
-  // it accepts clients, and ends at once when the number is taken. Without -noreset the server
-  // would reset when the check's connection, its only client, closes, and refuse the herd
-  // while it does.
+  // A private display from the project's script, which prints its name once it answers and
+  // keeps the server until it gets TERM.
   bool start_display()
   {
-    const int lock = open("/tmp/quillmoor_xvfb_start.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666);
-    if (lock < 0 || flock(lock, LOCK_EX) != 0)
+    int fds[2];
+    if (pipe(fds) != 0)
       return false;
-    const bool started = start_locked_display();
-    close(lock);
-    return started;
-  }
-
-  bool start_locked_display()
-  {
-    const int first = 200 + getpid() % 1800;
-    for (int attempt = 0; attempt < 20; ++attempt) {
-      int fds[2];
-      if (pipe(fds) != 0)
-        return false;
-      xvfb = spawn({"Xvfb", ":" + std::to_string(first + attempt), "-displayfd",
-                    std::to_string(fds[1]), "-screen", "0", "1024x1024x24", "-nolisten", "tcp",
-                    "-noreset"},
-                   [&] {
-                     close(fds[0]);
-                     freopen("/dev/null", "w", stderr);
-                   });
-      close(fds[1]);
-      std::string number;
-      char c;
-      while (read(fds[0], &c, 1) == 1 && c != '\n')
-        number += c;
+    xvfb = spawn({QUILLMOOR_SOURCE_DIR "/tools/with_display.sh", "--serve"}, [&] {
       close(fds[0]);
-      if (!number.empty() && command_output("xdpyinfo -display :" + number +
-                                            " >/dev/null 2>&1 && echo up") == "up\n") {
-        display = ":" + number;
-        return true;
-      }
-      kill(xvfb, SIGTERM);
-      waitpid(xvfb, nullptr, 0);
-      xvfb = -1;
-    }
-    return false;
+      dup2(fds[1], STDOUT_FILENO);
+      close(fds[1]);
+    });
+    close(fds[1]);
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n')
+      display += c;
+    close(fds[0]);
+    return !display.empty();
   }
 
   std::string scratch, output_path, display;

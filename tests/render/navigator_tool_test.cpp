@@ -1,5 +1,7 @@
 #include "render/Navigator_tool.hpp"
 
+#include "common/rounded_pi.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -178,7 +180,7 @@ TEST(Navigator_tool, MovesAlongHeadingAndPitch)
     double d;
     V_3D expected_step;
   };
-  const double c30 = cos(30 * 3.14159 / 180), s30 = sin(30 * 3.14159 / 180);
+  const double c30 = cos(30 * rounded_pi / 180), s30 = sin(30 * rounded_pi / 180);
   const Case cases[] = {
       {"forward", 0, 0, forward, 2, {0, 0, 2}},
       {"backward", 0, 0, backward, 2, {0, 0, -2}},
