@@ -3,7 +3,8 @@
 // side, by the peer libraries found at build time, and by one plain in-memory parse with
 // std::from_chars. The files are written once into a temporary folder, removed at the end.
 #include "mesh/Mesh_object.hpp"
-#include "mesh/Text_writer.hpp"
+#include "mesh/io/Off_format.hpp"
+#include "mesh/io/Text_writer.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -77,8 +78,8 @@ struct Files {
     out.text(" ");
     out.integer(triangles);
     out.text(" 0\n");
-    out.vertex_lines(mesh.point_set, "");
-    out.off_polygon_lines(mesh.connectivity);
+    Off_format::write_vertex_lines(out, mesh.point_set, "");
+    Off_format::write_polygon_lines(out, mesh.connectivity);
     if (!out.close())
       abort();
     mesh.save_obj_file(obj);

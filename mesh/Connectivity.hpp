@@ -134,6 +134,9 @@ public:
   int write_obj_type(const char* path) const;
 
 private:
+  // The OFF reader reserves room for the faces a file announces.
+  friend class Off_format;
+
   int append_polygon(const int* corners, int n);
   // Position of entry i, or of corner j of polygon k; name is the operation the failure
   // message names.

@@ -1,46 +1,12 @@
 #include "mesh/Mesh_object.hpp"
 
 #include "common/fail.hpp"
-#include "mesh/Text_writer.hpp"
-
-#include <ctime>
+#include "mesh/io/Obj_format.hpp"
+#include "mesh/io/Off_format.hpp"
+#include "mesh/io/Text_writer.hpp"
 
 namespace quillmoor
 {
-
-namespace
-{
-
-// The six comment lines that open a saved file: name, path, date and counts.
-void write_header(Text_writer& out, const Mesh_object& mesh, const std::string& path)
-{
-  out.text("# Geometrical Mesh [");
-  out.text(mesh.name);
-  out.text("] in [");
-  out.text(path);
-  out.text("]\n# Mesh Exported on ");
-  // The form of asctime, line end included: "Thu Jan  1 00:00:00 1970\n".
-  char date[64] = "\n";
-  std::time_t now = std::time(nullptr);
-  std::tm local;
-  if (localtime_r(&now, &local) != nullptr)
-    strftime(date, sizeof date, "%a %b %e %H:%M:%S %Y\n", &local);
-  out.text(date);
-  out.text("#\n# N_vertices [");
-  out.integer(mesh.point_set.size());
-  out.text("]\n# N_polygons [");
-  out.integer(mesh.connectivity.polygon_number());
-  out.text("]\n#\n");
-}
-
-void write_trailer(Text_writer& out, const std::string& path)
-{
-  out.text("EOF Mesh Geometry ");
-  out.text(path);
-  out.text(" [OK]\n");
-}
-
-} // namespace
 
 int Mesh_object::load_off_file(const std::string& path)
 {
@@ -87,15 +53,7 @@ int Mesh_object::save_off_file(const std::string& path) const
   Text_writer out;
   if (!out.open_replace(path))
     quill_fail("ERROR loading %s in save_off_file in Mesh [%s]\n", path.c_str(), name.c_str());
-  write_header(out, *this, path);
-  out.text("OFF\n");
-  out.integer(point_set.size());
-  out.text(" ");
-  out.integer(connectivity.polygon_number());
-  out.text(" 0\n");
-  out.vertex_lines(point_set, "");
-  out.off_polygon_lines(connectivity);
-  write_trailer(out, path);
+  Off_format::write_mesh(out, *this, path);
   if (!out.close())
     quill_fail("ERROR closing %s in write_off_file in Mesh [%s]\n", path.c_str(), name.c_str());
   return 0;
@@ -111,10 +69,7 @@ int Mesh_object::save_obj_file(const std::string& path)
   Text_writer out;
   if (!out.open_replace(path))
     quill_fail("ERROR loading %s in save_obj_type in Mesh [%s]\n", path.c_str(), name.c_str());
-  write_header(out, *this, path);
-  out.vertex_lines(point_set, "v ");
-  out.obj_polygon_lines(connectivity);
-  write_trailer(out, path);
+  Obj_format::write_mesh(out, *this, path);
   if (!out.close())
     quill_fail("ERROR closing %s in write_obj_type in Mesh [%s]\n", path.c_str(), name.c_str());
   return 0;

@@ -344,6 +344,9 @@ public:
   int export_visible_off(char const* path, double divisor) const;
 
 private:
+  // The OFF reader reserves room for the vertices a file announces.
+  friend class Off_format;
+
   static constexpr double snap_tolerance = 0.00001;
 
   int count() const { return static_cast<int>(vertex.size()); }

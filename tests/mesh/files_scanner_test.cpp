@@ -1,4 +1,4 @@
-#include "mesh/Text_scanner.hpp"
+#include "mesh/io/Text_scanner.hpp"
 
 #include "failure.hpp"
 #include "files_fixture.hpp"

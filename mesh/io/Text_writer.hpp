@@ -2,9 +2,6 @@
 // temporary file that replaces the target only once everything has been written.
 #pragma once
 
-#include "mesh/Connectivity.hpp"
-#include "mesh/Point_set.hpp"
-
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -38,14 +35,6 @@ public:
   void integer(long long value);
   // "%9.9f": nine digits after the decimal point.
   void fixed9(double value);
-
-  // One line per vertex: prefix, then x y z in "%9.9f %9.9f %9.9f\n".
-  void vertex_lines(const Point_set& set, std::string_view prefix);
-  // One line per polygon of the index: the corner count and each vertex index, each followed
-  // by a blank (the square 0 1 2 3 gives "4 0 1 2 3 \n").
-  void off_polygon_lines(const Connectivity& connectivity);
-  // One line per polygon: "f ", then each vertex index plus 1 followed by a blank.
-  void obj_polygon_lines(const Connectivity& connectivity);
 
 private:
   void flush();

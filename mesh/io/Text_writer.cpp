@@ -1,4 +1,4 @@
-#include "mesh/Text_writer.hpp"
+#include "mesh/io/Text_writer.hpp"
 
 #include <charconv>
 #include <climits>
@@ -139,55 +139,6 @@ void Text_writer::fixed9(double value)
   } else {
     int length = snprintf(digits, sizeof digits, "%9.9f", value);
     text(std::string_view(digits, static_cast<size_t>(length)));
-  }
-}
-
-void Text_writer::vertex_lines(const Point_set& set, std::string_view prefix)
-{
-  const int n = set.size();
-  const double* xyz = set.get_vertex();
-  for (int i = 0; i < n; ++i, xyz += 3) {
-    text(prefix);
-    fixed9(xyz[0]);
-    text(" ");
-    fixed9(xyz[1]);
-    text(" ");
-    fixed9(xyz[2]);
-    text("\n");
-  }
-}
-
-void Text_writer::off_polygon_lines(const Connectivity& connectivity)
-{
-  const int* index = connectivity.get_index();
-  const int* stop = index + connectivity.size_index();
-  while (index < stop) {
-    const int* polygon_end = index;
-    while (polygon_end < stop && *polygon_end != -1)
-      ++polygon_end;
-    integer(polygon_end - index);
-    text(" ");
-    for (; index < polygon_end; ++index) {
-      integer(*index);
-      text(" ");
-    }
-    text("\n");
-    index = polygon_end + 1;
-  }
-}
-
-void Text_writer::obj_polygon_lines(const Connectivity& connectivity)
-{
-  const int* index = connectivity.get_index();
-  const int* stop = index + connectivity.size_index();
-  while (index < stop) {
-    text("f ");
-    for (; index < stop && *index != -1; ++index) {
-      integer(*index + 1LL);
-      text(" ");
-    }
-    text("\n");
-    ++index;
   }
 }
 

@@ -1,0 +1,188 @@
+#include "mesh/io/Obj_format.hpp"
+
+#include "common/fail.hpp"
+#include "mesh/Mesh_object.hpp"
+#include "mesh/io/Off_format.hpp"
+#include "mesh/io/Text_scanner.hpp"
+#include "mesh/io/Text_writer.hpp"
+
+#include <vector>
+
+namespace quillmoor
+{
+
+namespace
+{
+
+// One corner v/t/n, v/t or v read from the file as "%d/%*d/%*d": the vertex number, with
+// the rest of the pattern matched as far as it goes.
+bool read_slash_corner(Text_scanner& in, int& v)
+{
+  if (!in.read_int(v))
+    return false;
+  int dropped;
+  if (in.accept('/') && in.read_int(dropped) && in.accept('/'))
+    in.read_int(dropped);
+  return true;
+}
+
+// One corner v//n read from the file as "%d//%*d".
+bool read_double_slash_corner(Text_scanner& in, int& v)
+{
+  if (!in.read_int(v))
+    return false;
+  int dropped;
+  if (in.accept('/') && in.accept('/'))
+    in.read_int(dropped);
+  return true;
+}
+
+// The pair number of a corner v/t or v/t/n read from the file as "%*d/%d/%*d".
+bool read_texture_corner(Text_scanner& in, int& t)
+{
+  int dropped;
+  if (!in.read_int(dropped) || !in.accept('/') || !in.read_int(t))
+    return false;
+  if (in.accept('/'))
+    in.read_int(dropped);
+  return true;
+}
+
+// The pair number of the first corner of a face, from its token as "%*d/%d/%*d" would.
+bool first_texture_corner(std::string_view token, int& t)
+{
+  const char* p = token.data();
+  const char* end = p + token.size();
+  int dropped;
+  const char* after = Text_scanner::parse_int(p, end, dropped);
+  if (after == p || after == end || *after != '/')
+    return false;
+  return Text_scanner::parse_int(after + 1, end, t) != after + 1;
+}
+
+} // namespace
+
+void Obj_format::read_vertices(Text_scanner& in, Point_set& set)
+{
+  std::string_view token;
+  while (in.next_token(token)) {
+    if (token != "v") {
+      in.skip_line();
+      continue;
+    }
+    float x, y, z;
+    if (!(in.read_float(x) && in.read_float(y) && in.read_float(z)))
+      quill_fail("Error reading vertices in load_obj_file in Point_set\n");
+    set.add_vertex(x, y, z);
+  }
+}
+
+void Obj_format::read_polygons(Text_scanner& in, Connectivity& connectivity, int vertex_number,
+                               const std::string& path)
+{
+  std::vector<int> corners;
+  int added = 0;
+  std::string_view first;
+  while (in.next_token_starting_with('f', first)) {
+    // A word beginning with f where the first corner is due starts the face itself (a group
+    // or material name such as "front" at the end of the line before an f line).
+    bool more;
+    while ((more = in.next_token(first)) && first[0] == 'f') {
+    }
+    if (!more)
+      break;
+    int v;
+    const char* first_end = first.data() + first.size();
+    const bool has_number = Text_scanner::parse_int(first.data(), first_end, v) != first.data();
+    bool (*read_corner)(Text_scanner&, int&);
+    if (first.find("//") != std::string_view::npos) {
+      if (!has_number)
+        quill_fail("Error reading connectivity in %s\n", path.c_str());
+      read_corner = read_double_slash_corner;
+    } else if (has_number) {
+      read_corner = read_slash_corner;
+    } else {
+      in.skip_line();
+      continue;
+    }
+    corners.clear();
+    do {
+      if (v < 1)
+        quill_fail("Error reading connectivity in %s\n", path.c_str());
+      if (v > vertex_number)
+        quill_fail("ERROR in load_obj_file %s in Connectivity, polygon %d uses vertex %d but the "
+                   "file has %d vertices\n",
+                   path.c_str(), added, v, vertex_number);
+      corners.push_back(v - 1);
+    } while (read_corner(in, v));
+    connectivity.add_polygon(corners);
+    ++added;
+  }
+}
+
+void Obj_format::read_texture(Text_scanner& in, Mesh_object& mesh)
+{
+  const char* format_error = "Error reading texture in load_obj_texture in Mesh_object_loader\n";
+  std::string_view token;
+  while (in.next_token(token)) {
+    if (token != "vt") {
+      in.skip_line();
+      continue;
+    }
+    float u, v;
+    if (!(in.read_float(u) && in.read_float(v)))
+      quill_fail("%s", format_error);
+    mesh.add_intermediate_texture(u, v);
+  }
+
+  in.rewind();
+  std::vector<int> pairs;
+  while (in.next_token_starting_with('f', token)) {
+    // As in the face reader, a word beginning with f where the first corner is due starts the
+    // face itself.
+    std::string_view first;
+    bool more;
+    while ((more = in.next_token(first)) && first[0] == 'f') {
+    }
+    if (!more)
+      break;
+    int t;
+    if (!first_texture_corner(first, t)) {
+      in.skip_line();
+      continue;
+    }
+    pairs.clear();
+    do {
+      // Pair numbers count from 1; a 0 would store the list terminator -1.
+      if (t < 1)
+        quill_fail("%s", format_error);
+      pairs.push_back(t - 1);
+    } while (read_texture_corner(in, t));
+    mesh.add_polygon_texture(pairs);
+  }
+}
+
+void Obj_format::write_polygon_lines(Text_writer& out, const Connectivity& connectivity)
+{
+  const int* index = connectivity.get_index();
+  const int* stop = index + connectivity.size_index();
+  while (index < stop) {
+    out.text("f ");
+    for (; index < stop && *index != -1; ++index) {
+      out.integer(*index + 1LL);
+      out.text(" ");
+    }
+    out.text("\n");
+    ++index;
+  }
+}
+
+void Obj_format::write_mesh(Text_writer& out, const Mesh_object& mesh, const std::string& path)
+{
+  Off_format::write_saved_header(out, mesh, path);
+  Off_format::write_vertex_lines(out, mesh.point_set, "v ");
+  write_polygon_lines(out, mesh.connectivity);
+  Off_format::write_saved_trailer(out, path);
+}
+
+} // namespace quillmoor

@@ -1,0 +1,42 @@
+// The rules of the OBJ file format: v and vt lines, faces and their corner forms, and the
+// saved-mesh layout.
+#pragma once
+
+#include <string>
+
+namespace quillmoor
+{
+
+class Connectivity;
+class Mesh_object;
+class Point_set;
+class Text_scanner;
+class Text_writer;
+
+// Passes as those of Off_format: from the scanner's position, with the messages of the class
+// read for, tables unbuilt. Vertex and pair numbers count from 1 in the file and from 0 in
+// the mesh.
+class Obj_format
+{
+public:
+  // Point_set::load_obj_file: the v lines' vertices, appended.
+  static void read_vertices(Text_scanner& in, Point_set& set);
+  // Connectivity::load_obj_file: the faces, appended with add_polygon; a vertex number above
+  // vertex_number ends the process with a line naming the file, the polygon and the number.
+  static void read_polygons(Text_scanner& in, Connectivity& connectivity, int vertex_number,
+                            const std::string& path);
+  // Mesh_object_loader::load_obj_texture: the vt pairs into the mesh's pool, then the pair
+  // numbers of each face with v/t or v/t/n corners. Both passes start at the scanner's start.
+  static void read_texture(Text_scanner& in, Mesh_object& mesh);
+
+  // One line per polygon: "f ", then each vertex index plus 1 followed by a blank.
+  static void write_polygon_lines(Text_writer& out, const Connectivity& connectivity);
+  // Mesh_object::save_obj_file: header, v lines, f lines and trailer.
+  static void write_mesh(Text_writer& out, const Mesh_object& mesh, const std::string& path);
+};
+
+} // namespace quillmoor
+
+#ifndef QUILLMOOR_NO_GLOBAL_NAMES
+using quillmoor::Obj_format;
+#endif

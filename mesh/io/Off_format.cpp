@@ -1,0 +1,278 @@
+#include "mesh/io/Off_format.hpp"
+
+#include "common/fail.hpp"
+#include "mesh/Connectivity.hpp"
+#include "mesh/Mesh_object.hpp"
+#include "mesh/Point_set.hpp"
+#include "mesh/io/Text_scanner.hpp"
+#include "mesh/io/Text_writer.hpp"
+
+#include <algorithm>
+#include <ctime>
+#include <vector>
+
+namespace quillmoor
+{
+
+namespace
+{
+
+// Room reserved for the count vertices a file announces: no more than the rest of its text
+// can hold (each takes at least six characters, three numbers and their separators), and
+// no more than 4 Mi up front; larger sets grow as they are read.
+size_t coordinates_to_reserve(int count, size_t remaining)
+{
+  constexpr size_t most = size_t(1) << 22;
+  return 3 * std::min({static_cast<size_t>(count), remaining / 6 + 1, most});
+}
+
+bool is_coff_keyword(std::string_view token)
+{
+  return token == "COFF";
+}
+
+} // namespace
+
+void Off_format::read_vertices(Text_scanner& in, Point_set& set, const std::string& path)
+{
+  std::string_view keyword;
+  if (!in.find_keyword(Text_scanner::is_off_keyword, keyword))
+    quill_fail("ERROR file %s is not off file (in Point_set)\n", path.c_str());
+  const bool six_columns = keyword == "NOFF" || keyword == "COFF";
+  read_vertex_block(in, set, six_columns, "ERROR loading %s in Point_set\n", path);
+}
+
+// Each vertex is read as "%f %f %f". A comment token between them discards its line; any
+// other text, or the end of the file, fails with format_error. With six_columns the line
+// holds three more numbers (a normal or a colour), read past and dropped with the rest of
+// the line.
+void Off_format::read_vertex_block(Text_scanner& in, Point_set& set, bool six_columns,
+                                   const char* format_error, const std::string& path)
+{
+  const int count = std::max(0, in.read_count());
+  in.skip_line();
+  set.vertex.reserve(coordinates_to_reserve(count, in.remaining()));
+  for (int stored = 0; stored < count;) {
+    float x, y, z;
+    if (in.read_float(x) && in.read_float(y) && in.read_float(z)) {
+      set.add_vertex(x, y, z);
+      ++stored;
+      if (six_columns) {
+        float dropped;
+        for (int k = 0; k < 3 && in.read_float(dropped); ++k) {
+        }
+        in.skip_line();
+      }
+      continue;
+    }
+    std::string_view token;
+    if (!in.next_token(token) || !Text_scanner::is_comment(token))
+      quill_fail(format_error, path.c_str());
+    in.skip_line();
+  }
+}
+
+void Off_format::read_polygons(Text_scanner& in, Connectivity& connectivity,
+                               const std::string& path)
+{
+  std::string_view keyword;
+  if (!in.find_keyword(Text_scanner::is_off_keyword, keyword))
+    quill_fail("ERROR file %s is not off file (in Connectivity)\n", path.c_str());
+  read_face_block(in, connectivity, "ERROR loading polygons in load_off_file %s in Connectivity\n",
+                  "load_off_file", path);
+}
+
+// The V vertex lines are passed over by counting lines that hold data. A face line is
+// m i1 ... im with all m indices on it, each in 0 .. V-1; the rest of the line is ignored.
+void Off_format::read_face_block(Text_scanner& in, Connectivity& connectivity,
+                                 const char* format_error, const char* reader,
+                                 const std::string& path)
+{
+  const int vertices = std::max(0, in.read_count());
+  int faces = 0;
+  if (!in.read_int(faces))
+    faces = 0;
+  in.skip_line();
+  if (!in.skip_data_lines(vertices))
+    quill_fail(format_error, path.c_str());
+  // Room for the faces as triangles, no more than the rest of the text can hold (every entry
+  // of the index takes at least two characters) and no more than 16 Mi entries up front.
+  constexpr size_t most = size_t(1) << 24;
+  connectivity.index_polygon.reserve(
+      std::min({4 * static_cast<size_t>(std::max(0, faces)), in.remaining() / 2 + 1, most}));
+
+  std::vector<int> corners;
+  for (int added = 0; added < faces;) {
+    int m;
+    if (in.read_int(m)) {
+      corners.clear();
+      for (int j = 0; j < m; ++j) {
+        int v;
+        if (!in.read_int_on_line(v))
+          quill_fail(format_error, path.c_str());
+        if (v < 0 || v >= vertices)
+          quill_fail("ERROR in %s %s in Connectivity, polygon %d uses vertex %d but the file has "
+                     "%d vertices\n",
+                     reader, path.c_str(), added, v, vertices);
+        corners.push_back(v);
+      }
+      in.skip_line();
+      connectivity.add_polygon(corners);
+      ++added;
+      continue;
+    }
+    std::string_view token;
+    if (!in.next_token(token) || !Text_scanner::is_comment(token))
+      quill_fail(format_error, path.c_str());
+    in.skip_line();
+  }
+}
+
+// Each colour line is read as a line: x y z r g b, then alpha (1 when absent); anything after
+// the seventh number is ignored.
+void Off_format::read_colors(Text_scanner& in, Mesh_object& mesh, const std::string& path)
+{
+  const char* format_error =
+      "ERROR loading %s in Mesh_object_loader in load_color_per_vertex_coff\n";
+  std::string_view token;
+  if (!in.find_keyword(is_coff_keyword, token))
+    quill_fail("ERROR file %s is not coff file (in Mesh_object_loader)\n", path.c_str());
+  const int count = std::max(0, in.read_count());
+  in.skip_line();
+  for (int i = 0; i < count;) {
+    in.skip_space();
+    float values[7];
+    const int numbers = in.read_floats_on_line(values, 7);
+    if (numbers == 0 && in.next_token(token) && Text_scanner::is_comment(token)) {
+      in.skip_line();
+      continue;
+    }
+    if (numbers < 6)
+      quill_fail(format_error, path.c_str());
+    mesh.set_per_vertex_color(i, values[3], values[4], values[5], numbers == 7 ? values[6] : 1.0);
+    ++i;
+    in.skip_line();
+  }
+}
+
+void Off_format::write_vertex_lines(Text_writer& out, const Point_set& set, std::string_view prefix)
+{
+  const int n = set.size();
+  const double* xyz = set.get_vertex();
+  for (int i = 0; i < n; ++i, xyz += 3) {
+    out.text(prefix);
+    out.fixed9(xyz[0]);
+    out.text(" ");
+    out.fixed9(xyz[1]);
+    out.text(" ");
+    out.fixed9(xyz[2]);
+    out.text("\n");
+  }
+}
+
+void Off_format::write_polygon_lines(Text_writer& out, const Connectivity& connectivity)
+{
+  const int* index = connectivity.get_index();
+  const int* stop = index + connectivity.size_index();
+  while (index < stop) {
+    const int* polygon_end = index;
+    while (polygon_end < stop && *polygon_end != -1)
+      ++polygon_end;
+    out.integer(polygon_end - index);
+    out.text(" ");
+    for (; index < polygon_end; ++index) {
+      out.integer(*index);
+      out.text(" ");
+    }
+    out.text("\n");
+    index = polygon_end + 1;
+  }
+}
+
+void Off_format::write_saved_header(Text_writer& out, const Mesh_object& mesh,
+                                    const std::string& path)
+{
+  out.text("# Geometrical Mesh [");
+  out.text(mesh.name);
+  out.text("] in [");
+  out.text(path);
+  out.text("]\n# Mesh Exported on ");
+  // The form of asctime, line end included: "Thu Jan  1 00:00:00 1970\n".
+  char date[64] = "\n";
+  std::time_t now = std::time(nullptr);
+  std::tm local;
+  if (localtime_r(&now, &local) != nullptr)
+    strftime(date, sizeof date, "%a %b %e %H:%M:%S %Y\n", &local);
+  out.text(date);
+  out.text("#\n# N_vertices [");
+  out.integer(mesh.point_set.size());
+  out.text("]\n# N_polygons [");
+  out.integer(mesh.connectivity.polygon_number());
+  out.text("]\n#\n");
+}
+
+void Off_format::write_saved_trailer(Text_writer& out, const std::string& path)
+{
+  out.text("EOF Mesh Geometry ");
+  out.text(path);
+  out.text(" [OK]\n");
+}
+
+void Off_format::write_mesh(Text_writer& out, const Mesh_object& mesh, const std::string& path)
+{
+  write_saved_header(out, mesh, path);
+  out.text("OFF\n");
+  out.integer(mesh.point_set.size());
+  out.text(" ");
+  out.integer(mesh.connectivity.polygon_number());
+  out.text(" 0\n");
+  write_vertex_lines(out, mesh.point_set, "");
+  write_polygon_lines(out, mesh.connectivity);
+  write_saved_trailer(out, path);
+}
+
+void Off_format::write_visible_scene(Text_writer& out, const Point_set& set, double h,
+                                     const std::string& path)
+{
+  const long long n = set.size();
+  out.text("#VISIBLE OFF SCENE ");
+  out.text(path);
+  out.text("\n#N_vertex=");
+  out.integer(n);
+  out.text("\nOFF\n");
+  out.integer(8 * n);
+  out.text(" ");
+  out.integer(6 * n);
+  out.text(" 0\n");
+
+  // Corner c of a cube sits at -h or +h along x (bit 0 of the pattern), y and z.
+  static const int corner_signs[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                                         {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+  const double* xyz = set.get_vertex();
+  for (long long i = 0; i < n; ++i, xyz += 3)
+    for (const int* signs : corner_signs) {
+      out.fixed9(xyz[0] + signs[0] * h);
+      out.text(" ");
+      out.fixed9(xyz[1] + signs[1] * h);
+      out.text(" ");
+      out.fixed9(xyz[2] + signs[2] * h);
+      out.text("\n");
+    }
+  // Clockwise seen from outside: the sides z-h, x+h, z+h, x-h, y+h, y-h.
+  static const int faces[6][4] = {{0, 1, 2, 3}, {1, 5, 6, 2}, {5, 4, 7, 6},
+                                  {4, 0, 3, 7}, {2, 6, 7, 3}, {0, 4, 5, 1}};
+  for (long long i = 0; i < n; ++i)
+    for (const int* face : faces) {
+      out.text("4");
+      for (int k = 0; k < 4; ++k) {
+        out.text(" ");
+        out.integer(8 * i + face[k]);
+      }
+      out.text("\n");
+    }
+  out.text("#EOF [OK] ");
+  out.text(path);
+  out.text("\n");
+}
+
+} // namespace quillmoor
