@@ -36,6 +36,16 @@ Failure_handler set_failure_handler(Failure_handler handler);
 
 // Installs the failure handler that throws Failure, whose what() is the line without its line
 // end; returns the handler it replaces.
+//
+// What holds after a Failure has been thrown out of a library call:
+// - every object stays destructible and usable: nothing leaks and no table refers to data that
+//   is gone. The object may keep changes the call made before it met the failed precondition
+//   (a colour setter's set-up, say), except as follows;
+// - nothing is half-appended: an add (add_polygon, add_unique_polygon, +=) that fails adds
+//   nothing;
+// - a failed rebuild of the polygon tables leaves them all empty, as before the first build; a
+//   failed normal build leaves no normals; a failed Drawable_mesh::build_drawable leaves no
+//   arrays; a refused OpenGL_drawer::set_draw_list takes no display list.
 
 Failure_handler throw_on_failure();
 

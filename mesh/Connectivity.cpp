@@ -1,5 +1,6 @@
 #include "mesh/Connectivity.hpp"
 
+#include "common/Rollback_on_failure.hpp"
 #include "common/fail.hpp"
 
 #include <algorithm>
@@ -258,8 +259,8 @@ int Connectivity::append_polygon(const int* corners, int n)
   for (int i = 1; i < n; ++i)
     if (sorted[i] == sorted[i - 1])
       quill_warn("Error polygon given in add_polygon in Connectivity is not correct, two index are "
-             "the same=degenerated polygon [%d]\n",
-             sorted[i]);
+                 "the same=degenerated polygon [%d]\n",
+                 sorted[i]);
 
   index_polygon.insert(index_polygon.end(), corners, corners + n);
   index_polygon.push_back(-1);
@@ -298,6 +299,10 @@ int Connectivity::add_index(int entry)
 
 int Connectivity::build_size_and_polygon_access()
 {
+  Rollback_on_failure empty_tables([this] {
+    polygon_sizes.clear();
+    polygon_access.clear();
+  });
   polygon_sizes.clear();
   polygon_access.clear();
   // An empty index holds no polygon: both tables stay empty.
@@ -425,6 +430,14 @@ int Connectivity::build_one_ring()
 
 int Connectivity::build_all_index()
 {
+  Rollback_on_failure empty_tables([this] {
+    max_index = -1;
+    polygon_sizes.clear();
+    polygon_access.clear();
+    triangulated_index.clear();
+    one_ring.clear();
+    polygon_ring.clear();
+  });
   int result = build_size_and_polygon_access();
   result += build_triangulated_index();
   find_max_index();

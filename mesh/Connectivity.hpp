@@ -79,7 +79,10 @@ public:
   int add_index(int entry);
 
   // Table builders, each returning 0. build_triangulated_index needs current polygon sizes
-  // and starts; build_one_ring needs those and a current max_index.
+  // and starts; build_one_ring needs those and a current max_index. When a Failure is thrown
+  // out of build_size_and_polygon_access, the sizes and starts are left empty; out of
+  // build_all_index (or an edit that rebuilds), every derived table is left empty, as before
+  // the first build, and index_polygon holds the polygons.
   int build_size_and_polygon_access();
   int build_triangulated_index();
   // max_index := the largest entry of index_polygon, terminators included (-2 when empty).
@@ -138,6 +141,8 @@ private:
   friend class Off_format;
 
   int append_polygon(const int* corners, int n);
+  void fill_size_and_polygon_access();
+  void clear_derived_tables();
   // Position of entry i, or of corner j of polygon k; name is the operation the failure
   // message names.
   std::size_t entry_position(int i, const char* name) const;

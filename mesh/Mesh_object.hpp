@@ -310,6 +310,8 @@ public:
 private:
   // Gives v_parameter at least slot + 1 slots (missing ones created empty) and returns that slot.
   Vector_parameter& attribute_slot(int slot);
+  // Empties slot 0: what a normal build that fails leaves, rather than a part of the normals.
+  void drop_normals_after_failure();
 };
 
 // Copy of a with b appended as by +=.

@@ -1,3 +1,4 @@
+#include "common/Rollback_on_failure.hpp"
 #include "common/fail.hpp"
 #include "common/rounded_pi.hpp"
 #include "mesh/Mesh_object.hpp"
@@ -156,8 +157,15 @@ void for_each_polygon_normal(const Connectivity& connectivity, const Point_set& 
 
 } // namespace
 
+void Mesh_object::drop_normals_after_failure()
+{
+  if (!v_parameter.empty())
+    v_parameter[0] = Vector_parameter();
+}
+
 int Mesh_object::build_normal_per_polygon()
 {
+  Rollback_on_failure drop_normals([this] { drop_normals_after_failure(); });
   double* normals = reset_normals(attribute_slot(0), 1, 3 * polygon_number());
   for_each_polygon_normal(connectivity, point_set, [&](int p, const V_3D& n, int, int) {
     normals[3 * p] = n.x;
@@ -172,6 +180,7 @@ int Mesh_object::build_normal_per_polygon()
 // normal build needs) without copying the rings out of the table.
 int Mesh_object::build_normal_per_vertex()
 {
+  Rollback_on_failure drop_normals([this] { drop_normals_after_failure(); });
   const int n_vertex = point_set.size();
   double* normals = reset_normals(attribute_slot(0), 2, 3 * n_vertex);
   const int* index = connectivity.get_index();
@@ -207,6 +216,7 @@ int Mesh_object::build_normal_per_vertex()
 
 int Mesh_object::build_normal_intermediate(double crease_angle)
 {
+  Rollback_on_failure drop_normals([this] { drop_normals_after_failure(); });
   const double threshold =
       crease_angle > rounded_pi ? rounded_pi * crease_angle / 180 : crease_angle;
   const int result = build_normal_per_polygon();

@@ -1,5 +1,6 @@
 #include "mesh/Mesh_object.hpp"
 
+#include "common/Rollback_on_failure.hpp"
 #include "common/fail.hpp"
 #include "geometry/Polygon.hpp"
 
@@ -101,6 +102,9 @@ int Mesh_object::add_polygon_direct(const Polygon& polygon)
 std::vector<int> Mesh_object::add_unique_polygon(const Polygon& polygon)
 {
   const double tolerance = 0.00001;
+  // The vertices added on the way go again when add_polygon refuses the polygon.
+  const int vertices_before = point_set.size();
+  Rollback_on_failure drop_vertices([&] { point_set.resize(vertices_before); });
   std::vector<int> corners;
   for (int k = 0; k < polygon.size(); ++k) {
     const V_3D point = polygon[k];
@@ -128,11 +132,17 @@ Polygon Mesh_object::get_polygon(int k_polygon) const
 Mesh_object& Mesh_object::operator+=(const Mesh_object& other)
 {
   // Counted before appending, so that a mesh can be merged into itself.
+  // The polygons are gathered first, so that one that add_polygon refuses leaves this mesh as
+  // it was.
   const int base = point_set.size();
   const int other_polygons = other.polygon_number();
-  point_set.add_vertex(other.point_set);
+  Connectivity added;
   for (int k_polygon = 0; k_polygon < other_polygons; ++k_polygon)
-    connectivity.add_polygon(int_vector(other.connectivity.get_index_of_polygon(k_polygon)) + base);
+    added.add_polygon(int_vector(other.connectivity.get_index_of_polygon(k_polygon)) + base);
+  point_set.add_vertex(other.point_set);
+  const int* entry = added.get_index();
+  for (int i = 0; i < added.size_index(); ++i)
+    connectivity.add_index(entry[i]);
   return *this;
 }
 

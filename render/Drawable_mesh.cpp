@@ -1,5 +1,6 @@
 #include "render/Drawable_mesh.hpp"
 
+#include "common/Rollback_on_failure.hpp"
 #include "common/fail.hpp"
 
 #include <cstddef>
@@ -53,6 +54,8 @@ int Drawable_mesh::destroy()
 int Drawable_mesh::build_drawable(const Mesh_object& mesh)
 {
   destroy();
+  // A mesh whose attributes do not fit its polygons leaves no arrays rather than a part.
+  Rollback_on_failure empty_arrays([this] { destroy(); });
   const int n_polygon = mesh.polygon_number();
   texture_number = mesh.get_texture_number();
   const int normal_kind = mesh.normal_type();

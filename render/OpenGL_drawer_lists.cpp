@@ -84,10 +84,10 @@ OpenGL_drawer::~OpenGL_drawer()
 
 int OpenGL_drawer::set_draw_list(int index, Drawable_mesh& mesh, const std::string& name)
 {
-  const int id = static_cast<int>(glGenLists(1));
-  const int length = static_cast<int>(draw_list.size());
   if (index < -1)
     quill_fail("Error in set_draw_list(%d,mesh)\n", index);
+  const int id = static_cast<int>(glGenLists(1));
+  const int length = static_cast<int>(draw_list.size());
   if (index == -1 || index >= length) {
     if (index > length) {
       draw_list.resize(static_cast<std::size_t>(index), 0);
