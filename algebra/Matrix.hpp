@@ -3,7 +3,7 @@
 
 #include "algebra/V_3D.hpp"
 
-#include <ostream>
+#include <iosfwd>
 #include <vector>
 
 namespace quillmoor

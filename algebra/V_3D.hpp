@@ -2,7 +2,7 @@
 #pragma once
 
 #include <cmath>
-#include <ostream>
+#include <iosfwd>
 
 namespace quillmoor
 {

@@ -1,7 +1,7 @@
 // A four-component vector of doubles for homogeneous coordinates.
 #pragma once
 
-#include <ostream>
+#include <iosfwd>
 
 namespace quillmoor
 {

@@ -3,6 +3,7 @@
 #include "common/fail.hpp"
 
 #include <algorithm>
+#include <ostream>
 
 namespace quillmoor
 {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include <cstddef>
-#include <ostream>
+#include <iosfwd>
 #include <vector>
 
 namespace quillmoor

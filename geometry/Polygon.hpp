@@ -6,7 +6,7 @@
 #include "geometry/Segment.hpp"
 #include "geometry/Triangle.hpp"
 
-#include <ostream>
+#include <iosfwd>
 #include <vector>
 
 namespace quillmoor

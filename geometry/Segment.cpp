@@ -3,6 +3,7 @@
 #include "common/fail.hpp"
 
 #include <cmath>
+#include <ostream>
 #include <utility>
 
 namespace quillmoor

@@ -4,7 +4,7 @@
 #include "containers/int_vector.hpp"
 
 #include <cstddef>
-#include <ostream>
+#include <iosfwd>
 #include <string>
 #include <vector>
 

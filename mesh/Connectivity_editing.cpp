@@ -4,6 +4,7 @@
 #include "common/fail.hpp"
 
 #include <algorithm>
+#include <ostream>
 
 namespace quillmoor
 {

@@ -4,7 +4,7 @@
 #include "algebra/V_3D.hpp"
 #include "common/fail.hpp"
 
-#include <ostream>
+#include <iosfwd>
 #include <string>
 #include <vector>
 

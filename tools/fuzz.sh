@@ -48,7 +48,7 @@ for variant in plain sanitize; do
   sanitize=OFF
   [ $variant = sanitize ] && sanitize=ON
   CC=afl-clang-fast CXX=afl-clang-fast++ cmake -S . -B "$build/$variant" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMOOR_SANITIZE=$sanitize -DQUILLMOOR_BENCH=OFF >/dev/null
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMOOR_SANITIZE=$sanitize -DQUILLMOOR_BUILD_BENCH=OFF >/dev/null
   cmake --build "$build/$variant" -j "$(nproc)" --target fuzz_target >/dev/null
 done
 plain=$build/plain/tests/fuzz_target

@@ -3,6 +3,8 @@
 // with xwd, ends it.
 #pragma once
 
+#include "command_output.hpp"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,21 +19,6 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-// Output of a shell command (standard output only); empty when it failed.
-inline std::string command_output(const std::string& command)
-{
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr)
-    return output;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-    output.append(buffer, n);
-  pclose(pipe);
-  return output;
-}
 
 inline std::string file_contents(const std::string& path)
 {
