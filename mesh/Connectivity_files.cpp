@@ -1,5 +1,6 @@
 #include "mesh/Connectivity.hpp"
 
+#include "common/Rollback_on_failure.hpp"
 #include "common/fail.hpp"
 #include "mesh/io/G_format.hpp"
 #include "mesh/io/Obj_format.hpp"
@@ -35,6 +36,7 @@ int write_lines(const Connectivity& connectivity, const std::string& path, bool 
 int Connectivity::load_off_file(const std::string& path)
 {
   destroy();
+  Rollback_on_failure empty([this] { destroy(); });
   Text_scanner in("ERROR loading polygons in load_off_file %s in Connectivity\n", path.c_str());
   if (!in.open(path))
     quill_fail("ERROR loading %s in load_off_file in Connectivity\n", path.c_str());
@@ -53,6 +55,7 @@ int Connectivity::load_off_file(const char* path)
 int Connectivity::load_g_file(const std::string& path)
 {
   destroy();
+  Rollback_on_failure empty([this] { destroy(); });
   Text_scanner in("ERROR loading polygons in load_g_file %s in Connectivity\n", path.c_str());
   if (!in.open(path))
     quill_fail("ERROR loading %s in load_g_file in Connectivity\n", path.c_str());
@@ -81,6 +84,7 @@ int Connectivity::load_obj_file(const char* path)
 int Connectivity::load_obj_file(const std::string& path, int vertex_number)
 {
   destroy();
+  Rollback_on_failure empty([this] { destroy(); });
   Text_scanner in("Error reading connectivity in %s\n", path.c_str());
   if (!in.open(path))
     quill_fail("ERROR loading %s in load_obj_file in Connectivity\n", path.c_str());

@@ -1,5 +1,6 @@
 #include "mesh/Mesh_object.hpp"
 
+#include "common/Rollback_on_failure.hpp"
 #include "common/fail.hpp"
 #include "mesh/io/Obj_format.hpp"
 #include "mesh/io/Off_format.hpp"
@@ -12,6 +13,7 @@ int Mesh_object::load_off_file(const std::string& path)
 {
   // One statement per step: the operands of + may be evaluated in any order.
   int result = destroy();
+  Rollback_on_failure empty([this] { destroy(); });
   result += point_set.load_off_file(path);
   result += connectivity.load_off_file(path);
   return result;
@@ -25,6 +27,7 @@ int Mesh_object::load_off_file(const char* path)
 int Mesh_object::load_g_file(const std::string& path)
 {
   int result = destroy();
+  Rollback_on_failure empty([this] { destroy(); });
   result += point_set.load_g_file(path);
   result += connectivity.load_g_file(path);
   return result;
@@ -38,6 +41,7 @@ int Mesh_object::load_g_file(const char* path)
 int Mesh_object::load_obj_file(const std::string& path)
 {
   int result = destroy();
+  Rollback_on_failure empty([this] { destroy(); });
   result += point_set.load_obj_file(path);
   result += connectivity.load_obj_file(path, point_set.size());
   return result;

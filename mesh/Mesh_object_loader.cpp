@@ -1,5 +1,6 @@
 #include "mesh/Mesh_object_loader.hpp"
 
+#include "common/Rollback_on_failure.hpp"
 #include "common/fail.hpp"
 #include "mesh/io/Obj_format.hpp"
 #include "mesh/io/Off_format.hpp"
@@ -14,6 +15,7 @@ Mesh_object_loader::~Mesh_object_loader() = default;
 
 int Mesh_object_loader::load_obj_texture(const std::string& path, Mesh_object* mesh) const
 {
+  Rollback_on_failure empty([mesh] { mesh->destroy(); });
   Text_scanner in("Error reading texture in load_obj_texture in Mesh_object_loader\n");
   if (!in.open(path))
     quill_fail("ERROR loading %s in load_obj_texture in Mesh_object_helper\n", path.c_str());
@@ -30,6 +32,7 @@ int Mesh_object_loader::load_obj_texture(const char* path, Mesh_object* mesh) co
 
 int Mesh_object_loader::load_color_per_vertex_coff(const std::string& path, Mesh_object* mesh)
 {
+  Rollback_on_failure empty([mesh] { mesh->destroy(); });
   mesh->set_per_vertex_color();
   Text_scanner in("ERROR loading %s in Mesh_object_loader in load_color_per_vertex_coff\n",
                   path.c_str());

@@ -25,6 +25,8 @@ public:
   // Sets up per-vertex colours for the mesh's vertex count, then gives vertex i the r g b a
   // of the file's i-th vertex line x y z r g b a (unscaled; a line of six numbers has alpha
   // 1). Faces are not read. Returns 0.
+  // When either load throws Failure (the throwing failure mode), it leaves the mesh empty, as
+  // after destroy().
   int load_color_per_vertex_coff(const std::string& path, Mesh_object* mesh);
   int load_color_per_vertex_coff(const char* path, Mesh_object* mesh);
 };

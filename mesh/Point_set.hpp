@@ -339,7 +339,9 @@ public:
   int write_g_type(std::string const& path) const;
   int write_g_type(char const* path) const;
   // Writes a whole OFF file in which every vertex is an axis-aligned cube of 8 vertices and
-  // 6 faces centred on it, with half edge (largest extent of the bounding box) / divisor.
+  // 6 faces centred on it, with half edge (largest extent of the bounding box) / divisor. As
+  // the saves of Mesh_object, it is written under a temporary name and renamed over the
+  // target once complete.
   int export_visible_off(std::string const& path, double divisor) const;
   int export_visible_off(char const* path, double divisor) const;
 

@@ -1,5 +1,6 @@
 #include "mesh/Point_set.hpp"
 
+#include "common/Rollback_on_failure.hpp"
 #include "mesh/io/G_format.hpp"
 #include "mesh/io/Obj_format.hpp"
 #include "mesh/io/Off_format.hpp"
@@ -29,6 +30,7 @@ int write_lines(const Point_set& set, const std::string& path, std::string_view 
 int Point_set::load_off_file(std::string const& path)
 {
   destroy();
+  Rollback_on_failure empty([this] { destroy(); });
   Text_scanner in("ERROR loading %s in Point_set\n", path.c_str());
   if (!in.open(path))
     quill_fail("ERROR loading %s in load_off_file in Point_set\n", path.c_str());
@@ -46,6 +48,7 @@ int Point_set::load_off_file(char const* path)
 int Point_set::load_g_file(std::string const& path)
 {
   destroy();
+  Rollback_on_failure empty([this] { destroy(); });
   Text_scanner in("ERROR loading %s in Point_set\n", path.c_str());
   if (!in.open(path))
     quill_fail("ERROR loading %s in load_g_file in Point_set\n", path.c_str());
@@ -63,6 +66,7 @@ int Point_set::load_g_file(char const* path)
 int Point_set::load_obj_file(std::string const& path)
 {
   destroy();
+  Rollback_on_failure empty([this] { destroy(); });
   Text_scanner in("Error reading vertices in load_obj_file in Point_set\n");
   if (!in.open(path))
     quill_fail("ERROR loading %s in load_obj_file in Point_set\n", path.c_str());
@@ -113,7 +117,7 @@ int Point_set::export_visible_off(std::string const& path, double divisor) const
 {
   const double h = get_size_set().get_max_of_coeff() / divisor;
   Text_writer out;
-  if (!out.open(path, "w"))
+  if (!out.open_replace(path))
     quill_fail("ERROR loading %s in export_visible_off in Point_set\n", path.c_str());
   Off_format::write_visible_scene(out, *this, h, path);
   if (!out.close())

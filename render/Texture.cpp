@@ -1,5 +1,6 @@
 #include "render/Texture.hpp"
 
+#include "common/Rollback_on_failure.hpp"
 #include "common/fail.hpp"
 #include "mesh/io/Ppm_format.hpp"
 
@@ -80,6 +81,7 @@ int Texture::load_picture(const char* name)
 
 int Texture::load_ppm_picture(const std::string& name)
 {
+  Rollback_on_failure no_picture([this] { destroy(); });
   Ppm_format::read(name, Nx, Ny, data);
   depth = 4;
   return 0;

@@ -1,5 +1,6 @@
 #include "mesh/io/Ppm_format.hpp"
 
+#include "common/Rollback_on_failure.hpp"
 #include "common/fail.hpp"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace quillmoor
 {
@@ -83,6 +85,10 @@ void Ppm_format::read(const std::string& name, int& width, int& height,
   FILE* file = fopen(path, "r");
   if (file == nullptr)
     quill_fail("ERROR read file %s\n", path);
+  Rollback_on_failure close_file([&file] {
+    if (file != nullptr)
+      fclose(file);
+  });
 
   // Magic line, after any comment lines. At the end of the file the last line read is shown.
   std::string line;
@@ -137,7 +143,7 @@ void Ppm_format::read(const std::string& name, int& width, int& height,
   width = static_cast<int>(nx);
   height = static_cast<int>(ny);
 
-  if (fclose(file) != 0)
+  if (fclose(std::exchange(file, nullptr)) != 0)
     quill_fail("Error closing file %s\n", path);
 }
 

@@ -13,7 +13,8 @@ class Ppm_format
 public:
   // Texture::load_ppm_picture: the picture in name, as width x height pixels of R, G, B and
   // A = 255 in file order (rgba holds 4 bytes per pixel). A bad file prints Texture's line for
-  // it and ends the process; rgba may then hold part of the pixels.
+  // it and ends the process (or throws, with the file closed); rgba may then hold part of the
+  // pixels.
   static void read(const std::string& name, int& width, int& height,
                    std::vector<unsigned char>& rgba);
   // Texture::export_ppm: the picture (alpha dropped) written to name + ".ppm", with name in

@@ -41,6 +41,10 @@ bool Text_writer::open(const std::string& path, const char* mode)
   buffer.clear();
   file = fopen(path.c_str(), mode);
   target = path;
+  append_start = -1;
+  struct stat info;
+  if (file != nullptr && mode[0] == 'a' && fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode))
+    append_start = info.st_size;
   return file != nullptr;
 }
 
@@ -50,6 +54,7 @@ bool Text_writer::open_replace(const std::string& path)
   failed = false;
   buffer.clear();
   target = path;
+  append_start = -1;
   if (char* resolved = realpath(path.c_str(), nullptr)) {
     target = resolved;
     free(resolved);
@@ -97,6 +102,10 @@ bool Text_writer::close()
   if (fclose(file) != 0)
     failed = true;
   file = nullptr;
+  if (failed && append_start >= 0) {
+    // When the cut fails as well, the file keeps what was appended; close() fails either way.
+    [[maybe_unused]] const int cut = truncate(target.c_str(), append_start);
+  }
   if (!temporary.empty()) {
     if (!failed && rename(temporary.c_str(), target.c_str()) != 0)
       failed = true;

@@ -19,7 +19,8 @@ public:
   ~Text_writer();
 
   // Opens path with the fopen mode "a" (appending) or "w" (truncating); false when it cannot
-  // be opened.
+  // be opened. An append to a regular file that close() finds failed is cut back to the
+  // length the file had when opened.
   bool open(const std::string& path, const char* mode);
   // Opens a new temporary file in the folder of path (of the file a symbolic link names);
   // close() renames it over the target. False when it cannot be created. A path naming
@@ -44,6 +45,7 @@ private:
   std::string buffer;
   std::string temporary; // empty unless replacing
   std::string target;
+  long long append_start = -1; // length of the regular file opened with "a", else -1
   bool failed = false;
 };
 

@@ -80,6 +80,46 @@ TEST_F(Throw_mode_gl, RegistryErrorsLeaveTheListsAsTheyWere)
   EXPECT_EQ(drawer.draw_in_list(1), 0);
 }
 
+TEST(ThrowModeTexture, FailedLoadsLeaveNoPictureAndCloseTheFile)
+{
+  char folder[] = "/tmp/quillmoor_throw_mode_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string dir = folder;
+  const std::string good = dir + "/good.ppm";
+  std::ofstream(good) << "P3\n2 1\n255\n1 2 3 4 5 6\n";
+  const struct {
+    const char* name;
+    const char* text; // null: no such file
+    const char* message;
+  } cases[] = {
+      {"no file", nullptr, "ERROR read file %s\n"},
+      {"P6", "P6\n1 1\n255\n",
+       "Error reading file %s, can only read P3 type, here it is a P6\n type\n"},
+      {"bad size", "P3\n2 -1\n255\n", "Error in file %s, cannot read size\n"},
+      {"data too short", "P3\n2 1\n255\n1 2 3 4 5\n", "Error reading value in file %s\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir + "/bad.ppm";
+    std::filesystem::remove(path);
+    if (c.text != nullptr)
+      std::ofstream(path) << c.text;
+    std::string expected = c.message;
+    expected.replace(expected.find("%s"), 2, path);
+    Texture t;
+    t.load_ppm_picture(good);
+    EXPECT_THROWS_FAILURE(t.load_ppm_picture(path), expected);
+    EXPECT_EQ(t.get_data(), nullptr);
+    EXPECT_EQ(t.get_Nx(), -1);
+    EXPECT_EQ(t.get_Ny(), -1);
+    EXPECT_EQ(t.get_depth(), 0);
+    EXPECT_EQ(t.load_picture(good), 0);
+    EXPECT_EQ(t.get_Nx(), 2);
+    EXPECT_EQ(t.get_data()[4], 4);
+  }
+  std::filesystem::remove_all(dir);
+}
+
 TEST(ThrowModeTexture, ErrorsWithoutAPicture)
 {
   Texture t;
