@@ -1,12 +1,20 @@
 // Runs one file reader of the library on one input file, for the fuzzer and the corpus replay.
 //
 //   fuzz_target <reader> <file>
+//   fuzz_target --throw <reader> <file>...
 //
 // A reader that rejects the file ends the process with status 255, as the library does on
 // any bad input; an accepted file ends with status 0. Whatever the readers accept is then
 // put through checks that must hold for every accepted file (a picture written out reads back
 // the same, a mesh saved and reloaded has the same vertices and polygons); a failed check
 // aborts, so that the fuzzer sees it as a crash.
+//
+// With --throw the library throws its failures instead, and every file is run in this one
+// process, the stages included. For each file one line is printed: the status the default
+// mode ends with (0 or 255), then the length and the FNV-1a hash of the text the default mode
+// prints (the warnings and failure lines, rebuilt from the warning handler and the exceptions)
+// and the file. A load that throws must leave its object empty and usable.
+#include "common/fail.hpp"
 #include "mesh/Mesh_object.hpp"
 #include "mesh/Mesh_object_loader.hpp"
 #include "render/Drawable_mesh.hpp"
@@ -26,6 +34,11 @@
 
 namespace
 {
+
+// Set by --throw.
+bool throw_mode = false;
+// In throw mode: what the default mode would have printed so far for the current file.
+std::string transcript;
 
 [[noreturn]] void check_failed(const char* what)
 {
@@ -71,8 +84,20 @@ private:
 // Runs body in a child process. With must_succeed the child has to end with status 0;
 // otherwise 0 and the library's failure status 255 are both accepted. Anything else (a
 // signal, a sanitizer's status) aborts this process too.
+// In throw mode the body runs in this process, and a Failure counts as the child's status 255.
 void run_stage(const std::function<void()>& body, bool must_succeed, const char* what)
 {
+  if (throw_mode) {
+    try {
+      body();
+    } catch (const quillmoor::Failure& failure) {
+      transcript += failure.what();
+      transcript += '\n';
+      if (must_succeed)
+        check_failed(what);
+    }
+    return;
+  }
   fflush(stdout);
   const pid_t parent = getpid();
   pid_t pid = fork();
@@ -95,6 +120,31 @@ void run_stage(const std::function<void()>& body, bool must_succeed, const char*
     check_failed(what);
 }
 
+// Runs load; in throw mode a load that throws must leave the mesh empty, as after destroy(),
+// and able to take a triangle, before the Failure goes on.
+void load_mesh(Mesh_object& mesh, const std::function<void()>& load)
+{
+  if (!throw_mode) {
+    load();
+    return;
+  }
+  try {
+    load();
+  } catch (const quillmoor::Failure&) {
+    if (mesh.get_vertex_number() != 0 || mesh.size_index() != 0 || mesh.polygon_number() != 0 ||
+        !mesh.v_parameter.empty() || mesh.get_name() != "NO_NAME")
+      check_failed("a failed load left part of a mesh");
+    mesh.add_vertex(0, 0, 0);
+    mesh.add_vertex(1, 0, 0);
+    mesh.add_vertex(0, 1, 0);
+    mesh.add_polygon(0, 1, 2);
+    mesh.build_connectivity_index();
+    if (mesh.polygon_number() != 1 || mesh.get_triangle_number() != 1)
+      check_failed("a mesh is not usable after a failed load");
+    throw;
+  }
+}
+
 bool ends_with(const std::string& text, const std::string& end)
 {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -111,7 +161,16 @@ int fuzz_ppm(const std::string& file)
     return 2;
   }
   Texture picture;
-  if (picture.load_picture(file) != 0)
+  int loaded = -1;
+  try {
+    loaded = picture.load_picture(file);
+  } catch (const quillmoor::Failure&) {
+    if (picture.get_data() != nullptr || picture.get_Nx() != -1 || picture.get_Ny() != -1 ||
+        picture.get_depth() != 0)
+      check_failed("a failed load left part of a picture");
+    throw;
+  }
+  if (loaded != 0)
     check_failed("load_picture refused a .ppm name");
   const int nx = picture.get_Nx();
   const int ny = picture.get_Ny();
@@ -212,7 +271,7 @@ bool same_coordinate(double saved, double loaded)
 int fuzz_off(const std::string& file)
 {
   Mesh_object mesh;
-  mesh.load_off_file(file);
+  load_mesh(mesh, [&] { mesh.load_off_file(file); });
   check_loaded_mesh(mesh);
   return 0;
 }
@@ -222,10 +281,10 @@ int fuzz_off(const std::string& file)
 int fuzz_obj(const std::string& file)
 {
   Mesh_object mesh;
-  mesh.load_obj_file(file);
+  load_mesh(mesh, [&] { mesh.load_obj_file(file); });
   check_loaded_mesh(mesh);
   Mesh_object_loader loader;
-  loader.load_obj_texture(file, &mesh);
+  load_mesh(mesh, [&] { loader.load_obj_texture(file, &mesh); });
   run_stage([&] { check_drawable(mesh); }, false, "drawing a textured mesh");
   return 0;
 }
@@ -234,7 +293,7 @@ int fuzz_obj(const std::string& file)
 int fuzz_g(const std::string& file)
 {
   Mesh_object mesh;
-  mesh.load_g_file(file);
+  load_mesh(mesh, [&] { mesh.load_g_file(file); });
   check_loaded_mesh(mesh);
   return 0;
 }
@@ -243,10 +302,10 @@ int fuzz_g(const std::string& file)
 int fuzz_coff(const std::string& file)
 {
   Mesh_object mesh;
-  mesh.load_off_file(file);
+  load_mesh(mesh, [&] { mesh.load_off_file(file); });
   check_loaded_mesh(mesh);
   Mesh_object_loader loader;
-  loader.load_color_per_vertex_coff(file, &mesh);
+  load_mesh(mesh, [&] { loader.load_color_per_vertex_coff(file, &mesh); });
   if (mesh.color_type() != 1)
     check_failed("COFF colours are not per vertex");
   double r, g, b, a;
@@ -260,19 +319,22 @@ int fuzz_coff(const std::string& file)
 // An OFF mesh through the processing chain: normals per vertex and per corner (each of which
 // may end the process on a mesh they do not apply to, with the library's message), each
 // flattened for drawing; then triangulation, a save and a reload that must give the same mesh.
+// Each stage works on its own copy of the loaded mesh, as its child process does.
 int fuzz_mesh(const std::string& file)
 {
-  Mesh_object mesh;
-  mesh.load_off_file(file);
-  check_loaded_mesh(mesh);
+  Mesh_object loaded_mesh;
+  load_mesh(loaded_mesh, [&] { loaded_mesh.load_off_file(file); });
+  check_loaded_mesh(loaded_mesh);
   run_stage(
       [&] {
+        Mesh_object mesh = loaded_mesh;
         mesh.build_normal_per_vertex();
         check_drawable(mesh);
       },
       false, "per-vertex normals");
   run_stage(
       [&] {
+        Mesh_object mesh = loaded_mesh;
         mesh.build_normal_intermediate(0.5);
         check_drawable(mesh);
       },
@@ -282,6 +344,7 @@ int fuzz_mesh(const std::string& file)
   const std::string saved_file = scratch.file("saved.off");
   run_stage(
       [&] {
+        Mesh_object mesh = loaded_mesh;
         mesh.triangulate();
         check_loaded_mesh(mesh);
         for (int k = 0; k < mesh.polygon_number(); ++k)
@@ -316,15 +379,46 @@ const Reader readers[] = {
     {"coff", fuzz_coff}, {"mesh", fuzz_mesh}, {"ppm", fuzz_ppm},
 };
 
+unsigned long long fnv1a(const std::string& text)
+{
+  unsigned long long hash = 14695981039346656037ull;
+  for (unsigned char c : text)
+    hash = (hash ^ c) * 1099511628211ull;
+  return hash;
+}
+
+// --throw: every file through the reader in this process, one line of results per file.
+int run_throwing(const Reader& reader, int count, char** files)
+{
+  quillmoor::throw_on_failure();
+  quillmoor::set_warning_handler([](const std::string& line) { transcript += line; });
+  for (int i = 0; i < count; ++i) {
+    transcript.clear();
+    int status = 0;
+    try {
+      status = reader.run(files[i]);
+    } catch (const quillmoor::Failure& failure) {
+      transcript += failure.what();
+      transcript += '\n';
+      status = 255;
+    }
+    printf("%d %zu %016llx %s\n", status, transcript.size(), fnv1a(transcript), files[i]);
+  }
+  return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-  if (argc == 3)
-    for (const Reader& reader : readers)
-      if (strcmp(argv[1], reader.name) == 0)
-        return reader.run(argv[2]);
-  fprintf(stderr, "usage: fuzz_target <reader> <file>; readers:");
+  throw_mode = argc >= 3 && strcmp(argv[1], "--throw") == 0;
+  for (const Reader& reader : readers) {
+    if (throw_mode && strcmp(argv[2], reader.name) == 0)
+      return run_throwing(reader, argc - 3, argv + 3);
+    if (!throw_mode && argc == 3 && strcmp(argv[1], reader.name) == 0)
+      return reader.run(argv[2]);
+  }
+  fprintf(stderr, "usage: fuzz_target [--throw] <reader> <file>...; readers:");
   for (const Reader& reader : readers)
     fprintf(stderr, " %s", reader.name);
   fprintf(stderr, "\n");

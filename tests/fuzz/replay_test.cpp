@@ -1,15 +1,19 @@
 // Replays the fuzz corpora: every seed and every kept fuzzer finding goes through fuzz_target
 // in a process of its own, which must end within 2 s with status 0 (accepted) or 255 (the
 // reader's failure message). Seeds also say which of the two they expect: ok-* files are
-// accepted, err-* files rejected.
+// accepted, err-* files rejected. Then all of a reader's files go through one process in the
+// throwing failure mode, which must end as the default mode does: an exception exactly where
+// the default mode ends with 255, and the same printed text rebuilt from the handlers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,13 +25,17 @@ namespace
 struct Run_result {
   bool timed_out = false;
   bool exited = false;
-  int status = -1; // exit status when exited, else the signal number
-  std::string output;
+  int status = -1;             // exit status when exited, else the signal number
+  std::string output;          // its first 4000 bytes or so
+  std::size_t length = 0;      // of the whole output
+  unsigned long long hash = 0; // FNV-1a of the whole output, as fuzz_target --throw prints it
 };
 
 constexpr int time_limit_ms = 2000;
 
-Run_result run_target(const std::string& reader, const std::string& file)
+// Runs fuzz_target with the arguments; it must end within limit_ms.
+Run_result run_target(const std::vector<std::string>& arguments, int limit_ms = time_limit_ms,
+                      std::size_t kept = 4000)
 {
   Run_result result;
   int fds[2];
@@ -39,12 +47,16 @@ Run_result run_target(const std::string& reader, const std::string& file)
     dup2(fds[1], STDERR_FILENO);
     close(fds[0]);
     close(fds[1]);
-    execl(FUZZ_TARGET_BINARY, FUZZ_TARGET_BINARY, reader.c_str(), file.c_str(),
-          static_cast<char*>(nullptr));
+    std::vector<char*> argv{const_cast<char*>(FUZZ_TARGET_BINARY)};
+    for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(FUZZ_TARGET_BINARY, argv.data());
     _exit(127);
   }
   close(fds[1]);
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(time_limit_ms);
+  result.hash = 14695981039346656037ull;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
   char buffer[4096];
   for (;;) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -60,8 +72,11 @@ Run_result run_target(const std::string& reader, const std::string& file)
     ssize_t n = read(fds[0], buffer, sizeof buffer);
     if (n <= 0)
       break;
-    if (result.output.size() < 4000)
+    if (result.output.size() < kept)
       result.output.append(buffer, static_cast<size_t>(n));
+    result.length += static_cast<size_t>(n);
+    for (ssize_t i = 0; i < n; ++i)
+      result.hash = (result.hash ^ static_cast<unsigned char>(buffer[i])) * 1099511628211ull;
   }
   close(fds[0]);
   int wstatus = 0;
@@ -102,7 +117,7 @@ std::vector<std::string> files_in(const std::string& folder)
 std::string describe(const Run_result& r)
 {
   if (r.timed_out)
-    return "no end within 2 s";
+    return "no end in time";
   if (!r.exited)
     return "signal " + std::to_string(r.status) + ", output:\n" + r.output;
   return "status " + std::to_string(r.status) + ", output:\n" + r.output;
@@ -129,7 +144,7 @@ TEST_P(Corpus_replay, SeedsEndAsNamed)
       ADD_FAILURE() << "a seed name begins with ok- or err-";
       continue;
     }
-    Run_result r = run_target(reader, folder + "/" + name);
+    Run_result r = run_target({reader, folder + "/" + name});
     EXPECT_TRUE(!r.timed_out && r.exited && r.status == expected)
         << "expected status " << expected << ", got " << describe(r);
   }
@@ -141,8 +156,43 @@ TEST_P(Corpus_replay, FindingsEndNormally)
   std::string folder = std::string(FUZZ_CORPUS_DIR) + "/" + reader + "/regressions";
   for (const std::string& name : files_in(folder)) {
     SCOPED_TRACE(folder + "/" + name);
-    Run_result r = run_target(reader, folder + "/" + name);
+    Run_result r = run_target({reader, folder + "/" + name});
     EXPECT_TRUE(!r.timed_out && r.exited && (r.status == 0 || r.status == 255)) << describe(r);
+  }
+}
+
+TEST_P(Corpus_replay, ThrowingModeEndsAsTheDefaultMode)
+{
+  std::string reader = GetParam();
+  std::vector<std::string> files;
+  for (const char* kind : {"seeds", "regressions"}) {
+    std::string folder = std::string(FUZZ_CORPUS_DIR) + "/" + reader + "/" + kind;
+    for (const std::string& name : files_in(folder))
+      files.push_back(folder + "/" + name);
+  }
+  ASSERT_FALSE(files.empty());
+
+  std::vector<std::string> arguments{"--throw", reader};
+  arguments.insert(arguments.end(), files.begin(), files.end());
+  const Run_result all =
+      run_target(arguments, time_limit_ms * static_cast<int>(files.size()), std::string::npos);
+  ASSERT_TRUE(!all.timed_out && all.exited && all.status == 0) << describe(all);
+  std::istringstream lines(all.output);
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    const Run_result alone = run_target({reader, file});
+    ASSERT_TRUE(!alone.timed_out && alone.exited) << describe(alone);
+    int status = -1;
+    std::size_t length = 0;
+    std::string hash, name;
+    lines >> status >> length >> hash >> std::ws;
+    std::getline(lines, name);
+    EXPECT_EQ(name, file);
+    EXPECT_EQ(status, alone.status) << describe(alone);
+    char expected_hash[17];
+    snprintf(expected_hash, sizeof expected_hash, "%016llx", alone.hash);
+    EXPECT_EQ(length, alone.length) << describe(alone);
+    EXPECT_EQ(hash, expected_hash) << describe(alone);
   }
 }
 
