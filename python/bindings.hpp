@@ -1,0 +1,109 @@
+// What the parts of the quillmoor Python module share: points as numpy arrays, and the functions
+// that add each part's names to the module.
+#pragma once
+
+#include "algebra/V_3D.hpp"
+#include "mesh/Point_set.hpp"
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <type_traits>
+#include <vector>
+
+namespace pybind11
+{
+namespace detail
+{
+
+// A V_3D is a numpy array of three float64 in Python. Any sequence of three numbers converts to
+// one; nothing else does.
+template <> struct type_caster<quillmoor::V_3D> {
+  PYBIND11_TYPE_CASTER(quillmoor::V_3D, const_name("numpy.ndarray[float64[3]]"));
+
+  bool load(handle source, bool convert)
+  {
+    if (!convert && !array_t<double>::check_(source))
+      return false;
+    auto point = array_t<double, array::c_style | array::forcecast>::ensure(source);
+    if (!point || point.ndim() != 1 || point.shape(0) != 3)
+      return false;
+    value = quillmoor::V_3D(point.at(0), point.at(1), point.at(2));
+    return true;
+  }
+
+  static handle cast(const quillmoor::V_3D& point, return_value_policy, handle)
+  {
+    array_t<double> result(3);
+    double* out = result.mutable_data();
+    out[0] = point.x;
+    out[1] = point.y;
+    out[2] = point.z;
+    return result.release();
+  }
+};
+
+} // namespace detail
+} // namespace pybind11
+
+namespace quillmoor
+{
+namespace python
+{
+
+using Points = pybind11::array_t<double, pybind11::array::c_style | pybind11::array::forcecast>;
+
+// The points of a (3,) or (K, 3) array; ValueError for any other shape.
+std::vector<V_3D> read_points(const Points& points);
+
+// Applies query to one point (a (3,) array: the answer as it is) or to each row of a (K, 3)
+// array (the answers stacked: K values, or a (K, 3) array when query answers points).
+template <class Query> pybind11::object map_points(const Points& points, Query query)
+{
+  using Answer = decltype(query(V_3D()));
+  const std::vector<V_3D> list = read_points(points);
+  if (points.ndim() == 1)
+    return pybind11::cast(query(list[0]));
+  const auto count = static_cast<pybind11::ssize_t>(list.size());
+  if constexpr (std::is_same_v<Answer, V_3D>) {
+    pybind11::array_t<double> result({count, pybind11::ssize_t(3)});
+    double* out = result.mutable_data();
+    for (const V_3D& p : list) {
+      const V_3D answer = query(p);
+      *out++ = answer.x;
+      *out++ = answer.y;
+      *out++ = answer.z;
+    }
+    return std::move(result);
+  } else {
+    pybind11::array_t<Answer> result(count);
+    Answer* out = result.mutable_data();
+    for (const V_3D& p : list)
+      *out++ = query(p);
+    return std::move(result);
+  }
+}
+
+// A (rows, columns) array filled by fill(out), out pointing at row 0.
+template <class Value, class Fill>
+pybind11::array_t<Value> make_table(pybind11::ssize_t rows, pybind11::ssize_t columns, Fill fill)
+{
+  pybind11::array_t<Value> result({rows, columns});
+  fill(result.mutable_data());
+  return result;
+}
+
+// The vertices of set as a (V, 3) float64 array over its own storage, keeping owner (the Python
+// object that holds set) alive. While such an array, or one made from it, lives, set must keep
+// its storage: every binding that adds or removes vertices calls check_resizable first.
+pybind11::array vertex_view(const pybind11::object& owner, Point_set& set);
+// BufferError while a vertex view of set lives.
+void check_resizable(const Point_set& set);
+
+void bind_failures(pybind11::module_& module);
+void bind_geometry(pybind11::module_& module);
+void bind_vertex_sets(pybind11::module_& module);
+void bind_mesh(pybind11::module_& module);
+
+} // namespace python
+} // namespace quillmoor

@@ -1,0 +1,601 @@
+// Mesh (Mesh_object) in Python: files, numpy arrays of its vertices, polygons and attributes,
+// primitives, queries and merging, and the C++ members under their own names.
+#include "mesh/Mesh_object.hpp"
+#include "mesh/Mesh_object_loader.hpp"
+#include "python/bindings.hpp"
+
+#include <pybind11/stl.h>
+#include <pybind11/stl/filesystem.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <tuple>
+
+namespace py = pybind11;
+
+namespace quillmoor
+{
+namespace python
+{
+
+namespace
+{
+
+using Index_array = py::array_t<int, py::array::c_style | py::array::forcecast>;
+
+std::string extension(const std::filesystem::path& path)
+{
+  std::string text = path.extension().string();
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+// Reads the file into mesh by its extension, without the interpreter lock.
+void load_file(Mesh_object& mesh, const std::filesystem::path& path)
+{
+  const std::string format = extension(path);
+  if (format != ".off" && format != ".obj" && format != ".g")
+    throw py::value_error("cannot read '" + path.string() +
+                          "': known extensions are .off, .obj "
+                          "and .g");
+  py::gil_scoped_release unlocked;
+  if (format == ".off")
+    mesh.load_off_file(path.string());
+  else if (format == ".obj")
+    mesh.load_obj_file(path.string());
+  else
+    mesh.load_g_file(path.string());
+}
+
+void save_file(Mesh_object& mesh, const std::filesystem::path& path)
+{
+  const std::string format = extension(path);
+  if (format != ".off" && format != ".obj")
+    throw py::value_error("cannot write '" + path.string() +
+                          "': known extensions are .off and "
+                          ".obj");
+  py::gil_scoped_release unlocked;
+  if (format == ".off")
+    mesh.save_off_file(path.string());
+  else
+    mesh.save_obj_file(path.string());
+}
+
+std::unique_ptr<Mesh_object> load(const std::filesystem::path& path)
+{
+  auto mesh = std::make_unique<Mesh_object>();
+  load_file(*mesh, path);
+  return mesh;
+}
+
+// The polygons of a (M, k) integer array or of a sequence of sequences, each corner a vertex
+// number below vertex_count.
+void add_polygons(Mesh_object& mesh, const py::object& polygons, int vertex_count)
+{
+  std::vector<int> corners;
+  auto add = [&]() {
+    for (int v : corners)
+      if (v < 0 || v >= vertex_count)
+        throw py::index_error("polygon " + std::to_string(mesh.connectivity.polygon_number()) +
+                              " uses vertex " + std::to_string(v) + " of " +
+                              std::to_string(vertex_count));
+    mesh.add_polygon(corners);
+  };
+  if (py::isinstance<py::array>(polygons)) {
+    const auto array = polygons.cast<py::array>();
+    if (array.ndim() != 2)
+      throw py::value_error("a polygon array must have shape (M, k)");
+    if (array.dtype().kind() != 'i' && array.dtype().kind() != 'u')
+      throw py::type_error("a polygon array must hold integers");
+    const auto table = Index_array::ensure(array);
+    const py::ssize_t rows = table.shape(0);
+    const py::ssize_t columns = table.shape(1);
+    const int* entry = table.data();
+    corners.resize(static_cast<size_t>(columns));
+    for (py::ssize_t r = 0; r < rows; ++r, entry += columns) {
+      std::copy(entry, entry + columns, corners.begin());
+      add();
+    }
+  } else {
+    for (const py::handle polygon : polygons) {
+      corners = py::cast<std::vector<int>>(polygon);
+      add();
+    }
+  }
+}
+
+std::unique_ptr<Mesh_object> from_arrays(const Points& vertices, const py::object& polygons)
+{
+  if (vertices.ndim() != 2 || vertices.shape(1) != 3)
+    throw py::value_error("vertices must be an array of shape (N, 3)");
+  if (vertices.shape(0) > Connectivity::max_ring_vertices)
+    throw py::value_error("too many vertices");
+  const int count = static_cast<int>(vertices.shape(0));
+  auto mesh = std::make_unique<Mesh_object>();
+  mesh->point_set.resize(count);
+  std::copy(vertices.data(), vertices.data() + 3 * static_cast<size_t>(count),
+            const_cast<double*>(mesh->point_set.get_vertex()));
+  add_polygons(*mesh, polygons, count);
+  mesh->build_connectivity_index();
+  return mesh;
+}
+
+// (sizes, indices): the corner count of each polygon and their corners one after the other.
+py::tuple polygon_arrays(const Mesh_object& mesh)
+{
+  const int* index = mesh.connectivity.get_index();
+  const int length = mesh.connectivity.size_index();
+  std::vector<int> sizes;
+  std::vector<int> corners;
+  corners.reserve(static_cast<size_t>(length));
+  int run = 0;
+  for (int i = 0; i < length; ++i) {
+    if (index[i] == -1) {
+      sizes.push_back(run);
+      run = 0;
+    } else {
+      corners.push_back(index[i]);
+      ++run;
+    }
+  }
+  if (run > 0)
+    sizes.push_back(run);
+  return py::make_tuple(py::array_t<int>(static_cast<py::ssize_t>(sizes.size()), sizes.data()),
+                        py::array_t<int>(static_cast<py::ssize_t>(corners.size()), corners.data()));
+}
+
+py::array_t<int> triangle_array(const Mesh_object& mesh)
+{
+  const py::ssize_t count = mesh.get_triangle_number();
+  return make_table<int>(count, 3, [&](int* out) {
+    std::copy(mesh.get_index_triangulated(), mesh.get_index_triangulated() + 3 * count, out);
+  });
+}
+
+// Runs build (a normal builder) without the interpreter lock, then copies count normals read by
+// normal(k).
+template <class Build, class Read>
+py::array_t<double> normal_table(Build build, py::ssize_t count, Read normal)
+{
+  {
+    py::gil_scoped_release unlocked;
+    build();
+  }
+  return make_table<double>(count, 3, [&](double* out) {
+    for (py::ssize_t k = 0; k < count; ++k) {
+      const V_3D n = normal(static_cast<int>(k));
+      *out++ = n.x;
+      *out++ = n.y;
+      *out++ = n.z;
+    }
+  });
+}
+
+py::array_t<double> vertex_normals(Mesh_object& mesh)
+{
+  return normal_table([&] { mesh.build_normal_per_vertex(); }, mesh.get_vertex_number(),
+                      [&](int k) { return mesh.get_vertex_normal(k); });
+}
+
+py::array_t<double> polygon_normals(Mesh_object& mesh)
+{
+  return normal_table([&] { mesh.build_normal_per_polygon(); }, mesh.polygon_number(),
+                      [&](int k) { return mesh.get_polygon_normal(k); });
+}
+
+py::array_t<double> corner_normals(Mesh_object& mesh, double crease_degrees)
+{
+  // In radians, as the library turns an angle in degrees into radians.
+  const double crease = 3.14159 * crease_degrees / 180;
+  std::vector<std::pair<int, int>> corners;
+  for (int p = 0; p < mesh.polygon_number(); ++p)
+    for (int j = 0; j < mesh.polygon_size(p); ++j)
+      corners.emplace_back(p, j);
+  return normal_table(
+      [&] { mesh.build_normal_intermediate(crease); }, static_cast<py::ssize_t>(corners.size()),
+      [&](int k) {
+        return mesh.get_polygon_and_vertex_normal(corners[k].first, corners[k].second);
+      });
+}
+
+py::object vertex_colors(const Mesh_object& mesh)
+{
+  const int count = mesh.get_vertex_number();
+  if (mesh.color_type() != 1 || count == 0)
+    return py::none();
+  double r = 0, g = 0, b = 0, a = 0;
+  if (mesh.get_per_vertex_color(0, &r, &g, &b, &a) != 0)
+    return py::none();
+  return make_table<double>(count, 4, [&](double* out) {
+    for (int k = 0; k < count; ++k, out += 4)
+      mesh.get_per_vertex_color(k, out, out + 1, out + 2, out + 3);
+  });
+}
+
+void set_vertex_colors(Mesh_object& mesh, const Points& colors)
+{
+  const int count = mesh.get_vertex_number();
+  if (colors.ndim() != 2 || colors.shape(0) != count || colors.shape(1) != 4)
+    throw py::value_error("vertex colours must be an array of shape (V, 4)");
+  const double* c = colors.data();
+  mesh.set_per_vertex_color();
+  for (int k = 0; k < count; ++k, c += 4)
+    mesh.set_per_vertex_color(k, c[0], c[1], c[2], c[3]);
+}
+
+// (uv, corners): the (u, v) pairs and the pair number of every corner in corner order; None
+// without texture coordinates.
+py::object texture_coordinates(const Mesh_object& mesh)
+{
+  if (mesh.texture_type() == -1)
+    return py::none();
+  const Vector_parameter& slot = mesh.v_parameter[2];
+  const double_vector& pairs = slot.get_double(0);
+  const int_vector& numbers = slot.get_int(2);
+  const py::ssize_t pair_count = pairs.size() / 2;
+  auto uv = make_table<double>(pair_count, 2, [&](double* out) {
+    for (int i = 0; i < 2 * pair_count; ++i)
+      out[i] = pairs[i];
+  });
+  std::vector<int> corners;
+  for (int i = 0; i < numbers.size(); ++i)
+    if (numbers[i] != -1)
+      corners.push_back(numbers[i]);
+  return py::make_tuple(uv,
+                        py::array_t<int>(static_cast<py::ssize_t>(corners.size()), corners.data()));
+}
+
+py::object bounding_box(const Mesh_object& mesh)
+{
+  const int count = mesh.get_vertex_number();
+  if (count == 0)
+    return py::none();
+  const double* p = mesh.point_set.get_vertex();
+  return make_table<double>(2, 3, [&](double* box) {
+    std::copy(p, p + 3, box);
+    std::copy(p, p + 3, box + 3);
+    for (int k = 1; k < count; ++k)
+      for (int d = 0; d < 3; ++d) {
+        const double x = p[3 * k + d];
+        box[d] = std::min(box[d], x);
+        box[3 + d] = std::max(box[3 + d], x);
+      }
+  });
+}
+
+py::array_t<int> index_array(const std::vector<int>& list)
+{
+  return py::array_t<int>(static_cast<py::ssize_t>(list.size()), list.data());
+}
+
+Mesh_object merged(const Mesh_object& a, const Mesh_object& b)
+{
+  Mesh_object sum = a + b;
+  sum.build_connectivity_index();
+  return sum;
+}
+
+std::string describe(const Mesh_object& mesh)
+{
+  return "<quillmoor.Mesh '" + mesh.name + "': " + std::to_string(mesh.get_vertex_number()) +
+         " vertices, " + std::to_string(mesh.connectivity.polygon_number()) + " polygons>";
+}
+
+const char* mesh_doc =
+    "A polygon mesh: vertices, polygons (each a list of vertex numbers from 0), attributes and\n"
+    "a name. Also available as quillmoor.Mesh_object, with the C++ members under their own\n"
+    "names. Members that read the polygon tables (triangles, normals, rings) need them\n"
+    "current: load, from_arrays, the primitives and a + b leave them so; after add_polygon\n"
+    "call build_connectivity_index().";
+
+const char* vertices_doc =
+    "The vertices as a (V, 3) float64 array over the mesh's own storage: no copy, the array\n"
+    "keeps the mesh alive and writing into it moves the vertices. While such an array (or one\n"
+    "made from it) lives, members that add or remove vertices raise BufferError, since they\n"
+    "would move the storage.";
+
+void bind_python_members(py::class_<Mesh_object>& c)
+{
+  c.def(py::init<>())
+      .def_static("from_arrays", &from_arrays, py::arg("vertices"), py::arg("polygons"),
+                  "A mesh of the (N, 3) vertices and the polygons: a (M, k) integer array or a\n"
+                  "sequence of vertex-number sequences (at least three corners each).")
+      .def("save", &save_file, py::arg("path"),
+           "Writes the mesh in the format of the file's extension (.off or .obj).")
+      .def_property_readonly(
+          "vertices",
+          [](py::object self) { return vertex_view(self, self.cast<Mesh_object&>().point_set); },
+          vertices_doc)
+      .def_property_readonly("polygons", &polygon_arrays,
+                             "(sizes, indices): the corner count of each polygon and all corners "
+                             "in order, as int32 arrays (copies).")
+      .def_property_readonly("triangles", &triangle_array,
+                             "The (T, 3) int32 vertex numbers of the fan triangulation.")
+      .def_property_readonly("vertex_normals", &vertex_normals,
+                             "Computes per-vertex normals (stored in the mesh) and returns a\n"
+                             "(V, 3) copy.")
+      .def_property_readonly("polygon_normals", &polygon_normals,
+                             "Computes per-polygon normals (stored in the mesh) and returns a\n"
+                             "(P, 3) copy.")
+      .def("corner_normals", &corner_normals, py::arg("crease_degrees"),
+           "Computes per-corner normals with the crease angle in degrees (stored in the mesh)\n"
+           "and returns a (C, 3) copy, corners in polygon order.")
+      .def_property("vertex_colors", &vertex_colors, &set_vertex_colors,
+                    "Per-vertex colours as a (V, 4) r, g, b, a copy, or None. Assigning a (V, 4)\n"
+                    "array stores them.")
+      .def_property_readonly("texture_coordinates", &texture_coordinates,
+                             "(uv, corners): the (u, v) pairs and each corner's pair number in\n"
+                             "corner order, or None.")
+      .def_property_readonly("bounding_box", &bounding_box,
+                             "[[min x, y, z], [max x, y, z]] over every vertex, or None when "
+                             "there is none.")
+      .def(
+          "closest_vertex",
+          [](const Mesh_object& mesh, const Points& points) {
+            return map_points(points, [&](const V_3D& p) {
+              int k = -1;
+              mesh.get_closest_distance(p, &k);
+              return k;
+            });
+          },
+          py::arg("points"), "The nearest vertex to each point (-1 when there is none).")
+      .def(
+          "closest_distance",
+          [](const Mesh_object& mesh, const Points& points) {
+            return map_points(points, [&](const V_3D& p) {
+              int k = -1;
+              return mesh.get_closest_distance(p, &k);
+            });
+          },
+          py::arg("points"), "The distance from each point to the nearest vertex.")
+      .def(
+          "n_closest",
+          [](const Mesh_object& mesh, const V_3D& point, int n) {
+            return index_array(mesh.N_closest(point, n));
+          },
+          py::arg("point"), py::arg("n"),
+          "The n nearest vertices at strictly increasing distances (as N_closest).")
+      .def(
+          "in_ball",
+          [](const Mesh_object& mesh, const V_3D& center, double radius) {
+            return index_array(mesh.point_set.inside_circle(center, radius));
+          },
+          py::arg("center"), py::arg("radius"), "Vertices within radius of center.")
+      .def(
+          "in_box",
+          [](const Mesh_object& mesh, const V_3D& a, const V_3D& b) {
+            return index_array(mesh.point_set.inside_box(a, b));
+          },
+          py::arg("corner_a"), py::arg("corner_b"),
+          "Vertices in the axis-aligned box of two opposite corners, boundary included.")
+      .def("copy", [](const Mesh_object& mesh) { return Mesh_object(mesh); })
+      .def("__copy__", [](const Mesh_object& mesh) { return Mesh_object(mesh); })
+      .def("__add__", &merged, py::arg("other"),
+           "The vertices and polygons of both meshes, other's renumbered after this one's.")
+      .def(
+          "__add__", [](const Mesh_object& mesh, const V_3D& offset) { return mesh + offset; },
+          py::arg("offset"), "A copy moved by offset.")
+      .def("__repr__", &describe);
+}
+
+// Members that add or remove vertices, after the check that no vertex view lives.
+template <class... Args, class Member> auto resizing(Member member)
+{
+  return [member](Mesh_object& mesh, Args... args) {
+    check_resizable(mesh.point_set);
+    return (mesh.*member)(args...);
+  };
+}
+
+void bind_cpp_members(py::class_<Mesh_object>& c)
+{
+  using Read = int (Mesh_object::*)(const std::string&);
+  auto reader = [&](const char* name, Read read) {
+    c.def(
+        name,
+        [read](Mesh_object& mesh, const std::filesystem::path& path) {
+          check_resizable(mesh.point_set);
+          py::gil_scoped_release unlocked;
+          return (mesh.*read)(path.string());
+        },
+        py::arg("path"));
+  };
+  reader("load_off_file", static_cast<Read>(&Mesh_object::load_off_file));
+  reader("load_obj_file", static_cast<Read>(&Mesh_object::load_obj_file));
+  reader("load_g_file", static_cast<Read>(&Mesh_object::load_g_file));
+  c.def(
+       "save_off_file",
+       [](const Mesh_object& mesh, const std::filesystem::path& path) {
+         py::gil_scoped_release unlocked;
+         return mesh.save_off_file(path.string());
+       },
+       py::arg("path"))
+      .def(
+          "save_obj_file",
+          [](Mesh_object& mesh, const std::filesystem::path& path) {
+            py::gil_scoped_release unlocked;
+            return mesh.save_obj_file(path.string());
+          },
+          py::arg("path"));
+
+  c.def_property_readonly(
+       "point_set", [](Mesh_object& mesh) -> Point_set& { return mesh.point_set; },
+       py::return_value_policy::reference_internal)
+      .def_property_readonly(
+          "connectivity", [](Mesh_object& mesh) -> Connectivity& { return mesh.connectivity; },
+          py::return_value_policy::reference_internal)
+      .def_readwrite("name", &Mesh_object::name)
+      .def("set_name", py::overload_cast<const std::string&>(&Mesh_object::set_name),
+           py::arg("name"))
+      .def("get_name", py::overload_cast<>(&Mesh_object::get_name, py::const_))
+      .def("destroy", resizing(&Mesh_object::destroy))
+      .def("normal_type", &Mesh_object::normal_type)
+      .def("color_type", &Mesh_object::color_type)
+      .def("texture_type", &Mesh_object::texture_type)
+      .def("get_vertex_number", &Mesh_object::get_vertex_number)
+      .def("vertex_number", &Mesh_object::vertex_number)
+      .def("polygon_number", &Mesh_object::polygon_number)
+      .def("get_size_mesh", &Mesh_object::get_size_mesh)
+      .def("get_max_point", &Mesh_object::get_max_point)
+      .def("get_min_point", &Mesh_object::get_min_point)
+      .def("get_middle_point", &Mesh_object::get_middle_point)
+      .def("unitize_size", &Mesh_object::unitize_size)
+      .def("center_mesh", &Mesh_object::center_mesh)
+      .def("scale", py::overload_cast<double>(&Mesh_object::scale), py::arg("factor"))
+      .def("scale", py::overload_cast<const V_3D&>(&Mesh_object::scale), py::arg("factors"))
+      .def("scale_centered", py::overload_cast<double>(&Mesh_object::scale_centered),
+           py::arg("factor"))
+      .def("translate", py::overload_cast<const V_3D&>(&Mesh_object::translate), py::arg("offset"))
+      .def("rotate", py::overload_cast<const V_3D&, double>(&Mesh_object::rotate), py::arg("axis"),
+           py::arg("angle"), "Radians, about the axis through the origin.")
+      .def("rotate", py::overload_cast<const V_3D&, double, const V_3D&>(&Mesh_object::rotate),
+           py::arg("axis"), py::arg("angle"), py::arg("centre"))
+      .def("rotate_centered", py::overload_cast<const V_3D&, double>(&Mesh_object::rotate_centered),
+           py::arg("axis"), py::arg("angle"))
+      .def("add_vertex",
+           resizing<const V_3D&>(
+               static_cast<int (Mesh_object::*)(const V_3D&)>(&Mesh_object::add_vertex)),
+           py::arg("point"))
+      .def("eliminate",
+           resizing<int>(static_cast<int (Mesh_object::*)(int)>(&Mesh_object::eliminate)),
+           py::arg("k_vertex"))
+      .def("set_vertex", py::overload_cast<int, V_3D>(&Mesh_object::set_vertex),
+           py::arg("k_vertex"), py::arg("point"))
+      .def("get_vertex_v3d", py::overload_cast<int>(&Mesh_object::get_vertex_v3d, py::const_),
+           py::arg("k_vertex"))
+      .def("build_connectivity_index", &Mesh_object::build_connectivity_index)
+      .def("triangulate", &Mesh_object::triangulate)
+      .def("add_polygon", py::overload_cast<const std::vector<int>&>(&Mesh_object::add_polygon),
+           py::arg("corners"))
+      .def("polygon_size", &Mesh_object::polygon_size, py::arg("k_polygon"))
+      .def("get_index_of_polygon", &Mesh_object::get_index_of_polygon, py::arg("k_polygon"))
+      .def("get_triangle_number", &Mesh_object::get_triangle_number)
+      .def(
+          "get_one_ring",
+          [](const Mesh_object& mesh, int v) { return mesh.get_one_ring(v).get_vector(); },
+          py::arg("k_vertex"))
+      .def(
+          "get_polygon_ring",
+          [](const Mesh_object& mesh, int v) { return mesh.get_polygon_ring(v).get_vector(); },
+          py::arg("k_vertex"))
+      .def("flip_polygon", py::overload_cast<>(&Mesh_object::flip_polygon))
+      .def("flip_polygon", py::overload_cast<int>(&Mesh_object::flip_polygon), py::arg("k_polygon"))
+      .def("set_polygon", &Mesh_object::set_polygon, py::arg("k_polygon"), py::arg("corners"))
+      .def("find_polygon", &Mesh_object::find_polygon, py::arg("corners"))
+      .def("get_polygon", &Mesh_object::get_polygon, py::arg("k_polygon"))
+      .def("add_polygon_direct", resizing<const Polygon&>(&Mesh_object::add_polygon_direct),
+           py::arg("polygon"))
+      .def("build_normal_per_polygon", &Mesh_object::build_normal_per_polygon,
+           py::call_guard<py::gil_scoped_release>())
+      .def("build_normal_per_vertex", &Mesh_object::build_normal_per_vertex,
+           py::call_guard<py::gil_scoped_release>())
+      .def("build_normal_intermediate", &Mesh_object::build_normal_intermediate,
+           py::arg("crease_angle"), py::call_guard<py::gil_scoped_release>(),
+           "An angle above 3.14159 is in degrees, otherwise in radians.")
+      .def("get_polygon_normal", &Mesh_object::get_polygon_normal, py::arg("k_polygon"))
+      .def("get_vertex_normal", py::overload_cast<int>(&Mesh_object::get_vertex_normal, py::const_),
+           py::arg("k_vertex"))
+      .def("fill_color", &Mesh_object::fill_color, py::arg("r"), py::arg("g"), py::arg("b"),
+           py::arg("a"))
+      .def("fill_color_rgb_coordinates", &Mesh_object::fill_color_rgb_coordinates)
+      .def("set_per_vertex_color",
+           py::overload_cast<int, double, double, double, double>(
+               &Mesh_object::set_per_vertex_color),
+           py::arg("k_vertex"), py::arg("r"), py::arg("g"), py::arg("b"), py::arg("a"))
+      .def("set_per_polygon_color",
+           py::overload_cast<int, double, double, double, double>(
+               &Mesh_object::set_per_polygon_color),
+           py::arg("k_polygon"), py::arg("r"), py::arg("g"), py::arg("b"), py::arg("a"))
+      .def(
+          "get_per_vertex_color",
+          [](const Mesh_object& mesh, int k) -> py::object {
+            double r = 0, g = 0, b = 0, a = 0;
+            if (mesh.get_per_vertex_color(k, &r, &g, &b, &a) != 0)
+              return py::none();
+            return py::make_tuple(r, g, b, a);
+          },
+          py::arg("k_vertex"), "(r, g, b, a), or None without per-vertex colours.")
+      .def("set_intermediate_texture", py::overload_cast<>(&Mesh_object::set_intermediate_texture))
+      .def("add_intermediate_texture", &Mesh_object::add_intermediate_texture, py::arg("u"),
+           py::arg("v"))
+      .def("add_polygon_texture", &Mesh_object::add_polygon_texture, py::arg("pair_numbers"))
+      .def("get_closest_vertex",
+           py::overload_cast<const V_3D&>(&Mesh_object::get_closest_vertex, py::const_),
+           py::arg("point"))
+      .def("N_closest", py::overload_cast<const V_3D&, int>(&Mesh_object::N_closest, py::const_),
+           py::arg("point"), py::arg("n"))
+      .def(
+          "get_closest_distance",
+          [](const Mesh_object& mesh, const V_3D& point) {
+            int k = -1;
+            const double distance = mesh.get_closest_distance(point, &k);
+            return std::make_tuple(distance, k);
+          },
+          py::arg("point"), "(distance, vertex); vertex -1 when there is none.")
+      .def(
+          "get_further_distance",
+          [](const Mesh_object& mesh, const V_3D& point) {
+            int k = -1;
+            const double distance = mesh.get_further_distance(point, &k);
+            return std::make_tuple(distance, k);
+          },
+          py::arg("point"), "(distance, vertex); vertex -1 when there is none.")
+      .def("distance_to_index",
+           py::overload_cast<const V_3D&, int>(&Mesh_object::distance_to_index, py::const_),
+           py::arg("point"), py::arg("k_vertex"))
+      .def("set_cube", resizing(&Mesh_object::set_cube))
+      .def_static("build_cube", &Mesh_object::build_cube)
+      .def_static("build_torus", &Mesh_object::build_torus, py::arg("R"), py::arg("r"),
+                  py::arg("n"), py::arg("m"))
+      .def_static("build_parametric_sphere", &Mesh_object::build_parametric_sphere, py::arg("n"),
+                  py::arg("m"))
+      .def_static("build_icosahedron", &Mesh_object::build_icosahedron);
+}
+
+} // namespace
+
+void bind_mesh(py::module_& module)
+{
+  py::class_<Mesh_object> c(module, "Mesh", mesh_doc);
+  bind_python_members(c);
+  bind_cpp_members(c);
+  module.attr("Mesh_object") = c;
+
+  py::class_<Mesh_object_loader>(module, "Mesh_object_loader",
+                                 "Adds OBJ texture coordinates or COFF vertex colours to a mesh.")
+      .def(py::init<>())
+      .def(
+          "load_obj_texture",
+          [](const Mesh_object_loader& loader, const std::filesystem::path& path,
+             Mesh_object& mesh) {
+            py::gil_scoped_release unlocked;
+            return loader.load_obj_texture(path.string(), &mesh);
+          },
+          py::arg("path"), py::arg("mesh"))
+      .def(
+          "load_color_per_vertex_coff",
+          [](Mesh_object_loader& loader, const std::filesystem::path& path, Mesh_object& mesh) {
+            py::gil_scoped_release unlocked;
+            return loader.load_color_per_vertex_coff(path.string(), &mesh);
+          },
+          py::arg("path"), py::arg("mesh"));
+
+  module.def("load", &load, py::arg("path"),
+             "Reads the mesh file at path, in the format of its extension (.off, .obj or .g).");
+  module.def("cube", &Mesh_object::build_cube, "The unit cube [0, 1]^3 of six quads.");
+  module.def("torus", &Mesh_object::build_torus, py::arg("R"), py::arg("r"), py::arg("n"),
+             py::arg("m"),
+             "A torus around the z axis: centre-circle radius R, tube radius r, n steps around\n"
+             "the tube and m around the axis (n, m >= 2).");
+  module.def("sphere", &Mesh_object::build_parametric_sphere, py::arg("n"), py::arg("m"),
+             "The unit sphere of n latitude rings of m vertices (n >= 1, m >= 2) and two poles.");
+  module.def("icosahedron", &Mesh_object::build_icosahedron,
+             "The regular icosahedron on the unit sphere.");
+}
+
+} // namespace python
+} // namespace quillmoor

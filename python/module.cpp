@@ -1,0 +1,17 @@
+// The quillmoor Python module: the library's meshes and geometry over numpy arrays.
+#include "python/bindings.hpp"
+
+PYBIND11_MODULE(quillmoor, module)
+{
+  module.doc() =
+      "Polygon meshes over numpy arrays.\n\n"
+      "quillmoor.load(path) reads a mesh file, Mesh.from_arrays(vertices, polygons) builds one.\n"
+      "Faults of the library raise quillmoor.Error (a RuntimeError) with the library's one-line\n"
+      "message; its warnings go to the warnings module with category quillmoor.Warning.\n"
+      "The C++ names (Mesh_object, Point_set, Connectivity, Segment, Triangle, Polygon) are\n"
+      "available too.";
+  quillmoor::python::bind_failures(module);
+  quillmoor::python::bind_geometry(module);
+  quillmoor::python::bind_vertex_sets(module);
+  quillmoor::python::bind_mesh(module);
+}
