@@ -1,5 +1,6 @@
 // Mesh (Mesh_object) in Python: files, numpy arrays of its vertices, polygons and attributes,
 // primitives, queries and merging, and the C++ members under their own names.
+#include "common/rounded_pi.hpp"
 #include "mesh/Mesh_object.hpp"
 #include "mesh/Mesh_object_loader.hpp"
 #include "python/bindings.hpp"
@@ -190,7 +191,7 @@ py::array_t<double> polygon_normals(Mesh_object& mesh)
 py::array_t<double> corner_normals(Mesh_object& mesh, double crease_degrees)
 {
   // In radians, as the library turns an angle in degrees into radians.
-  const double crease = 3.14159 * crease_degrees / 180;
+  const double crease = rounded_pi * crease_degrees / 180;
   std::vector<std::pair<int, int>> corners;
   for (int p = 0; p < mesh.polygon_number(); ++p)
     for (int j = 0; j < mesh.polygon_size(p); ++j)
