@@ -1,0 +1,174 @@
+// The Python module against the library: loading an OFF file of a grid of 1000 x 500 quads split
+// in two triangles (1,000,000 triangles) with quillmoor.load in a Python process and with
+// Mesh_object::load_off_file here, one load of each in turn so that both see the same machine;
+// and mesh.vertices on that mesh against a cube's, which is the same when the array is a view.
+#include "mesh/Mesh_object.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace
+{
+
+constexpr int columns = 1000;
+constexpr int rows = 500;
+
+// The Python side: answers each "load" line with the seconds quillmoor.load took, and a
+// "vertices" line with the seconds per mesh.vertices on the loaded mesh and on a cube.
+const char* child_script = R"(
+import sys, time, timeit
+import numpy as np
+import quillmoor
+
+path = sys.argv[1]
+mesh = None
+for line in sys.stdin:
+    if line.strip() == "load":
+        mesh = None
+        start = time.perf_counter()
+        mesh = quillmoor.load(path)
+        print(time.perf_counter() - start, flush=True)
+    else:
+        cube = quillmoor.cube()
+        assert np.shares_memory(mesh.vertices, mesh.vertices)
+        big = min(timeit.repeat(lambda: mesh.vertices, number=10000, repeat=5)) / 10000
+        small = min(timeit.repeat(lambda: cube.vertices, number=10000, repeat=5)) / 10000
+        print(big, small, flush=True)
+)";
+
+std::string write_grid(const std::string& folder)
+{
+  Mesh_object mesh;
+  for (int r = 0; r <= rows; ++r)
+    for (int c = 0; c <= columns; ++c)
+      mesh.add_vertex(c * 0.0137, r * 0.0291, std::sin(c * 0.01) * std::cos(r * 0.013));
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c) {
+      const int v = r * (columns + 1) + c;
+      const int above = v + columns + 1;
+      mesh.add_polygon(v, v + 1, above + 1);
+      mesh.add_polygon(v, above + 1, above);
+    }
+  const std::string path = folder + "/grid.off";
+  mesh.save_off_file(path);
+  return path;
+}
+
+// A Python interpreter running child_script, talked to through two pipes.
+class Python_child
+{
+public:
+  explicit Python_child(const std::string& off_path)
+  {
+    int to_child[2], from_child[2];
+    if (pipe(to_child) != 0 || pipe(from_child) != 0)
+      abort();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, to_child[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, from_child[1], 1);
+    posix_spawn_file_actions_addclose(&actions, to_child[1]);
+    posix_spawn_file_actions_addclose(&actions, from_child[0]);
+    setenv("PYTHONPATH", QUILLMOOR_PYTHON_PATH, 1);
+    std::string python = QUILLMOOR_PYTHON, flag = "-c", script = child_script, path = off_path;
+    char* argv[] = {&python[0], &flag[0], &script[0], &path[0], nullptr};
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ) != 0)
+      abort();
+    posix_spawn_file_actions_destroy(&actions);
+    close(to_child[0]);
+    close(from_child[1]);
+    in = fdopen(to_child[1], "w");
+    out = fdopen(from_child[0], "r");
+  }
+  ~Python_child()
+  {
+    fclose(in);
+    fclose(out);
+    waitpid(pid, nullptr, 0);
+  }
+
+  // Sends the request and reads the count numbers of the answer line.
+  std::vector<double> ask(const char* request, int count)
+  {
+    fprintf(in, "%s\n", request);
+    fflush(in);
+    std::vector<double> answer(static_cast<size_t>(count));
+    for (double& value : answer)
+      if (fscanf(out, "%lf", &value) != 1)
+        abort();
+    return answer;
+  }
+
+private:
+  pid_t pid = 0;
+  FILE* in = nullptr;
+  FILE* out = nullptr;
+};
+
+double median(std::vector<double> values)
+{
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+struct Fixture {
+  std::string folder;
+  std::string off;
+  Fixture()
+  {
+    char pattern[] = "/tmp/quillmoor_bench_python_XXXXXX";
+    if (mkdtemp(pattern) == nullptr)
+      abort();
+    folder = pattern;
+    off = write_grid(folder);
+  }
+  ~Fixture() { std::filesystem::remove_all(folder); }
+};
+
+void BM_Load_python_vs_cpp(benchmark::State& state)
+{
+  Fixture files;
+  Python_child python(files.off);
+  std::vector<double> cpp_seconds, python_seconds;
+  for (auto _ : state) {
+    auto mesh = std::make_unique<Mesh_object>();
+    const auto start = std::chrono::steady_clock::now();
+    mesh->load_off_file(files.off);
+    const auto stop = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(mesh->polygon_number());
+    mesh.reset();
+    cpp_seconds.push_back(std::chrono::duration<double>(stop - start).count());
+    python_seconds.push_back(python.ask("load", 1)[0]);
+    state.SetIterationTime(cpp_seconds.back() + python_seconds.back());
+  }
+  const double cpp = median(cpp_seconds), py = median(python_seconds);
+  state.counters["cpp_ms"] = cpp * 1e3;
+  state.counters["python_ms"] = py * 1e3;
+  state.counters["python/cpp"] = py / cpp;
+
+  const std::vector<double> access = python.ask("vertices", 2);
+  state.counters["vertices_1M_ns"] = access[0] * 1e9;
+  state.counters["vertices_cube_ns"] = access[1] * 1e9;
+  state.counters["vertices_1M/cube"] = access[0] / access[1];
+}
+BENCHMARK(BM_Load_python_vs_cpp)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
