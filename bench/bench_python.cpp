@@ -65,6 +65,7 @@ std::string write_grid(const std::string& folder)
       mesh.add_polygon(v, v + 1, above + 1);
       mesh.add_polygon(v, above + 1, above);
     }
+  mesh.build_connectivity_index();
   const std::string path = folder + "/grid.off";
   mesh.save_off_file(path);
   return path;
