@@ -8,6 +8,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <tuple>
 #include <type_traits>
 #include <vector>
 
@@ -99,6 +100,48 @@ pybind11::array_t<Value> make_table(pybind11::ssize_t rows, pybind11::ssize_t co
 pybind11::array vertex_view(const pybind11::object& owner, Point_set& set);
 // BufferError while a vertex view of set lives.
 void check_resizable(const Point_set& set);
+
+// An (N, 3) array of the points.
+pybind11::array_t<double> point_rows(const std::vector<V_3D>& points);
+
+inline const V_3D& to_python(const V_3D& point)
+{
+  return point;
+}
+inline double to_python(double value)
+{
+  return value;
+}
+inline pybind11::array_t<double> to_python(const std::vector<V_3D>& points)
+{
+  return point_rows(points);
+}
+
+// Members answering a value and an int through their last parameter (a region, a code, a
+// vertex number), as functions answering the tuple (value, int); the int starts at initial,
+// which is what it keeps when the member does not write it.
+template <class Call> auto value_and_int(Call call, int initial)
+{
+  int answer = initial;
+  const auto value = call(&answer);
+  return std::make_tuple(to_python(value), answer);
+}
+
+template <class Class, class Value, class A>
+auto with_int_answer(Value (Class::*member)(A, int*) const, int initial)
+{
+  return [member, initial](const Class& object, A a) {
+    return value_and_int([&](int* answer) { return (object.*member)(a, answer); }, initial);
+  };
+}
+
+template <class Class, class Value, class A, class B>
+auto with_int_answer(Value (Class::*member)(A, B, int*) const, int initial)
+{
+  return [member, initial](const Class& object, A a, B b) {
+    return value_and_int([&](int* answer) { return (object.*member)(a, b, answer); }, initial);
+  };
+}
 
 void bind_failures(pybind11::module_& module);
 void bind_geometry(pybind11::module_& module);

@@ -31,9 +31,6 @@ std::vector<V_3D> read_points(const Points& points)
   return list;
 }
 
-namespace
-{
-
 py::array_t<double> point_rows(const std::vector<V_3D>& points)
 {
   return make_table<double>(static_cast<py::ssize_t>(points.size()), 3, [&](double* out) {
@@ -44,6 +41,9 @@ py::array_t<double> point_rows(const std::vector<V_3D>& points)
     }
   });
 }
+
+namespace
+{
 
 template <class Shape> std::string describe(const char* kind, const Shape& shape, int corners)
 {
@@ -81,15 +81,9 @@ void bind_segment(py::module_& module)
       .def("closest_to_segment", &Segment::closest_to_segment, py::arg("other"),
            "The segment from the chosen point on this one to the chosen point on other.")
       .def("distance_to_segment", &Segment::distance_to_segment, py::arg("other"))
-      .def(
-          "plane_intersection",
-          [](const Segment& s, const V_3D& normal, const V_3D& plane_point) {
-            int code = 0;
-            const V_3D point = s.plane_intersection(normal, plane_point, &code);
-            return std::make_tuple(point, code);
-          },
-          py::arg("normal"), py::arg("plane_point"),
-          "(point, code): code 0 no crossing, 1 between the ends, 2 at an end, 3 in the plane.")
+      .def("plane_intersection", with_int_answer(&Segment::plane_intersection, 0),
+           py::arg("normal"), py::arg("plane_point"),
+           "(point, code): code 0 no crossing, 1 between the ends, 2 at an end, 3 in the plane.")
       .def("__repr__", [](const Segment& s) {
         return describe(
             "Segment", [&](int k) { return s(k); }, 2);
@@ -136,23 +130,11 @@ void bind_triangle(py::module_& module)
             return map_points(p, [&](const V_3D& q) { return t.closest_point(q, &region); });
           },
           py::arg("points"))
-      .def(
-          "closest_point_and_region",
-          [](const Triangle& t, const V_3D& p) {
-            int region = 0;
-            const V_3D point = t.closest_point(p, &region);
-            return std::make_tuple(point, region);
-          },
-          py::arg("point"), "(point, region): region 0 inside, 1 on an edge, 2 a vertex.")
-      .def(
-          "plane_intersection",
-          [](const Triangle& t, const V_3D& normal, const V_3D& plane_point) {
-            int type = 0;
-            const std::vector<V_3D> points = t.plane_intersection(normal, plane_point, &type);
-            return std::make_tuple(point_rows(points), type);
-          },
-          py::arg("normal"), py::arg("plane_point"),
-          "(points, type): type 0 no contact, 1 cut, 2 a vertex touched, 3 an edge in the plane.")
+      .def("closest_point_and_region", with_int_answer(&Triangle::closest_point, 0),
+           py::arg("point"), "(point, region): region 0 inside, 1 on an edge, 2 a vertex.")
+      .def("plane_intersection", with_int_answer(&Triangle::plane_intersection, 0),
+           py::arg("normal"), py::arg("plane_point"),
+           "(points, type): type 0 no contact, 1 cut, 2 a vertex touched, 3 an edge in the plane.")
       .def("__repr__", [](const Triangle& t) {
         return describe(
             "Triangle", [&](int k) { return t(k); }, 3);
@@ -199,14 +181,8 @@ void bind_polygon(py::module_& module)
             return map_points(p, [&](const V_3D& q) { return polygon.closest_point(q); });
           },
           py::arg("points"))
-      .def(
-          "closest_point_and_region",
-          [](const Polygon& polygon, const V_3D& p) {
-            int region = 0;
-            const V_3D point = polygon.closest_point(p, &region);
-            return std::make_tuple(point, region);
-          },
-          py::arg("point"), "(point, region): region 0 inside, 1 on an edge, 2 a vertex.")
+      .def("closest_point_and_region", with_int_answer(&Polygon::closest_point, 0),
+           py::arg("point"), "(point, region): region 0 inside, 1 on an edge, 2 a vertex.")
       .def(
           "shortest_distance_to_point",
           [](const Polygon& polygon, const Points& p) {
@@ -214,15 +190,9 @@ void bind_polygon(py::module_& module)
                               [&](const V_3D& q) { return polygon.shortest_distance_to_point(q); });
           },
           py::arg("points"))
-      .def(
-          "plane_intersection",
-          [](const Polygon& polygon, const V_3D& normal, const V_3D& plane_point) {
-            int type = 0;
-            const std::vector<V_3D> points = polygon.plane_intersection(normal, plane_point, &type);
-            return std::make_tuple(point_rows(points), type);
-          },
-          py::arg("normal"), py::arg("plane_point"),
-          "(points, type): type 0 none, 1 cut, 2 vertices touched, 3 an edge in the plane.")
+      .def("plane_intersection", with_int_answer(&Polygon::plane_intersection, 0),
+           py::arg("normal"), py::arg("plane_point"),
+           "(points, type): type 0 none, 1 cut, 2 vertices touched, 3 an edge in the plane.")
       .def(
           "half_space_intersection",
           [](Polygon& polygon, const V_3D& normal, const V_3D& plane_point) {

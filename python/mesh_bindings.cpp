@@ -529,22 +529,16 @@ void bind_cpp_members(py::class_<Mesh_object>& c)
            py::arg("point"))
       .def("N_closest", py::overload_cast<const V_3D&, int>(&Mesh_object::N_closest, py::const_),
            py::arg("point"), py::arg("n"))
-      .def(
-          "get_closest_distance",
-          [](const Mesh_object& mesh, const V_3D& point) {
-            int k = -1;
-            const double distance = mesh.get_closest_distance(point, &k);
-            return std::make_tuple(distance, k);
-          },
-          py::arg("point"), "(distance, vertex); vertex -1 when there is none.")
-      .def(
-          "get_further_distance",
-          [](const Mesh_object& mesh, const V_3D& point) {
-            int k = -1;
-            const double distance = mesh.get_further_distance(point, &k);
-            return std::make_tuple(distance, k);
-          },
-          py::arg("point"), "(distance, vertex); vertex -1 when there is none.")
+      .def("get_closest_distance",
+           with_int_answer(
+               py::overload_cast<const V_3D&, int*>(&Mesh_object::get_closest_distance, py::const_),
+               -1),
+           py::arg("point"), "(distance, vertex); vertex -1 when there is none.")
+      .def("get_further_distance",
+           with_int_answer(
+               py::overload_cast<const V_3D&, int*>(&Mesh_object::get_further_distance, py::const_),
+               -1),
+           py::arg("point"), "(distance, vertex); vertex -1 when there is none.")
       .def("distance_to_index",
            py::overload_cast<const V_3D&, int>(&Mesh_object::distance_to_index, py::const_),
            py::arg("point"), py::arg("k_vertex"))

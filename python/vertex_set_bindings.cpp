@@ -131,22 +131,16 @@ void bind_point_set(py::module_& module)
       .def("get_middle_point", &Point_set::get_middle_point)
       .def("exist", py::overload_cast<const V_3D&, double>(&Point_set::exist, py::const_),
            py::arg("point"), py::arg("tolerance") = 0.00001)
-      .def(
-          "get_closest_distance",
-          [](const Point_set& set, const V_3D& point) {
-            int k = -1;
-            const double distance = set.get_closest_distance(point, &k);
-            return std::make_tuple(distance, k);
-          },
-          py::arg("point"), "(distance, vertex); vertex -1 when there is none.")
-      .def(
-          "get_further_distance",
-          [](const Point_set& set, const V_3D& point) {
-            int k = -1;
-            const double distance = set.get_further_distance(point, &k);
-            return std::make_tuple(distance, k);
-          },
-          py::arg("point"), "(distance, vertex); vertex -1 when there is none.")
+      .def("get_closest_distance",
+           with_int_answer(
+               py::overload_cast<const V_3D&, int*>(&Point_set::get_closest_distance, py::const_),
+               -1),
+           py::arg("point"), "(distance, vertex); vertex -1 when there is none.")
+      .def("get_further_distance",
+           with_int_answer(
+               py::overload_cast<const V_3D&, int*>(&Point_set::get_further_distance, py::const_),
+               -1),
+           py::arg("point"), "(distance, vertex); vertex -1 when there is none.")
       .def("N_closest", py::overload_cast<const V_3D&, int>(&Point_set::N_closest, py::const_),
            py::arg("point"), py::arg("n"))
       .def("get_closest_vertex",
