@@ -92,6 +92,19 @@ int Texture::load_ppm_picture(const char* name)
   return load_ppm_picture(std::string(name));
 }
 
+int Texture::set_picture(int new_Nx, int new_Ny, const std::vector<unsigned char>& rgba)
+{
+  // Below 2^31 each, so the byte count cannot overflow.
+  if (new_Nx < 1 || new_Ny < 1 ||
+      static_cast<size_t>(new_Nx) * static_cast<size_t>(new_Ny) * 4 != rgba.size())
+    quill_fail("Error in set_picture(%d,%d) with %zu bytes\n", new_Nx, new_Ny, rgba.size());
+  data = rgba;
+  Nx = new_Nx;
+  Ny = new_Ny;
+  depth = 4;
+  return 0;
+}
+
 int Texture::export_ppm(const std::string& name)
 {
   if (data.empty())

@@ -38,6 +38,11 @@ public:
   int load_ppm_picture(const std::string& name);
   int load_ppm_picture(const char* name);
 
+  // Drops the held picture and holds the given one instead, as a PPM load would (depth 4):
+  // rgba is Nx * Ny pixels of 4 bytes R, G, B, A in file order. Returns 0; sizes below 1 or a
+  // pixel array of another length end the program.
+  int set_picture(int new_Nx, int new_Ny, const std::vector<unsigned char>& rgba);
+
   // Writes the picture to name + ".ppm"; returns the result of closing the file, or -1 when
   // the file cannot be created.
   int export_ppm(const std::string& name);

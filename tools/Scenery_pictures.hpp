@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <string>
 #include <vector>
 
 struct Rgb {
@@ -49,22 +48,6 @@ struct Picture {
     for (const Rgb& c : pixels)
       sum = {sum.r + c.r, sum.g + c.g, sum.b + c.b};
     return scaled(sum, 1.0 / pixels.size());
-  }
-
-  // Plain PPM (P3) text: a comment, the sizes, 255, then five pixels to a line.
-  std::string ppm(const std::string& comment) const
-  {
-    std::string text = "P3\n# " + comment + "\n" + std::to_string(width) + " " +
-                       std::to_string(height) + "\n255\n";
-    auto byte = [](double v) {
-      return std::to_string(std::clamp(int(std::lround(v * 255)), 0, 255));
-    };
-    for (size_t k = 0; k < pixels.size(); ++k) {
-      const Rgb& c = pixels[k];
-      text += byte(c.r) + " " + byte(c.g) + " " + byte(c.b);
-      text += (k % 5 == 4 || k + 1 == pixels.size()) ? "\n" : " ";
-    }
-    return text;
   }
 };
 

@@ -1,15 +1,20 @@
 // make_data OUTDIR: writes the demo's data, generated from code and the same on every run:
 // OUTDIR/meshes/dragon_0.off .. dragon_7.off (one creature at eight levels of detail, level 0
 // the finest), OUTDIR/meshes/textured_quad.obj (the unit square with texture coordinates) and
-// the six skybox and ground pictures OUTDIR/textures/XN.ppm .. YP.ppm. Each mesh is checked to
-// be closed, two-manifold and facing outwards before it is written; the program ends with
-// status 1 if one is not.
+// the six skybox and ground pictures OUTDIR/textures/XN.ppm .. YP.ppm. The meshes and pictures
+// are written by the library's own writers (Mesh_object::save_off_file, Texture::export_ppm),
+// so they are what the library writes; only the date line of the mesh files changes between
+// runs. Each mesh is checked to be closed, two-manifold and facing outwards before it is
+// written; the program ends with status 1 if one is not.
+#include "mesh/Mesh_object.hpp"
+#include "render/Texture.hpp"
 #include "tools/Dragon_shape.hpp"
 #include "tools/Edge_collapse.hpp"
 #include "tools/Scenery_pictures.hpp"
 #include "tools/Tetra_surface.hpp"
 #include "tools/Triangle_mesh.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -39,8 +44,8 @@ const double file_scale = 0.1;
 const int ground_size = 512;
 
 // The unit square (0, 0, 0)-(1, 1, 0) with one texture pair per corner, counter-clockwise seen
-// from +z. Nothing in it but the face line may begin with f: an OBJ face reader starts a face
-// at any such word.
+// from +z. Written as text: the library's OBJ writer writes no texture pairs. Nothing in it but
+// the face line may begin with f: an OBJ face reader starts a face at any such word.
 const char* const quad_obj = "# Quillmoor textured quad: unit square in the plane z = 0\n"
                              "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
                              "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
@@ -66,23 +71,35 @@ void write_text(const std::string& path, const std::string& text)
     give_up("cannot write " + path);
 }
 
-// OFF text: a comment, the keyword, the counts, one vertex per line, then "3 a b c" per
-// triangle.
-std::string off_text(const Triangle_mesh& mesh, const std::string& comment)
+// Saved by the library's OFF writer, under the name given.
+void save_off(const Triangle_mesh& triangles, const std::string& name, const std::string& path)
 {
-  std::string text = "# " + comment + "\nOFF\n" + std::to_string(mesh.vertices.size()) + " " +
-                     std::to_string(mesh.triangle_number()) + " 0\n";
-  char line[128];
-  for (const Vec3& p : mesh.vertices) {
-    snprintf(line, sizeof line, "%.6f %.6f %.6f\n", p.x, p.y, p.z);
-    text += line;
-  }
-  for (size_t t = 0; t < mesh.triangles.size(); t += 3) {
-    snprintf(line, sizeof line, "3 %d %d %d\n", mesh.triangles[t], mesh.triangles[t + 1],
-             mesh.triangles[t + 2]);
-    text += line;
-  }
-  return text;
+  Mesh_object mesh;
+  for (const Vec3& p : triangles.vertices)
+    mesh.point_set.add_vertex(p.x, p.y, p.z);
+  for (size_t t = 0; t < triangles.triangles.size(); t += 3)
+    mesh.connectivity.add_polygon(triangles.triangles[t], triangles.triangles[t + 1],
+                                  triangles.triangles[t + 2]);
+  mesh.build_connectivity_index();
+  mesh.set_name(name);
+  mesh.save_off_file(path);
+}
+
+// Saved by the library's PPM writer as path_without_extension + ".ppm"; each colour in [0, 1]
+// becomes the nearest of 0..255.
+void save_ppm(const Picture& picture, const std::string& path_without_extension)
+{
+  std::vector<unsigned char> rgba;
+  rgba.reserve(4 * picture.pixels.size());
+  auto byte = [](double v) {
+    return static_cast<unsigned char>(std::clamp(int(std::lround(v * 255)), 0, 255));
+  };
+  for (const Rgb& c : picture.pixels)
+    rgba.insert(rgba.end(), {byte(c.r), byte(c.g), byte(c.b), 255});
+  Texture texture;
+  texture.set_picture(picture.width, picture.height, rgba);
+  if (texture.export_ppm(path_without_extension) != 0)
+    give_up("cannot write " + path_without_extension + ".ppm");
 }
 
 // The dragon's surface reduced step by step: level i has finest_triangles / level_ratio^i
@@ -113,9 +130,8 @@ void write_dragons(const std::string& folder)
               " open edges, " + std::to_string(r.repeated_edges) + " repeated edges, " +
               std::to_string(r.pinched_vertices) + " pinched vertices, volume " +
               std::to_string(r.volume));
-    std::string name = "dragon_" + std::to_string(level);
-    write_text(folder + "/" + name + ".off",
-               off_text(mesh, "Quillmoor dragon, level of detail " + std::to_string(level)));
+    save_off(mesh, "Quillmoor dragon, level of detail " + std::to_string(level),
+             folder + "/dragon_" + std::to_string(level) + ".off");
   }
 }
 
@@ -124,14 +140,12 @@ void write_dragons(const std::string& folder)
 void write_pictures(const std::string& folder)
 {
   Picture ground = meadow_picture(ground_size);
-  write_text(folder + "/YN.ppm", ground.ppm("Quillmoor ground, YN"));
+  save_ppm(ground, folder + "/YN");
   const Sky sky(ground.mean());
   std::vector<std::thread> workers;
   for (const Sky_face& face : skybox_faces())
-    workers.emplace_back([&sky, face, &folder] {
-      write_text(folder + "/" + face.name + ".ppm",
-                 sky_picture(sky, face).ppm(std::string("Quillmoor sky, ") + face.name));
-    });
+    workers.emplace_back(
+        [&sky, face, &folder] { save_ppm(sky_picture(sky, face), folder + "/" + face.name); });
   for (std::thread& w : workers)
     w.join();
 }

@@ -1,4 +1,5 @@
 #include "app/herd_simulation.hpp"
+#include "app/random_draws.hpp"
 #include "app/scene_state.hpp"
 
 #include <gtest/gtest.h>
@@ -47,13 +48,13 @@ void expect_near(const V_3D& got, const V_3D& expected, double tolerance = 1e-12
   EXPECT_NEAR(got.z, expected.z, tolerance);
 }
 
-// The raw rand() values that follow srand(seed), reduced to [0, 1).
+// The first n values of get_rand() after srand(seed); the generator is seeded again after them.
 std::vector<double> draws_after(unsigned int seed, int n)
 {
   srand(seed);
   std::vector<double> draws;
   for (int i = 0; i < n; ++i)
-    draws.push_back((rand() % 50000) / 50000.0);
+    draws.push_back(get_rand());
   srand(seed);
   return draws;
 }

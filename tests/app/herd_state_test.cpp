@@ -57,25 +57,24 @@ TEST(Random_draws, ReduceEachRandModulo50000)
 TEST(Herd_state, FortyMembersOnTheGroundFromFourDrawsEach)
 {
   srand(1);
-  std::vector<int> raw;
+  std::vector<double> centred;
   for (int i = 0; i < 4 * 40 + 1; ++i)
-    raw.push_back(rand());
+    centred.push_back(get_centered_rand());
   srand(1);
   init_herd();
 
   ASSERT_EQ(v_position.size(), 40u);
   ASSERT_EQ(v_speed.size(), 40u);
   ASSERT_EQ(v_acceleration.size(), 40u);
-  auto centred = [&](int k) { return 2 * ((raw[k] % 50000) / 50000.0) - 1; };
   for (int i = 0; i < 40; ++i) {
     SCOPED_TRACE(i);
     // Position: z from the first draw, x from the second; speed: z third, x fourth.
-    EXPECT_EQ(v_position[i].x, 10 * centred(4 * i + 1));
+    EXPECT_EQ(v_position[i].x, 10 * centred[4 * i + 1]);
     EXPECT_EQ(v_position[i].y, 0);
-    EXPECT_EQ(v_position[i].z, 10 * centred(4 * i));
-    EXPECT_EQ(v_speed[i].x, centred(4 * i + 3));
+    EXPECT_EQ(v_position[i].z, 10 * centred[4 * i]);
+    EXPECT_EQ(v_speed[i].x, centred[4 * i + 3]);
     EXPECT_EQ(v_speed[i].y, 0);
-    EXPECT_EQ(v_speed[i].z, centred(4 * i + 2));
+    EXPECT_EQ(v_speed[i].z, centred[4 * i + 2]);
     for (double p : {v_position[i].x, v_position[i].z}) {
       EXPECT_GE(p, -10);
       EXPECT_LT(p, 10);
@@ -84,7 +83,7 @@ TEST(Herd_state, FortyMembersOnTheGroundFromFourDrawsEach)
     EXPECT_EQ(v_acceleration[i].y, 0);
     EXPECT_EQ(v_acceleration[i].z, 0);
   }
-  EXPECT_EQ(rand(), raw[160]) << "not exactly four draws per member";
+  EXPECT_EQ(get_centered_rand(), centred[160]) << "not exactly four draws per member";
 }
 
 TEST(Herd_state, SameSeedSameHerdOtherSeedOtherHerd)

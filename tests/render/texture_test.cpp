@@ -228,6 +228,49 @@ TEST_F(Texture_file_test, ExportWritesP3AndReadsBackUnchanged)
   EXPECT_EQ(pixels_of(back), pixels_of(big));
 }
 
+TEST_F(Texture_file_test, SetPictureReplacesTheHeldOneAndExportsLikeALoadedOne)
+{
+  Texture loaded;
+  loaded.load_ppm_picture(write("big.ppm", picture_text(5, 3)));
+  const std::vector<int> expected = pixels_of(loaded);
+
+  Texture t;
+  t.load_ppm_picture(write("two.ppm", "P3\n2 1\n255\n255 0 0 0 0 255\n"));
+  EXPECT_EQ(t.set_picture(5, 3, std::vector<unsigned char>(expected.begin(), expected.end())), 0);
+  EXPECT_EQ(t.get_Nx(), 5);
+  EXPECT_EQ(t.get_Ny(), 3);
+  EXPECT_EQ(t.get_depth(), 4);
+  EXPECT_EQ(pixels_of(t), expected);
+  EXPECT_EQ(t.export_ppm(dir + "/set"), 0);
+  EXPECT_EQ(loaded.export_ppm(dir + "/loaded"), 0);
+  // The same file but for the comment line, which names the file.
+  auto after_comment = [&](const std::string& name) {
+    const std::string text = read_file(dir + "/" + name + ".ppm");
+    return text.substr(text.find("\n5 3\n"));
+  };
+  EXPECT_EQ(after_comment("set"), after_comment("loaded"));
+}
+
+TEST(Texture, SetPictureNeedsPositiveSizesAndFourBytesAPixel)
+{
+  const struct {
+    int nx, ny;
+    size_t bytes;
+    const char* message;
+  } cases[] = {
+      {0, 1, 0, "Error in set_picture(0,1) with 0 bytes\n"},
+      {2, -1, 8, "Error in set_picture(2,-1) with 8 bytes\n"},
+      {2, 1, 7, "Error in set_picture(2,1) with 7 bytes\n"},
+      {2, 1, 12, "Error in set_picture(2,1) with 12 bytes\n"},
+      {65536, 65536, 16, "Error in set_picture(65536,65536) with 16 bytes\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    Texture t;
+    EXPECT_FAILS_WITH(t.set_picture(c.nx, c.ny, std::vector<unsigned char>(c.bytes)), c.message);
+  }
+}
+
 TEST_F(Texture_file_test, FileNamesOfAnyLength)
 {
   std::string name = dir + "/" + std::string(200, 'n');

@@ -1,4 +1,6 @@
 // The demo's generated data (build/data), read with the library's own readers.
+#include "app/scene_state.hpp"
+#include "app/skybox.hpp"
 #include "mesh/Mesh_object.hpp"
 #include "mesh/Mesh_object_loader.hpp"
 #include "render/Texture.hpp"
@@ -178,45 +180,22 @@ TEST(Data_files, TexturedQuadIsTheUnitSquareWithItsOwnCorners)
 
 TEST(Data_files, FacePlacesMatchTheSkyboxBuiltFromTheQuad)
 {
-  // The demo's skybox: each face is the quad turned, moved and stretched; a corner with
-  // texture pair (s, v) is drawn with texture coordinate (s, 1 - v), so it shows the
-  // picture's point u = s, t = 1 - v.
-  std::string path = data + "/meshes/textured_quad.obj";
-  Mesh_object_loader loader;
-  auto quad = [&] {
-    Mesh_object m;
-    m.load_obj_file(path);
-    return m;
-  };
-  const V_3D y_axis(0, 1, 0), x_axis(1, 0, 0);
-  const double Lx = 230.0, Ly = 12.0;
-  std::map<std::string, Mesh_object> face;
-  face["XN"] = quad();
-  face["ZP"] = quad();
-  face["ZP"].rotate_centered(y_axis, 3.14159);
-  face["ZP"].rotate(y_axis, 1.570795);
-  face["ZN"] = quad();
-  face["ZN"].rotate(y_axis, 1.570795);
-  face["ZN"].translate(V_3D(1, 0, 0));
-  face["XP"] = quad();
-  face["XP"].translate(V_3D(0, 0, -1));
-  face["YP"] = quad();
-  face["YP"].rotate(x_axis, 1.570795);
-  for (const char* wall : {"XN", "XP", "ZN", "ZP"}) {
-    face[wall].translate(-0.5, -0.01, 0.5);
-    face[wall].scale(Lx, Ly, Lx);
-  }
-  face["YP"].translate(-0.5, 0, -0.5);
-  face["YP"].scale(Lx, 1.0, Lx);
-  face["YP"].translate(0, 0.99 * Ly, 0);
-
+  // The demo's skybox faces built from the generated quad, each named after the picture
+  // load_skybox gives it. A corner with texture pair (s, v) is drawn with texture coordinate
+  // (s, 1 - v), so it shows the picture's point u = s, t = 1 - v.
+  ASSERT_EQ(build_skybox_faces((data + "/meshes/textured_quad.obj").c_str()), 0);
+  const std::map<std::string, const Mesh_object*> face = {{"XN", &skybox_forward},
+                                                          {"ZP", &skybox_left},
+                                                          {"ZN", &skybox_right},
+                                                          {"XP", &skybox_backward},
+                                                          {"YP", &skybox_up}};
   for (const Sky_face& f : skybox_faces()) {
     SCOPED_TRACE(f.name);
-    Mesh_object& m = face.at(f.name);
-    loader.load_obj_texture(path.c_str(), &m);
+    const Mesh_object& m = *face.at(f.name);
+    ASSERT_EQ(m.get_texture_polygon_number(), 1);
     for (int k = 0; k < 4; ++k) {
       double s = 0, v = 0;
-      m.get_intermediate_texture(0, k, &s, &v);
+      EXPECT_EQ(m.get_intermediate_texture(0, k, &s, &v), 0);
       Vec3 expected = vec(m.get_vertex_v3d(0, k));
       Vec3 got = f.point(s, 1 - v);
       EXPECT_LT(length(got - expected), 0.01) << k;
