@@ -2,6 +2,8 @@
 #include "app/random_draws.hpp"
 #include "app/scene_state.hpp"
 
+#include "shared_fixtures.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -41,13 +43,6 @@ protected:
   }
 };
 
-void expect_near(const V_3D& got, const V_3D& expected, double tolerance = 1e-12)
-{
-  EXPECT_NEAR(got.x, expected.x, tolerance);
-  EXPECT_NEAR(got.y, expected.y, tolerance);
-  EXPECT_NEAR(got.z, expected.z, tolerance);
-}
-
 // The first n values of get_rand() after srand(seed); the generator is seeded again after them.
 std::vector<double> draws_after(unsigned int seed, int n)
 {
@@ -69,13 +64,13 @@ TEST_F(Herd_tick, UnsteeredMembersIntegrateWithDamping)
   advance_herd();
 
   // A lone member with no acceleration moves by 0.009 * speed.
-  expect_near(v_speed[0], speed);
-  expect_near(v_position[0], 0.009 * speed);
-  expect_near(v_acceleration[0], V_3D(0, 0, 0));
+  expect_near(v_speed[0], speed, 1e-12);
+  expect_near(v_position[0], 0.009 * speed, 1e-12);
+  expect_near(v_acceleration[0], V_3D(0, 0, 0), 1e-12);
   // An acceleration a adds 0.01 a to the speed first, then decays to 0.9 a.
-  expect_near(v_speed[1], speed + 0.01 * acceleration);
-  expect_near(v_position[1], V_3D(10, 0, 0) + 0.009 * (speed + 0.01 * acceleration));
-  expect_near(v_acceleration[1], 0.9 * acceleration);
+  expect_near(v_speed[1], speed + 0.01 * acceleration, 1e-12);
+  expect_near(v_position[1], V_3D(10, 0, 0) + 0.009 * (speed + 0.01 * acceleration), 1e-12);
+  expect_near(v_acceleration[1], 0.9 * acceleration, 1e-12);
   EXPECT_EQ(navigator.get_counter(), 1);
 }
 
@@ -175,7 +170,7 @@ TEST_F(Herd_tick, RandomDrawsFollowMemberOrder)
   advance_herd();
 
   // Member 0: r1 = r[0] > 0.7, then r2 = r[1] for z and r3 = r[2] for x.
-  expect_near(v_acceleration[0], (0.9 * a0) / 2.0 + V_3D(2 * r[2] - 1, 0, 2 * r[1] - 1));
+  expect_near(v_acceleration[0], (0.9 * a0) / 2.0 + V_3D(2 * r[2] - 1, 0, 2 * r[1] - 1), 1e-12);
   // Member 1: r1 = r[3], no impulse; the pull draws u = r[4].
   expect_near(v_acceleration[1], V_3D(-r[4], 0, 0), 1e-6);
   // Member 2: r1 = r[5], impulse with r[6] and r[7], lost to the pull with u = r[8].
@@ -199,7 +194,7 @@ TEST_F(Herd_tick, ImpulsesOnlyInFramesThatAreMultiplesOfTwentyFive)
     place({{V_3D(0, 0, 0), V_3D(0, 0, 0), V_3D(0, 0, 0)}}, c.frame);
     advance_herd();
     const V_3D expected = c.impulse_frame ? V_3D(2 * r[2] - 1, 0, 2 * r[1] - 1) : V_3D(0, 0, 0);
-    expect_near(v_acceleration[0], expected);
+    expect_near(v_acceleration[0], expected, 1e-12);
     EXPECT_EQ(rand() % 50000 / 50000.0, r[c.impulse_frame ? 3 : 0]);
   }
 }

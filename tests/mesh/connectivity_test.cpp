@@ -1,6 +1,7 @@
 #include "mesh/Connectivity.hpp"
 
 #include "failure.hpp"
+#include "shared_fixtures.hpp"
 
 #include <cstdio>
 #include <functional>
@@ -11,8 +12,6 @@
 namespace
 {
 
-using Polygons = std::vector<std::vector<int>>;
-
 Connectivity built(const Polygons& polygons)
 {
   Connectivity c;
@@ -20,11 +19,6 @@ Connectivity built(const Polygons& polygons)
     c.add_polygon(p);
   c.build_all_index();
   return c;
-}
-
-std::vector<int> index_of(const Connectivity& c)
-{
-  return std::vector<int>(c.get_index(), c.get_index() + c.size_index());
 }
 
 // Every derived table, read through the accessors.
@@ -64,14 +58,6 @@ void expect_tables(const Connectivity& c, const Tables& expected)
   EXPECT_EQ(t.vertex_number, expected.vertex_number);
   EXPECT_EQ(t.one_ring, expected.one_ring);
   EXPECT_EQ(t.polygon_ring, expected.polygon_ring);
-}
-
-Polygons polygons_of(const Connectivity& c)
-{
-  Polygons polygons;
-  for (int k = 0; k < c.polygon_number(); ++k)
-    polygons.push_back(c.get_index_of_polygon(k));
-  return polygons;
 }
 
 std::string written(const Connectivity& c)
@@ -283,9 +269,7 @@ TEST(Connectivity, RingOfAVertexInManyPolygonsFollowsDiscoveryOrder)
   // Vertex 0 is the tip of a fan of 50 triangles, met again by the same triangles turned
   // over, then by one more: its ring is far longer than a short one and takes each neighbour
   // once, in the order it was first met.
-  Polygons fan;
-  for (int i = 1; i <= 50; ++i)
-    fan.push_back({0, i, i + 1});
+  Polygons fan = fan_triangles(50);
   for (int i = 50; i >= 1; --i)
     fan.push_back({0, i + 1, i});
   fan.push_back({0, 60, 61});

@@ -1,5 +1,7 @@
 #include "mesh/Mesh_object.hpp"
 
+#include "shared_fixtures.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,13 +12,6 @@
 
 namespace
 {
-
-void expect_near(const V_3D& actual, const V_3D& expected, double tolerance)
-{
-  EXPECT_NEAR(actual.x, expected.x, tolerance);
-  EXPECT_NEAR(actual.y, expected.y, tolerance);
-  EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
 
 V_3D centroid(const Mesh_object& mesh, int k_polygon)
 {

@@ -1,6 +1,7 @@
 #include "mesh/Mesh_object.hpp"
 
 #include "failure.hpp"
+#include "shared_fixtures.hpp"
 
 #include <vector>
 
@@ -55,23 +56,14 @@ std::vector<double> stored_colors(const Mesh_object& mesh)
 
 Mesh_object one_triangle()
 {
-  Mesh_object mesh;
-  mesh.add_vertex(0, 0, 0);
-  mesh.add_vertex(1, 0, 0);
-  mesh.add_vertex(0, 1, 0);
-  mesh.add_polygon(0, 1, 2);
-  mesh.build_connectivity_index();
-  return mesh;
+  return mesh_of({V_3D(0, 0, 0), V_3D(1, 0, 0), V_3D(0, 1, 0)}, {{0, 1, 2}});
 }
 
 // Triangles (0, 1, 2) and (0, 2, 3) on 4 vertices.
 Mesh_object two_triangles()
 {
-  Mesh_object mesh = one_triangle();
-  mesh.add_vertex(-1, 0, 0);
-  mesh.add_polygon(0, 2, 3);
-  mesh.build_connectivity_index();
-  return mesh;
+  return mesh_of({V_3D(0, 0, 0), V_3D(1, 0, 0), V_3D(0, 1, 0), V_3D(-1, 0, 0)},
+                 {{0, 1, 2}, {0, 2, 3}});
 }
 
 TEST(MeshObjectColor, FillColorGivesEveryVertexTheColour)

@@ -1,6 +1,7 @@
 #include "mesh/Mesh_object.hpp"
 
 #include "failure.hpp"
+#include "shared_fixtures.hpp"
 
 #include <cmath>
 #include <string>
@@ -20,21 +21,11 @@ Mesh_object cube()
 
 Mesh_object triangle(const V_3D& a, const V_3D& b, const V_3D& c)
 {
-  Mesh_object mesh;
-  mesh.add_vertex(a);
-  mesh.add_vertex(b);
-  mesh.add_vertex(c);
-  mesh.add_polygon(0, 1, 2);
-  mesh.build_connectivity_index();
-  return mesh;
+  return mesh_of({a, b, c}, {{0, 1, 2}});
 }
 
-void expect_near(const V_3D& actual, const V_3D& expected, double tolerance = 1e-6)
-{
-  EXPECT_NEAR(actual.x, expected.x, tolerance);
-  EXPECT_NEAR(actual.y, expected.y, tolerance);
-  EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
+// Close enough for normals computed from single-precision vertices.
+const double tolerance = 1e-6;
 
 // The inward face normals of the cube of set_cube, in polygon order.
 const V_3D cube_face_normal[6] = {V_3D(0, 0, 1),  V_3D(1, 0, 0), V_3D(0, 0, -1),
@@ -52,27 +43,21 @@ TEST(MeshObjectNormals, TriangleFollowsTheRightHandRule)
   Mesh_object counter_clockwise = triangle(V_3D(0, 0, 0), V_3D(1, 0, 0), V_3D(0, 1, 0));
   EXPECT_EQ(counter_clockwise.build_normal_per_polygon(), 0);
   EXPECT_EQ(counter_clockwise.normal_type(), 1);
-  expect_near(counter_clockwise.get_polygon_normal(0), V_3D(0, 0, 1));
+  expect_near(counter_clockwise.get_polygon_normal(0), V_3D(0, 0, 1), tolerance);
   Mesh_object clockwise = triangle(V_3D(0, 0, 0), V_3D(0, 1, 0), V_3D(1, 0, 0));
   clockwise.build_normal_per_polygon();
-  expect_near(clockwise.get_polygon_normal(0), V_3D(0, 0, -1));
+  expect_near(clockwise.get_polygon_normal(0), V_3D(0, 0, -1), tolerance);
 }
 
 TEST(MeshObjectNormals, OnlyTheFirstThreeCornersCount)
 {
-  Mesh_object mesh;
-  mesh.add_vertex(0, 0, 0);
-  mesh.add_vertex(2, 0, 0);
-  mesh.add_vertex(0, 3, 0);
-  mesh.add_vertex(0, 0, 5);
-  mesh.add_vertex(1, 1, 1);
-  mesh.add_vertex(4, 4, 4);
-  mesh.add_polygon(0, 1, 2, 3); // not planar
-  mesh.add_polygon(0, 4, 5);    // collinear corners
-  mesh.build_connectivity_index();
+  Mesh_object mesh = mesh_of(
+      {V_3D(0, 0, 0), V_3D(2, 0, 0), V_3D(0, 3, 0), V_3D(0, 0, 5), V_3D(1, 1, 1), V_3D(4, 4, 4)},
+      {{0, 1, 2, 3}, // not planar
+       {0, 4, 5}});  // collinear corners
   mesh.build_normal_per_polygon();
-  expect_near(mesh.get_polygon_normal(0), V_3D(0, 0, 1));
-  expect_near(mesh.get_polygon_normal(1), V_3D(0, 0, 1));
+  expect_near(mesh.get_polygon_normal(0), V_3D(0, 0, 1), tolerance);
+  expect_near(mesh.get_polygon_normal(1), V_3D(0, 0, 1), tolerance);
 }
 
 TEST(MeshObjectNormals, CubePerPolygonAndPerVertex)
@@ -81,7 +66,7 @@ TEST(MeshObjectNormals, CubePerPolygonAndPerVertex)
   mesh.build_normal_per_polygon();
   for (int p = 0; p < 6; ++p) {
     SCOPED_TRACE(p);
-    expect_near(mesh.get_polygon_normal(p), cube_face_normal[p]);
+    expect_near(mesh.get_polygon_normal(p), cube_face_normal[p], tolerance);
   }
   EXPECT_EQ(mesh.v_parameter[0].size_double(0), 18);
 
@@ -91,10 +76,10 @@ TEST(MeshObjectNormals, CubePerPolygonAndPerVertex)
   EXPECT_EQ(mesh.v_parameter[0].size_double(0), 24);
   for (int i = 0; i < 8; ++i) {
     SCOPED_TRACE(i);
-    expect_near(mesh.get_vertex_normal(i), cube_vertex_normal(mesh, i));
+    expect_near(mesh.get_vertex_normal(i), cube_vertex_normal(mesh, i), tolerance);
   }
   // Corner 2 of polygon 3 (2, 1, 5, 6) is vertex 5.
-  expect_near(mesh.get_vertex_normal(3, 2), cube_vertex_normal(mesh, 5));
+  expect_near(mesh.get_vertex_normal(3, 2), cube_vertex_normal(mesh, 5), tolerance);
 }
 
 TEST(MeshObjectNormals, CreaseAngleUnitsAndAllOrNothingSmoothing)
@@ -114,8 +99,8 @@ TEST(MeshObjectNormals, CreaseAngleUnitsAndAllOrNothingSmoothing)
     for (int p = 0; p < 6; ++p)
       for (int k = 0; k < 4; ++k)
         expect_near(mesh.get_polygon_and_vertex_normal(p, k),
-                    c.smooth ? cube_vertex_normal(mesh, mesh.get_index(p, k))
-                             : cube_face_normal[p]);
+                    c.smooth ? cube_vertex_normal(mesh, mesh.get_index(p, k)) : cube_face_normal[p],
+                    tolerance);
   }
 }
 
@@ -124,28 +109,23 @@ TEST(MeshObjectNormals, OneSharpPairMakesTheWholeVertexFlat)
   // Three triangles around vertex 0: polygon 1 tilted by 20 degrees from polygon 0 about the
   // y axis, polygon 2 standing at 90 degrees.
   const double s = std::sin(20 * M_PI / 180), c = std::cos(20 * M_PI / 180);
-  Mesh_object mesh;
-  mesh.add_vertex(0, 0, 0);
-  mesh.add_vertex(1, 0, 0);
-  mesh.add_vertex(0, 1, 0);
-  mesh.add_vertex(-c, 0, s);
-  mesh.add_vertex(0, 0, 1);
-  mesh.add_polygon(0, 1, 2); // normal (0, 0, 1)
-  mesh.add_polygon(0, 2, 3); // normal (s, 0, c)
-  mesh.add_polygon(0, 4, 1); // normal (0, 1, 0)
-  mesh.build_connectivity_index();
+  Mesh_object mesh =
+      mesh_of({V_3D(0, 0, 0), V_3D(1, 0, 0), V_3D(0, 1, 0), V_3D(-c, 0, s), V_3D(0, 0, 1)},
+              {{0, 1, 2},   // normal (0, 0, 1)
+               {0, 2, 3},   // normal (s, 0, c)
+               {0, 4, 1}}); // normal (0, 1, 0)
   mesh.build_normal_intermediate(45);
   EXPECT_EQ(mesh.v_parameter[0].get_int(1).get_vector(), (std::vector<int>{0, 3, 6}));
   // Vertex 0 sees the 90 degree pair: all its corners stay flat, polygons 0 and 1 included.
-  expect_near(mesh.get_polygon_and_vertex_normal(0, 0), V_3D(0, 0, 1));
-  expect_near(mesh.get_polygon_and_vertex_normal(1, 0), V_3D(s, 0, c));
-  expect_near(mesh.get_polygon_and_vertex_normal(2, 0), V_3D(0, 1, 0));
+  expect_near(mesh.get_polygon_and_vertex_normal(0, 0), V_3D(0, 0, 1), tolerance);
+  expect_near(mesh.get_polygon_and_vertex_normal(1, 0), V_3D(s, 0, c), tolerance);
+  expect_near(mesh.get_polygon_and_vertex_normal(2, 0), V_3D(0, 1, 0), tolerance);
   // Vertex 2 lies in polygons 0 and 1 only, within 45 degrees: smooth, halfway between.
   const V_3D halfway(std::sin(10 * M_PI / 180), 0, std::cos(10 * M_PI / 180));
-  expect_near(mesh.get_polygon_and_vertex_normal(0, 2), halfway);
-  expect_near(mesh.get_polygon_and_vertex_normal(1, 1), halfway);
+  expect_near(mesh.get_polygon_and_vertex_normal(0, 2), halfway, tolerance);
+  expect_near(mesh.get_polygon_and_vertex_normal(1, 1), halfway, tolerance);
   // Vertex 3 lies in polygon 1 alone.
-  expect_near(mesh.get_polygon_and_vertex_normal(1, 2), V_3D(s, 0, c));
+  expect_near(mesh.get_polygon_and_vertex_normal(1, 2), V_3D(s, 0, c), tolerance);
 }
 
 TEST(MeshObjectNormals, CreaseTestAtAVertexOfManyEqualNormals)
@@ -153,15 +133,13 @@ TEST(MeshObjectNormals, CreaseTestAtAVertexOfManyEqualNormals)
   // Vertex 0 is the tip of a fan of 40 triangles in the plane z = 0 (polygons 0 to 39, one
   // normal 40 times) and of one standing triangle (polygon 40, normal (0, 1, 0)). Vertex 20
   // lies in polygons 18 and 19 only.
-  Mesh_object mesh;
-  mesh.add_vertex(0, 0, 0);
+  std::vector<V_3D> vertices = {V_3D(0, 0, 0)};
   for (int i = 0; i <= 40; ++i)
-    mesh.add_vertex(std::cos(i * 0.05), std::sin(i * 0.05), 0);
-  mesh.add_vertex(0, 0, 1);
-  for (int i = 1; i <= 40; ++i)
-    mesh.add_polygon(0, i, i + 1);
-  mesh.add_polygon(0, 42, 1);
-  mesh.build_connectivity_index();
+    vertices.push_back(V_3D(std::cos(i * 0.05), std::sin(i * 0.05), 0));
+  vertices.push_back(V_3D(0, 0, 1));
+  Polygons polygons = fan_triangles(40);
+  polygons.push_back({0, 42, 1});
+  Mesh_object mesh = mesh_of(vertices, polygons);
   const V_3D up(0, 0, 1), side(0, 1, 0);
   const V_3D smooth = V_3D(0, 1, 40) / std::sqrt(1601.0);
   // At 45 degrees (and at any negative angle) the one sharp pair flattens every corner of
@@ -174,10 +152,10 @@ TEST(MeshObjectNormals, CreaseTestAtAVertexOfManyEqualNormals)
     SCOPED_TRACE(c.angle);
     mesh.build_normal_intermediate(c.angle);
     for (int p = 0; p < 40; ++p)
-      expect_near(mesh.get_polygon_and_vertex_normal(p, 0), c.flat_tip ? up : smooth);
-    expect_near(mesh.get_polygon_and_vertex_normal(40, 0), c.flat_tip ? side : smooth);
-    expect_near(mesh.get_polygon_and_vertex_normal(18, 2), up);
-    expect_near(mesh.get_polygon_and_vertex_normal(19, 1), up);
+      expect_near(mesh.get_polygon_and_vertex_normal(p, 0), c.flat_tip ? up : smooth, tolerance);
+    expect_near(mesh.get_polygon_and_vertex_normal(40, 0), c.flat_tip ? side : smooth, tolerance);
+    expect_near(mesh.get_polygon_and_vertex_normal(18, 2), up, tolerance);
+    expect_near(mesh.get_polygon_and_vertex_normal(19, 1), up, tolerance);
   }
 }
 
@@ -185,13 +163,13 @@ TEST(MeshObjectNormals, CreaseTestAtTheTipOfACone)
 {
   // A low cone of 24 triangles whose normals lean 0.3 radians from the axis: opposite faces
   // are 0.6 radians apart, the others less. Just below 0.6 the tip is flat, just above smooth.
-  Mesh_object mesh;
-  mesh.add_vertex(0, 0, std::tan(0.3) * std::cos(M_PI / 24));
-  for (int i = 0; i < 24; ++i)
-    mesh.add_vertex(std::cos(i * M_PI / 12), std::sin(i * M_PI / 12), 0);
-  for (int i = 0; i < 24; ++i)
-    mesh.add_polygon(0, 1 + i, 1 + (i + 1) % 24);
-  mesh.build_connectivity_index();
+  std::vector<V_3D> vertices = {V_3D(0, 0, std::tan(0.3) * std::cos(M_PI / 24))};
+  Polygons polygons;
+  for (int i = 0; i < 24; ++i) {
+    vertices.push_back(V_3D(std::cos(i * M_PI / 12), std::sin(i * M_PI / 12), 0));
+    polygons.push_back({0, 1 + i, 1 + (i + 1) % 24});
+  }
+  Mesh_object mesh = mesh_of(vertices, polygons);
   Mesh_object flat = mesh;
   flat.build_normal_per_polygon();
   for (double angle : {0.59, 0.61, 0.7}) {
@@ -199,7 +177,7 @@ TEST(MeshObjectNormals, CreaseTestAtTheTipOfACone)
     mesh.build_normal_intermediate(angle);
     for (int p = 0; p < 24; ++p)
       expect_near(mesh.get_polygon_and_vertex_normal(p, 0),
-                  angle < 0.6 ? flat.get_polygon_normal(p) : V_3D(0, 0, 1));
+                  angle < 0.6 ? flat.get_polygon_normal(p) : V_3D(0, 0, 1), tolerance);
   }
 }
 
@@ -207,21 +185,16 @@ TEST(MeshObjectNormals, IsolatedOrCancellingVertexGetsZUp)
 {
   // Triangles in the x = 0 plane. Vertex 3 is in no polygon; vertex 4 lies only in two
   // triangles of opposite orientation.
-  Mesh_object mesh;
-  mesh.add_vertex(0, 0, 0);
-  mesh.add_vertex(0, 1, 0);
-  mesh.add_vertex(0, 0, 1);
-  mesh.add_vertex(5, 5, 5);
-  mesh.add_vertex(0, 1, 1);
-  mesh.add_polygon(1, 4, 2); // normal (1, 0, 0)
-  mesh.add_polygon(1, 2, 4); // normal (-1, 0, 0)
-  mesh.add_polygon(0, 1, 2); // normal (1, 0, 0)
-  mesh.build_connectivity_index();
+  Mesh_object mesh =
+      mesh_of({V_3D(0, 0, 0), V_3D(0, 1, 0), V_3D(0, 0, 1), V_3D(5, 5, 5), V_3D(0, 1, 1)},
+              {{1, 4, 2},   // normal (1, 0, 0)
+               {1, 2, 4},   // normal (-1, 0, 0)
+               {0, 1, 2}}); // normal (1, 0, 0)
   mesh.build_normal_per_vertex();
-  expect_near(mesh.get_vertex_normal(0), V_3D(1, 0, 0));
-  expect_near(mesh.get_vertex_normal(1), V_3D(1, 0, 0));
-  expect_near(mesh.get_vertex_normal(3), V_3D(0, 0, 1));
-  expect_near(mesh.get_vertex_normal(4), V_3D(0, 0, 1));
+  expect_near(mesh.get_vertex_normal(0), V_3D(1, 0, 0), tolerance);
+  expect_near(mesh.get_vertex_normal(1), V_3D(1, 0, 0), tolerance);
+  expect_near(mesh.get_vertex_normal(3), V_3D(0, 0, 1), tolerance);
+  expect_near(mesh.get_vertex_normal(4), V_3D(0, 0, 1), tolerance);
 }
 
 TEST(MeshObjectNormals, PerVertexIsTheNormalisedSumOverThePolygonRing)
@@ -346,7 +319,7 @@ TEST(MeshObjectNormals, GettersNoticeAChangedMeshThroughTheirSizeTests)
                     "Error in get_polygon_and_vertex_normal(5,4), recored normal have size 72 "
                     "and not 24\n");
   // The corner number is not tested against the polygon's size, only against the array.
-  expect_near(per_corner.get_polygon_and_vertex_normal(0, 4), cube_face_normal[1]);
+  expect_near(per_corner.get_polygon_and_vertex_normal(0, 4), cube_face_normal[1], tolerance);
   per_corner.add_polygon(0, 1, 2);
   per_corner.build_connectivity_index();
   EXPECT_FAILS_WITH(per_corner.get_polygon_and_vertex_normal(0, 0),
@@ -370,11 +343,11 @@ TEST(MeshObjectNormals, SetVertexNormalStoresTheVectorAsGiven)
   Mesh_object mesh = cube();
   mesh.build_normal_per_vertex();
   EXPECT_EQ(mesh.set_vertex_normal(6, V_3D(0, 0, 5)), 0);
-  expect_near(mesh.get_vertex_normal(6), V_3D(0, 0, 5));
+  expect_near(mesh.get_vertex_normal(6), V_3D(0, 0, 5), tolerance);
   // Corner 3 of polygon 0 (0, 1, 2, 3) is vertex 3.
   EXPECT_EQ(mesh.set_vertex_normal(0, 3, V_3D(1, 2, 3)), 0);
-  expect_near(mesh.get_vertex_normal(3), V_3D(1, 2, 3));
-  expect_near(mesh.get_vertex_normal(2), cube_vertex_normal(mesh, 2));
+  expect_near(mesh.get_vertex_normal(3), V_3D(1, 2, 3), tolerance);
+  expect_near(mesh.get_vertex_normal(2), cube_vertex_normal(mesh, 2), tolerance);
 }
 
 TEST(MeshObjectNormals, RebuildingReplacesOnlyTheNormalSlot)

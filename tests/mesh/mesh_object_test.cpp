@@ -1,26 +1,13 @@
 #include "mesh/Mesh_object.hpp"
 
 #include "failure.hpp"
+#include "shared_fixtures.hpp"
 
 #include <string>
 #include <vector>
 
 namespace
 {
-
-// Two triangles (0, 1, 2) and (0, 2, 3) over the unit square in the z = 0 plane.
-Mesh_object square()
-{
-  Mesh_object mesh;
-  mesh.add_vertex(0, 0, 0);
-  mesh.add_vertex(1, 0, 0);
-  mesh.add_vertex(1, 1, 0);
-  mesh.add_vertex(0, 1, 0);
-  mesh.add_polygon(0, 1, 2);
-  mesh.add_polygon(0, 2, 3);
-  mesh.build_connectivity_index();
-  return mesh;
-}
 
 // Three slots, each with its type code in integer list 0 and one real value.
 void give_attributes(Mesh_object& mesh)
@@ -55,7 +42,7 @@ TEST(MeshObject, NewMeshIsEmptyAndUnnamed)
 
 TEST(MeshObject, DestroyForgetsEverything)
 {
-  Mesh_object mesh = square();
+  Mesh_object mesh = split_square();
   mesh.set_name("herd");
   give_attributes(mesh);
   ASSERT_EQ(mesh.texture_type(), 0);
@@ -91,7 +78,7 @@ TEST(MeshObject, NameSetters)
 
 TEST(MeshObject, CopiesAreDeepAndIndependent)
 {
-  Mesh_object source = square();
+  Mesh_object source = split_square();
   source.set_name("source");
   give_attributes(source);
   for (int assign = 0; assign < 2; ++assign) {
@@ -119,7 +106,7 @@ TEST(MeshObject, CopiesAreDeepAndIndependent)
 
 TEST(MeshObject, ForwardsToVertexSetAndPolygonIndex)
 {
-  Mesh_object mesh = square();
+  Mesh_object mesh = split_square();
   EXPECT_EQ(mesh.get_size_mesh(), V_3D(1, 1, 0));
   EXPECT_EQ(mesh.get_middle_point(), V_3D(0.5, 0.5, 0));
   EXPECT_EQ(mesh.center_mesh(), 0);
@@ -156,7 +143,7 @@ TEST(MeshObject, ForwardsToVertexSetAndPolygonIndex)
 
 TEST(MeshObject, TriangulateKeepsAttributes)
 {
-  Mesh_object mesh = square();
+  Mesh_object mesh = split_square();
   give_attributes(mesh);
   mesh.add_vertex(0, 0, 1);
   mesh.add_polygon(0, 1, 2, 4);
@@ -170,7 +157,7 @@ TEST(MeshObject, TriangulateKeepsAttributes)
 
 TEST(MeshObject, CornerAddressedAccess)
 {
-  Mesh_object mesh = square();
+  Mesh_object mesh = split_square();
   EXPECT_EQ(mesh.get_vertex_v3d(1, 2), V_3D(0, 1, 0));
   EXPECT_EQ(mesh.get_vertex(1, 1, 0), 1);
   mesh.get_vertex(1, 1, 2) = 7; // vertex 2
@@ -182,7 +169,7 @@ TEST(MeshObject, CornerAddressedAccess)
 
 TEST(MeshObject, CornerAddressedAccessFailures)
 {
-  Mesh_object mesh = square();
+  Mesh_object mesh = split_square();
   const char* bad_polygon =
       "Error in operator(), k_polygon(2) is not correct with size 2 in Connectivity\n";
   const char* bad_corner = "Error in operator(), k_index(3) is not correct for polygon 0 in "

@@ -1,6 +1,7 @@
 #include "mesh/Mesh_object.hpp"
 
 #include "failure.hpp"
+#include "shared_fixtures.hpp"
 
 #include <utility>
 #include <vector>
@@ -26,16 +27,9 @@ std::vector<int> pair_numbers(const Mesh_object& mesh)
 // its corners in that order.
 Mesh_object textured_quad()
 {
-  Mesh_object mesh;
-  mesh.add_vertex(0, 0, 0);
-  mesh.add_vertex(1, 0, 0);
-  mesh.add_vertex(1, 1, 0);
-  mesh.add_vertex(0, 1, 0);
-  mesh.add_polygon(0, 1, 2, 3);
-  mesh.build_connectivity_index();
-  const Pair pairs[] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-  for (const Pair& uv : pairs)
-    mesh.add_intermediate_texture(uv.first, uv.second);
+  Mesh_object mesh = unit_quad();
+  for (const V_3D& corner : unit_square_corners())
+    mesh.add_intermediate_texture(corner.x, corner.y);
   mesh.add_polygon_texture({0, 1, 2, 3});
   return mesh;
 }
@@ -43,17 +37,9 @@ Mesh_object textured_quad()
 // The same square split into triangles (0, 1, 2) and (0, 2, 3), sharing pairs 1 and 2.
 Mesh_object two_textured_triangles()
 {
-  Mesh_object mesh;
-  mesh.add_vertex(0, 0, 0);
-  mesh.add_vertex(1, 0, 0);
-  mesh.add_vertex(1, 1, 0);
-  mesh.add_vertex(0, 1, 0);
-  mesh.add_polygon(0, 1, 2);
-  mesh.add_polygon(0, 2, 3);
-  mesh.build_connectivity_index();
-  const Pair pairs[] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-  for (const Pair& uv : pairs)
-    mesh.add_intermediate_texture(uv.first, uv.second);
+  Mesh_object mesh = split_square();
+  for (const V_3D& corner : unit_square_corners())
+    mesh.add_intermediate_texture(corner.x, corner.y);
   mesh.add_polygon_texture({0, 1, 2});
   mesh.add_polygon_texture({2, 1, 3});
   return mesh;

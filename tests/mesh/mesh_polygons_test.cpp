@@ -3,44 +3,13 @@
 #include "geometry/Polygon.hpp"
 
 #include "failure.hpp"
+#include "shared_fixtures.hpp"
 
 #include <string>
 #include <vector>
 
 namespace
 {
-
-using Polygons = std::vector<std::vector<int>>;
-
-const Polygons cube_quads = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4},
-                             {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
-
-// Unit cube: the ring (0,0), (1,0), (1,1), (0,1) at z = 0 as vertices 0..3, then at z = 1.
-Mesh_object cube()
-{
-  Mesh_object mesh;
-  const double ring[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-  for (double z : {0.0, 1.0})
-    for (const auto& xy : ring)
-      mesh.add_vertex(xy[0], xy[1], z);
-  for (const std::vector<int>& quad : cube_quads)
-    mesh.add_polygon(quad);
-  mesh.build_connectivity_index();
-  return mesh;
-}
-
-Polygons polygons_of(const Mesh_object& mesh)
-{
-  Polygons result;
-  for (int k = 0; k < mesh.polygon_number(); ++k)
-    result.push_back(mesh.get_index_of_polygon(k));
-  return result;
-}
-
-std::vector<int> index_of(const Mesh_object& mesh)
-{
-  return std::vector<int>(mesh.get_index(), mesh.get_index() + mesh.size_index());
-}
 
 std::vector<V_3D> points_of(const Mesh_object& mesh)
 {
@@ -69,10 +38,10 @@ Polygon triangle(V_3D a, V_3D b, V_3D c)
 
 TEST(MeshPolygons, MergingTwoCubesShiftsTheSecondAndLeavesTablesStale)
 {
-  Mesh_object mesh = cube();
+  Mesh_object mesh = unit_cube();
   mesh.set_name("left");
   give_normals(mesh);
-  Mesh_object other = cube() + V_3D(2, 0, 0);
+  Mesh_object other = unit_cube() + V_3D(2, 0, 0);
   other.set_name("right");
 
   Mesh_object& result = (mesh += other);
@@ -80,20 +49,20 @@ TEST(MeshPolygons, MergingTwoCubesShiftsTheSecondAndLeavesTablesStale)
   ASSERT_EQ(mesh.vertex_number(), 16);
   for (int k = 0; k < 8; ++k) {
     SCOPED_TRACE(k);
-    EXPECT_EQ(mesh.get_vertex_v3d(k), cube().get_vertex_v3d(k));
-    EXPECT_EQ(mesh.get_vertex_v3d(8 + k), cube().get_vertex_v3d(k) + V_3D(2, 0, 0));
+    EXPECT_EQ(mesh.get_vertex_v3d(k), unit_cube().get_vertex_v3d(k));
+    EXPECT_EQ(mesh.get_vertex_v3d(8 + k), unit_cube().get_vertex_v3d(k) + V_3D(2, 0, 0));
   }
   EXPECT_EQ(mesh.polygon_number(), 6);
 
   mesh.build_connectivity_index();
   ASSERT_EQ(mesh.polygon_number(), 12);
-  Polygons expected = cube_quads;
-  for (std::vector<int> quad : cube_quads) {
+  Polygons expected = unit_cube_quads();
+  for (std::vector<int> quad : unit_cube_quads()) {
     for (int& v : quad)
       v += 8;
     expected.push_back(quad);
   }
-  EXPECT_EQ(polygons_of(mesh), expected);
+  EXPECT_EQ(polygons_of(mesh.get_connectivity()), expected);
   EXPECT_EQ(mesh.get_name(), "left");
   EXPECT_EQ(mesh.normal_type(), 2);
   EXPECT_EQ(mesh.v_parameter.size(), 1u);
@@ -102,10 +71,10 @@ TEST(MeshPolygons, MergingTwoCubesShiftsTheSecondAndLeavesTablesStale)
 
 TEST(MeshPolygons, SumOfTwoMeshesLeavesBothOperandsAlone)
 {
-  Mesh_object a = cube();
+  Mesh_object a = unit_cube();
   a.set_name("a");
   give_normals(a);
-  const Mesh_object b = cube() + V_3D(0, 0, 5);
+  const Mesh_object b = unit_cube() + V_3D(0, 0, 5);
 
   Mesh_object sum = a + b;
   EXPECT_EQ(a.vertex_number(), 8);
@@ -118,29 +87,29 @@ TEST(MeshPolygons, SumOfTwoMeshesLeavesBothOperandsAlone)
   Mesh_object by_append = a;
   by_append += b;
   by_append.build_connectivity_index();
-  EXPECT_EQ(index_of(sum), index_of(by_append));
+  EXPECT_EQ(index_of(sum.get_connectivity()), index_of(by_append.get_connectivity()));
   EXPECT_EQ(points_of(sum), points_of(by_append));
   EXPECT_EQ(sum.get_vertex_v3d(15), V_3D(0, 1, 6));
 }
 
 TEST(MeshPolygons, MergingAMeshIntoItselfDoublesIt)
 {
-  Mesh_object mesh = cube();
+  Mesh_object mesh = unit_cube();
   mesh += mesh;
   mesh.build_connectivity_index();
   ASSERT_EQ(mesh.vertex_number(), 16);
   ASSERT_EQ(mesh.polygon_number(), 12);
   for (int k = 0; k < 6; ++k) {
     SCOPED_TRACE(k);
-    EXPECT_EQ(mesh.get_index_of_polygon(k), cube_quads[k]);
-    EXPECT_EQ(mesh.get_index_of_polygon(6 + k), (int_vector(cube_quads[k]) + 8).to_vector());
+    EXPECT_EQ(mesh.get_index_of_polygon(k), unit_cube_quads()[k]);
+    EXPECT_EQ(mesh.get_index_of_polygon(6 + k), (int_vector(unit_cube_quads()[k]) + 8).to_vector());
     EXPECT_EQ(mesh.get_vertex_v3d(8 + k), mesh.get_vertex_v3d(k));
   }
 }
 
 TEST(MeshPolygons, MovingAMeshByAVectorKeepsEverythingElse)
 {
-  Mesh_object mesh = cube();
+  Mesh_object mesh = unit_cube();
   mesh.set_name("box");
   give_normals(mesh);
 
@@ -148,23 +117,23 @@ TEST(MeshPolygons, MovingAMeshByAVectorKeepsEverythingElse)
   ASSERT_EQ(moved.vertex_number(), 8);
   for (int k = 0; k < 8; ++k) {
     SCOPED_TRACE(k);
-    EXPECT_EQ(moved.get_vertex_v3d(k), cube().get_vertex_v3d(k) + V_3D(1, 0, 0));
-    EXPECT_EQ(mesh.get_vertex_v3d(k), cube().get_vertex_v3d(k));
+    EXPECT_EQ(moved.get_vertex_v3d(k), unit_cube().get_vertex_v3d(k) + V_3D(1, 0, 0));
+    EXPECT_EQ(mesh.get_vertex_v3d(k), unit_cube().get_vertex_v3d(k));
   }
   EXPECT_EQ(moved.get_name(), "box");
   EXPECT_EQ(moved.normal_type(), 2);
   EXPECT_EQ(moved.v_parameter[0].get_double(0)[0], 0.5);
-  EXPECT_EQ(polygons_of(moved), cube_quads);
+  EXPECT_EQ(polygons_of(moved.get_connectivity()), unit_cube_quads());
 }
 
 TEST(MeshPolygons, AddPolygonDirectAlwaysAppendsNewVertices)
 {
-  Mesh_object mesh = cube();
+  Mesh_object mesh = unit_cube();
   const Polygon duplicate = triangle(V_3D(0, 0, 0), V_3D(1, 0, 0), V_3D(1, 1, 0));
 
   EXPECT_EQ(mesh.add_polygon_direct(duplicate), 0);
   ASSERT_EQ(mesh.vertex_number(), 11);
-  std::vector<int> index = index_of(mesh);
+  std::vector<int> index = index_of(mesh.get_connectivity());
   ASSERT_EQ(index.size(), 34u);
   EXPECT_EQ(std::vector<int>(index.begin() + 30, index.end()), (std::vector<int>{8, 9, 10, -1}));
   for (int k = 0; k < 3; ++k)
@@ -201,11 +170,11 @@ TEST(MeshPolygons, AddUniquePolygonReusesVerticesWithinTheTolerance)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Mesh_object mesh = cube();
+    Mesh_object mesh = unit_cube();
     mesh.add_vertex(c.extra_vertices);
     EXPECT_EQ(mesh.add_unique_polygon(c.polygon), c.corners);
     EXPECT_EQ(mesh.vertex_number(), c.vertices_after);
-    std::vector<int> index = index_of(mesh);
+    std::vector<int> index = index_of(mesh.get_connectivity());
     std::vector<int> expected = c.corners;
     expected.push_back(-1);
     EXPECT_EQ(std::vector<int>(index.end() - 4, index.end()), expected);
@@ -216,7 +185,7 @@ TEST(MeshPolygons, AddUniquePolygonReusesVerticesWithinTheTolerance)
 TEST(MeshPolygons, AddUniquePolygonWithCoincidingCornersWarnsAndKeepsIt)
 {
   Child_result r = run_in_child([] {
-    Mesh_object mesh = cube();
+    Mesh_object mesh = unit_cube();
     std::vector<int> corners =
         mesh.add_unique_polygon(triangle(V_3D(5, 5, 5), V_3D(5, 5, 5.000001), V_3D(6, 6, 6)));
     if (corners != std::vector<int>{8, 8, 9} || mesh.vertex_number() != 10 ||
@@ -231,7 +200,7 @@ TEST(MeshPolygons, AddUniquePolygonWithCoincidingCornersWarnsAndKeepsIt)
 
 TEST(MeshPolygons, GetPolygonGivesTheCornerPointsInOrder)
 {
-  Mesh_object mesh = cube();
+  Mesh_object mesh = unit_cube();
   mesh.add_unique_polygon(triangle(V_3D(1, 1, 1), V_3D(0, 0, 0), V_3D(3, 0, 0)));
   mesh.build_connectivity_index();
   for (int k = 0; k < mesh.polygon_number(); ++k) {
@@ -248,7 +217,7 @@ TEST(MeshPolygons, GetPolygonGivesTheCornerPointsInOrder)
 
 TEST(MeshPolygons, Failures)
 {
-  Mesh_object two_corners = cube();
+  Mesh_object two_corners = unit_cube();
   two_corners.add_index(0);
   two_corners.add_index(1);
   two_corners.add_index(-1);
@@ -257,7 +226,7 @@ TEST(MeshPolygons, Failures)
   segment.add_vertex(0, 0, 0);
   segment.add_vertex(1, 0, 0);
 
-  Mesh_object mesh = cube();
+  Mesh_object mesh = unit_cube();
   EXPECT_FAILS_WITH(mesh.get_polygon(6), "Error in get_polygon(6) in Mesh_object, size=6\n");
   EXPECT_FAILS_WITH(mesh.get_polygon(-1), "Error in get_polygon(-1) in Mesh_object, size=6\n");
   EXPECT_FAILS_WITH(Mesh_object().get_polygon(0),
@@ -301,7 +270,7 @@ TEST(MeshPolygons, SpatialQueriesReachTheVertexSet)
 
 TEST(MeshPolygons, EditingReachesThePolygonIndex)
 {
-  Mesh_object mesh = cube();
+  Mesh_object mesh = unit_cube();
   EXPECT_EQ(mesh.find_polygon({5, 4, 7, 6}), 1);
   EXPECT_EQ(mesh.find_polygon({0, 1, 2, 4}), -1);
   EXPECT_EQ(mesh.flip_polygon(0), 0);

@@ -1,6 +1,8 @@
 #include "algebra/Matrix.hpp"
 #include "mesh/Point_set.hpp"
 
+#include "shared_fixtures.hpp"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,14 +10,6 @@
 
 namespace
 {
-
-Point_set make_set(std::initializer_list<V_3D> points)
-{
-  Point_set s;
-  for (V_3D const& p : points)
-    s.add_vertex(p);
-  return s;
-}
 
 const double quarter = 1.5707963267948966;
 const double third = 2.0943951023931953; // about (1, 1, 1) this maps (x, y, z) to (z, x, y)

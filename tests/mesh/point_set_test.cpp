@@ -1,6 +1,7 @@
 #include "mesh/Point_set.hpp"
 
 #include "failure.hpp"
+#include "shared_fixtures.hpp"
 
 #include <functional>
 #include <initializer_list>
@@ -8,14 +9,6 @@
 
 namespace
 {
-
-Point_set make_set(std::initializer_list<V_3D> points)
-{
-  Point_set s;
-  for (V_3D const& p : points)
-    s.add_vertex(p);
-  return s;
-}
 
 // Runs body in a child and returns what it printed; the child must exit normally.
 std::string output_of(const std::function<void()>& body)

@@ -1,6 +1,7 @@
 #include "render/Drawable_mesh.hpp"
 
 #include "failure.hpp"
+#include "shared_fixtures.hpp"
 
 #include <cmath>
 
@@ -10,15 +11,12 @@ namespace
 {
 
 // Vertices 0..n-1 on a helix about the z axis, then the given polygons.
-Mesh_object mesh_of(int n_vertex, const std::vector<std::vector<int>>& polygons)
+Mesh_object helix_mesh(int n_vertex, const Polygons& polygons)
 {
-  Mesh_object mesh;
+  std::vector<V_3D> vertices;
   for (int i = 0; i < n_vertex; ++i)
-    mesh.add_vertex(std::cos(i * 0.7), std::sin(i * 0.7), 0.1 * i);
-  for (const std::vector<int>& p : polygons)
-    mesh.add_polygon(p);
-  mesh.build_connectivity_index();
-  return mesh;
+    vertices.push_back(V_3D(std::cos(i * 0.7), std::sin(i * 0.7), 0.1 * i));
+  return mesh_of(vertices, polygons);
 }
 
 std::vector<int> range(int first, int count)
@@ -74,7 +72,7 @@ TEST(Drawable_mesh, FreshAndDestroyedHoldNothing)
 
 TEST(Drawable_mesh, TriangleWithVertexNormals)
 {
-  Mesh_object mesh = mesh_of(3, {{0, 1, 2}});
+  Mesh_object mesh = helix_mesh(3, {{0, 1, 2}});
   mesh.build_normal_per_vertex();
   Drawable_mesh d;
   EXPECT_EQ(d.build_drawable(mesh), 0);
@@ -118,7 +116,7 @@ TEST(Drawable_mesh, IndexListsByCornerCount)
 {
   // Triangle, pentagon, quad, hexagon, triangle: corners 0-2, 3-7, 8-11, 12-17, 18-20.
   const Mesh_object mesh =
-      mesh_of(8, {{0, 1, 2}, {0, 1, 2, 3, 4}, {4, 5, 6, 7}, {0, 2, 3, 4, 5, 6}, {7, 6, 5}});
+      helix_mesh(8, {{0, 1, 2}, {0, 1, 2, 3, 4}, {4, 5, 6, 7}, {0, 2, 3, 4, 5, 6}, {7, 6, 5}});
   Drawable_mesh d;
   d.build_drawable(mesh);
   EXPECT_EQ(d.point_set, corner_points(mesh));
@@ -139,7 +137,7 @@ TEST(Drawable_mesh, IndexListsByCornerCount)
 
 TEST(Drawable_mesh, PolygonOfTwoCornersKeepsItsCornersUnindexed)
 {
-  Mesh_object mesh = mesh_of(4, {{0, 1, 2}});
+  Mesh_object mesh = helix_mesh(4, {{0, 1, 2}});
   for (int entry : {2, 3, -1})
     mesh.add_index(entry);
   mesh.add_polygon(1, 2, 3);
@@ -155,15 +153,9 @@ TEST(Drawable_mesh, PolygonOfTwoCornersKeepsItsCornersUnindexed)
 TEST(Drawable_mesh, NormalsOfEveryKind)
 {
   // A quad and a triangle sharing an edge, folded so that the crease splits the corner normals.
-  Mesh_object base;
-  base.add_vertex(0, 0, 0);
-  base.add_vertex(1, 0, 0);
-  base.add_vertex(1, 1, 0);
-  base.add_vertex(0, 1, 0);
-  base.add_vertex(0.5, 1.5, 1);
-  base.add_polygon(0, 1, 2, 3);
-  base.add_polygon(3, 2, 4);
-  base.build_connectivity_index();
+  std::vector<V_3D> corners = unit_square_corners();
+  corners.push_back(V_3D(0.5, 1.5, 1));
+  const Mesh_object base = mesh_of(corners, {{0, 1, 2, 3}, {3, 2, 4}});
 
   struct Case {
     const char* name;
@@ -201,7 +193,7 @@ TEST(Drawable_mesh, NormalsOfEveryKind)
 
 TEST(Drawable_mesh, ColoursOfEveryKind)
 {
-  const Mesh_object base = mesh_of(5, {{0, 1, 2, 3}, {3, 2, 4}});
+  const Mesh_object base = helix_mesh(5, {{0, 1, 2, 3}, {3, 2, 4}});
   struct Case {
     const char* name;
     int kind;
@@ -236,7 +228,7 @@ TEST(Drawable_mesh, ColoursOfEveryKind)
 
 TEST(Drawable_mesh, TextureCoordinatesFlipV)
 {
-  Mesh_object quad = mesh_of(4, {{0, 1, 2, 3}});
+  Mesh_object quad = helix_mesh(4, {{0, 1, 2, 3}});
   quad.add_intermediate_texture(0, 0.25);
   quad.add_intermediate_texture(1, 0.25);
   quad.add_intermediate_texture(1, 1);
@@ -259,7 +251,7 @@ TEST(Drawable_mesh, TextureCoordinatesFlipV)
 
 TEST(Drawable_mesh, FlagsNeedOneEntryPerCorner)
 {
-  const Mesh_object mesh = mesh_of(3, {{0, 1, 2}});
+  const Mesh_object mesh = helix_mesh(3, {{0, 1, 2}});
   struct Case {
     const char* name;
     std::size_t normals, colours, textures;
@@ -287,7 +279,7 @@ TEST(Drawable_mesh, FlagsNeedOneEntryPerCorner)
 
 TEST(Drawable_mesh, RangeErrors)
 {
-  Mesh_object mixed = mesh_of(5, {{0, 1, 2}, {1, 2, 3, 4}});
+  Mesh_object mixed = helix_mesh(5, {{0, 1, 2}, {1, 2, 3, 4}});
   Drawable_mesh d;
   d.build_drawable(mixed);
   EXPECT_FAILS_WITH(d.polygon_size(0),

@@ -1,6 +1,7 @@
 #include "render/OpenGL_drawer.hpp"
 
 #include "gl_capture.hpp"
+#include "shared_fixtures.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -13,18 +14,10 @@ namespace
 // quad is tilted about the y axis and the triangle about the x axis, so their normals differ.
 Mesh_object quad_and_triangle()
 {
-  Mesh_object mesh;
-  mesh.add_vertex(0.1, 0.1, 0.0);
-  mesh.add_vertex(0.4, 0.1, 0.15);
-  mesh.add_vertex(0.4, 0.5, 0.15);
-  mesh.add_vertex(0.1, 0.5, 0.0);
-  mesh.add_vertex(0.6, 0.2, 0.0);
-  mesh.add_vertex(0.9, 0.2, 0.0);
-  mesh.add_vertex(0.7, 0.8, 0.3);
-  mesh.add_polygon(0, 1, 2, 3);
-  mesh.add_polygon(4, 5, 6);
-  mesh.build_connectivity_index();
-  return mesh;
+  return mesh_of({V_3D(0.1, 0.1, 0.0), V_3D(0.4, 0.1, 0.15), V_3D(0.4, 0.5, 0.15),
+                  V_3D(0.1, 0.5, 0.0), V_3D(0.6, 0.2, 0.0), V_3D(0.9, 0.2, 0.0),
+                  V_3D(0.7, 0.8, 0.3)},
+                 {{0, 1, 2, 3}, {4, 5, 6}});
 }
 
 struct Corner {
@@ -189,13 +182,7 @@ TEST_F(Immediate, TexturedMeshFlipsVAndBindsItsTexture)
 
   // The square [0.2, 0.8]^2 with u = 0 on the left, 1 on the right, v = 0 below and 1 above,
   // and a white colour for every vertex.
-  Mesh_object quad;
-  quad.add_vertex(0.2, 0.2, 0);
-  quad.add_vertex(0.8, 0.2, 0);
-  quad.add_vertex(0.8, 0.8, 0);
-  quad.add_vertex(0.2, 0.8, 0);
-  quad.add_polygon(0, 1, 2, 3);
-  quad.build_connectivity_index();
+  Mesh_object quad = square_quad(0.2, 0.2, 0.6);
   quad.fill_color(1, 1, 1, 1);
   for (const double* uv : {(const double[]){0, 0}, (const double[]){1, 0}, (const double[]){1, 1},
                            (const double[]){0, 1}})
@@ -227,13 +214,7 @@ TEST_F(Immediate, TexturedMeshFlipsVAndBindsItsTexture)
 
 TEST_F(Immediate, MeshIsBlendedByItsAlpha)
 {
-  Mesh_object square;
-  square.add_vertex(0.2, 0.2, 0);
-  square.add_vertex(0.8, 0.2, 0);
-  square.add_vertex(0.8, 0.8, 0);
-  square.add_vertex(0.2, 0.8, 0);
-  square.add_polygon(0, 1, 2, 3);
-  square.build_connectivity_index();
+  Mesh_object square = square_quad(0.2, 0.2, 0.6);
   square.fill_color(1, 0, 0, 0.5);
   glBlendFunc(GL_ONE, GL_ZERO);
   const OpenGL_drawer drawer;

@@ -2,6 +2,7 @@
 
 #include "failure.hpp"
 #include "gl_capture.hpp"
+#include "shared_fixtures.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -14,13 +15,7 @@ namespace
 // The square [x, x + side] x [y, y + side] in the plane z = 0, named name.
 Mesh_object square(double x, double y, double side, const std::string& name)
 {
-  Mesh_object mesh;
-  mesh.add_vertex(x, y, 0);
-  mesh.add_vertex(x + side, y, 0);
-  mesh.add_vertex(x + side, y + side, 0);
-  mesh.add_vertex(x, y + side, 0);
-  mesh.add_polygon(0, 1, 2, 3);
-  mesh.build_connectivity_index();
+  Mesh_object mesh = square_quad(x, y, side);
   mesh.set_name(name);
   return mesh;
 }
