@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,15 @@ protected:
   {
     std::ofstream(path(name), std::ios::binary) << text;
     return path(name);
+  }
+
+  // The whole file, byte for byte.
+  static std::string read(const std::string& file)
+  {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
   }
 
   std::string folder;

@@ -3,11 +3,10 @@
 #include "app/scene_state.hpp"
 
 #include "failure.hpp"
+#include "shared_fixtures.hpp"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 TEST(Level_of_detail, DepthBandsOfTwoUnitsFromTheEyePlane)
@@ -35,26 +34,7 @@ TEST(Level_of_detail, FileNamesCountFromZeroWithoutPadding)
   EXPECT_EQ(level_file_name(12), "data/meshes/dragon_12.off");
 }
 
-class Level_mesh : public ::testing::Test
-{
-protected:
-  void SetUp() override
-  {
-    char pattern[] = "/tmp/quillmoor_level_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(folder); }
-
-  std::string write(const std::string& name, const std::string& text) const
-  {
-    const std::string path = folder + "/" + name;
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
-  }
-
-  std::string folder;
-};
+using Level_mesh = Temporary_folder_test;
 
 TEST_F(Level_mesh, ScaledTurnedStandingInThePositiveOctantWithNormalsAndGreen)
 {

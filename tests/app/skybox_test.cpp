@@ -1,33 +1,29 @@
 #include "app/scene_state.hpp"
 #include "app/skybox.hpp"
 
+#include "shared_fixtures.hpp"
+
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace
 {
 
 // The faces made from the unit square with one texture pair per corner, (u, v) = (x, y).
-class Skybox_faces : public ::testing::Test
+class Skybox_faces : public Temporary_folder_test
 {
 protected:
   void SetUp() override
   {
-    char pattern[] = "/tmp/quillmoor_skybox_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder = pattern;
-    const std::string quad = folder + "/quad.obj";
-    std::ofstream(quad) << "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
-                           "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
-                           "f 1/1 2/2 3/3 4/4\n";
+    Temporary_folder_test::SetUp();
+    if (HasFatalFailure())
+      return;
+    const std::string quad = write("quad.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
+                                               "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+                                               "f 1/1 2/2 3/3 4/4\n");
     ASSERT_EQ(build_skybox_faces(quad.c_str()), 0);
   }
-  void TearDown() override { std::filesystem::remove_all(folder); }
-
-  std::string folder;
 };
 
 struct Face {

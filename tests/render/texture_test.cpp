@@ -1,47 +1,19 @@
 #include "render/Texture.hpp"
 
 #include "failure.hpp"
+#include "shared_fixtures.hpp"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace
 {
 
-class Texture_file_test : public ::testing::Test
-{
-protected:
-  void SetUp() override
-  {
-    char pattern[] = "/tmp/quillmoor_texture_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override { ASSERT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0); }
-
-  std::string write(const std::string& name, const std::string& content)
-  {
-    std::string path = dir + "/" + name;
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
-  }
-
-  std::string dir;
-};
-
-std::string read_file(const std::string& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using Texture_file_test = Temporary_folder_test;
 
 std::vector<int> pixels_of(Texture& t)
 {
@@ -171,7 +143,7 @@ TEST_F(Texture_file_test, BadFilesEndWithTheReadersMessage)
     EXPECT_FAILS_WITH(t.load_ppm_picture(path), expected);
   }
   Texture t;
-  std::string missing = dir + "/missing.ppm";
+  std::string missing = folder + "/missing.ppm";
   EXPECT_FAILS_WITH(t.load_ppm_picture(missing.c_str()), "ERROR read file " + missing + "\n");
 }
 
@@ -213,16 +185,15 @@ TEST_F(Texture_file_test, ExportWritesP3AndReadsBackUnchanged)
 {
   Texture t;
   t.load_ppm_picture(write("two.ppm", "P3\n2 1\n255\n255 0 0 0 0 255\n"));
-  std::string name = dir + "/sky";
+  std::string name = folder + "/sky";
   EXPECT_EQ(t.export_ppm(name), 0);
-  EXPECT_EQ(read_file(name + ".ppm"),
-            "P3\n# " + name + ".ppm\n2 1\n255\n255 \n0 \n0 \n0 \n0 \n255 \n");
+  EXPECT_EQ(read(name + ".ppm"), "P3\n# " + name + ".ppm\n2 1\n255\n255 \n0 \n0 \n0 \n0 \n255 \n");
 
   Texture big;
   big.load_ppm_picture(write("big.ppm", picture_text(5, 3)));
-  EXPECT_EQ(big.export_ppm((dir + "/again").c_str()), 0);
+  EXPECT_EQ(big.export_ppm((folder + "/again").c_str()), 0);
   Texture back;
-  back.load_ppm_picture(dir + "/again.ppm");
+  back.load_ppm_picture(folder + "/again.ppm");
   EXPECT_EQ(back.get_Nx(), 5);
   EXPECT_EQ(back.get_Ny(), 3);
   EXPECT_EQ(pixels_of(back), pixels_of(big));
@@ -241,11 +212,11 @@ TEST_F(Texture_file_test, SetPictureReplacesTheHeldOneAndExportsLikeALoadedOne)
   EXPECT_EQ(t.get_Ny(), 3);
   EXPECT_EQ(t.get_depth(), 4);
   EXPECT_EQ(pixels_of(t), expected);
-  EXPECT_EQ(t.export_ppm(dir + "/set"), 0);
-  EXPECT_EQ(loaded.export_ppm(dir + "/loaded"), 0);
+  EXPECT_EQ(t.export_ppm(folder + "/set"), 0);
+  EXPECT_EQ(loaded.export_ppm(folder + "/loaded"), 0);
   // The same file but for the comment line, which names the file.
   auto after_comment = [&](const std::string& name) {
-    const std::string text = read_file(dir + "/" + name + ".ppm");
+    const std::string text = read(folder + "/" + name + ".ppm");
     return text.substr(text.find("\n5 3\n"));
   };
   EXPECT_EQ(after_comment("set"), after_comment("loaded"));
@@ -273,7 +244,7 @@ TEST(Texture, SetPictureNeedsPositiveSizesAndFourBytesAPixel)
 
 TEST_F(Texture_file_test, FileNamesOfAnyLength)
 {
-  std::string name = dir + "/" + std::string(200, 'n');
+  std::string name = folder + "/" + std::string(200, 'n');
   write(std::string(200, 'n') + ".ppm", picture_text(2, 2));
   Texture t;
   EXPECT_EQ(t.load_picture(name + ".ppm"), 0);
@@ -287,7 +258,7 @@ TEST_F(Texture_file_test, ExportFailures)
 {
   Texture t;
   t.load_ppm_picture(write("two.ppm", "P3\n2 1\n255\n255 0 0 0 0 255\n"));
-  std::string name = dir + "/no/such/folder/sky";
+  std::string name = folder + "/no/such/folder/sky";
   testing::internal::CaptureStdout();
   int result = t.export_ppm(name);
   fflush(stdout);
@@ -295,7 +266,7 @@ TEST_F(Texture_file_test, ExportFailures)
   EXPECT_EQ(result, -1);
 
   Texture empty;
-  EXPECT_FAILS_WITH(empty.export_ppm(dir + "/empty"), "");
+  EXPECT_FAILS_WITH(empty.export_ppm(folder + "/empty"), "");
 }
 
 TEST(Texture, SamplingWithoutPicture)
