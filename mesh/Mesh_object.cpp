@@ -1,5 +1,7 @@
 #include "mesh/Mesh_object.hpp"
 
+#include "mesh/Attribute_slots.hpp"
+
 namespace quillmoor
 {
 
@@ -59,15 +61,15 @@ static int slot_type(const std::vector<Vector_parameter>& slots, size_t slot)
 
 int Mesh_object::normal_type() const
 {
-  return slot_type(v_parameter, 0);
+  return slot_type(v_parameter, normal_slot);
 }
 int Mesh_object::color_type() const
 {
-  return slot_type(v_parameter, 1);
+  return slot_type(v_parameter, color_slot);
 }
 int Mesh_object::texture_type() const
 {
-  return slot_type(v_parameter, 2);
+  return slot_type(v_parameter, texture_slot);
 }
 
 int Mesh_object::get_vertex_number() const

@@ -1,4 +1,5 @@
 #include "common/fail.hpp"
+#include "mesh/Attribute_slots.hpp"
 #include "mesh/Mesh_object.hpp"
 
 #include <climits>
@@ -9,12 +10,10 @@ namespace quillmoor
 namespace
 {
 
-// Position 4k + j in the array; a position beyond the int range saturates so that the list's
-// bounds test still rejects it.
+// Position 4k + j of the r, g, b, a values of entry k.
 int position(long long k, int j)
 {
-  const long long p = 4 * k + j;
-  return p > INT_MAX ? INT_MAX : p < INT_MIN ? INT_MIN : static_cast<int>(p);
+  return list_position(k, 4, j);
 }
 
 void write_color(double_vector& colors, long long k, double r, double g, double b, double a)
@@ -32,12 +31,6 @@ void read_color(const double_vector& colors, long long k, double* r, double* g, 
   *g = colors[position(k, 1)];
   *b = colors[position(k, 2)];
   *a = colors[position(k, 3)];
-}
-
-// Size of real list 0 of a slot, -1 when the slot has no real list.
-long long real_list_size(const Vector_parameter& slot)
-{
-  return slot.size_double() < 1 ? -1 : slot.size_double(0);
 }
 
 // Gives the colour slot its type and a real list 0 of n values, keeping stored values in place.
@@ -61,21 +54,24 @@ void set_up(Vector_parameter& slot, int type, long long n, const char* operation
 
 int Mesh_object::set_per_vertex_color()
 {
-  set_up(attribute_slot(1), 1, 4LL * vertex_number(), "set_per_vertex_color");
+  set_up(attribute_slot(color_slot), colors_per_vertex, 4LL * vertex_number(),
+         "set_per_vertex_color");
   return 0;
 }
 
 int Mesh_object::set_per_polygon_color()
 {
-  set_up(attribute_slot(1), 2, 4LL * polygon_number(), "set_per_polygon_color");
+  set_up(attribute_slot(color_slot), colors_per_polygon, 4LL * polygon_number(),
+         "set_per_polygon_color");
   return 0;
 }
 
 int Mesh_object::set_per_polygon_and_vertex_color()
 {
-  Vector_parameter& slot = attribute_slot(1);
+  Vector_parameter& slot = attribute_slot(color_slot);
   const int n_polygon = polygon_number();
-  set_up(slot, 3, 4LL * n_polygon * vertex_number(), "set_per_polygon_and_vertex_color");
+  set_up(slot, colors_per_corner, 4LL * n_polygon * vertex_number(),
+         "set_per_polygon_and_vertex_color");
   if (slot.size_int() < 2)
     slot.resize_int(2);
   // Exactly P entries: a longer list, left from a mesh with more polygons, would make every
@@ -91,9 +87,10 @@ int Mesh_object::set_per_polygon_and_vertex_color()
 
 int Mesh_object::set_per_vertex_color(int k_vertex, double r, double g, double b, double a)
 {
-  if (color_type() != 1 || real_list_size(v_parameter[1]) != 4LL * vertex_number())
+  if (color_type() != colors_per_vertex ||
+      real_list_size(v_parameter[color_slot]) != 4LL * vertex_number())
     set_per_vertex_color();
-  write_color(v_parameter[1].get_double(0), k_vertex, r, g, b, a);
+  write_color(v_parameter[color_slot].get_double(0), k_vertex, r, g, b, a);
   return 0;
 }
 
@@ -105,9 +102,10 @@ int Mesh_object::set_per_vertex_color(int k_polygon, int k_index, double r, doub
 
 int Mesh_object::set_per_polygon_color(int k_polygon, double r, double g, double b, double a)
 {
-  if (color_type() != 2 || real_list_size(v_parameter[1]) != 4LL * polygon_number())
+  if (color_type() != colors_per_polygon ||
+      real_list_size(v_parameter[color_slot]) != 4LL * polygon_number())
     set_per_polygon_color();
-  write_color(v_parameter[1].get_double(0), k_polygon, r, g, b, a);
+  write_color(v_parameter[color_slot].get_double(0), k_polygon, r, g, b, a);
   return 0;
 }
 
@@ -115,11 +113,11 @@ int Mesh_object::set_per_polygon_and_vertex_color(int k_polygon, int k_index, do
                                                   double b, double a)
 {
   const int n_polygon = polygon_number();
-  if (color_type() != 3 || v_parameter[1].size_int() < 2 ||
-      v_parameter[1].size_int(1) != n_polygon ||
-      real_list_size(v_parameter[1]) != 4LL * n_polygon * vertex_number())
+  if (color_type() != colors_per_corner || v_parameter[color_slot].size_int() < 2 ||
+      v_parameter[color_slot].size_int(1) != n_polygon ||
+      real_list_size(v_parameter[color_slot]) != 4LL * n_polygon * vertex_number())
     set_per_polygon_and_vertex_color();
-  Vector_parameter& slot = v_parameter[1];
+  Vector_parameter& slot = v_parameter[color_slot];
   const long long corner = static_cast<long long>(slot.get_int(1, k_polygon)) + k_index;
   const int size = slot.size_double(0);
   if (4 * corner + 3 >= size)
@@ -133,10 +131,11 @@ int Mesh_object::set_per_polygon_and_vertex_color(int k_polygon, int k_index, do
 int Mesh_object::fill_color(double r, double g, double b, double a)
 {
   const int n_vertex = vertex_number();
-  if (color_type() != 1 || real_list_size(v_parameter[1]) != 4LL * n_vertex)
+  if (color_type() != colors_per_vertex ||
+      real_list_size(v_parameter[color_slot]) != 4LL * n_vertex)
     set_per_vertex_color();
   // The array now holds exactly 4 * V values, so every position below is in range.
-  double* color = n_vertex > 0 ? &v_parameter[1].get_double(0)[0] : nullptr;
+  double* color = n_vertex > 0 ? &v_parameter[color_slot].get_double(0)[0] : nullptr;
   for (int i = 0; i < n_vertex; ++i, color += 4) {
     color[0] = r;
     color[1] = g;
@@ -163,9 +162,10 @@ int Mesh_object::fill_color_rgb_coordinates()
 int Mesh_object::get_per_vertex_color(int k_vertex, double* r, double* g, double* b,
                                       double* a) const
 {
-  if (color_type() != 1 || real_list_size(v_parameter[1]) != 4LL * vertex_number())
+  if (color_type() != colors_per_vertex ||
+      real_list_size(v_parameter[color_slot]) != 4LL * vertex_number())
     return -1;
-  read_color(v_parameter[1].get_double(0), k_vertex, r, g, b, a);
+  read_color(v_parameter[color_slot].get_double(0), k_vertex, r, g, b, a);
   return 0;
 }
 
@@ -178,9 +178,10 @@ int Mesh_object::get_per_vertex_color(int k_polygon, int k_index, double* r, dou
 int Mesh_object::get_per_polygon_color(int k_polygon, double* r, double* g, double* b,
                                        double* a) const
 {
-  if (color_type() != 2 || real_list_size(v_parameter[1]) != 4LL * polygon_number())
+  if (color_type() != colors_per_polygon ||
+      real_list_size(v_parameter[color_slot]) != 4LL * polygon_number())
     return -1;
-  read_color(v_parameter[1].get_double(0), k_polygon, r, g, b, a);
+  read_color(v_parameter[color_slot].get_double(0), k_polygon, r, g, b, a);
   return 0;
 }
 
@@ -188,12 +189,12 @@ int Mesh_object::get_per_polygon_and_vertex_color(int k_polygon, int k_index, do
                                                   double* b, double* a) const
 {
   const int n_polygon = polygon_number();
-  if (color_type() != 3 || v_parameter[1].size_int() < 2 ||
-      v_parameter[1].size_int(1) != n_polygon ||
-      real_list_size(v_parameter[1]) != 4LL * n_polygon * vertex_number())
+  if (color_type() != colors_per_corner || v_parameter[color_slot].size_int() < 2 ||
+      v_parameter[color_slot].size_int(1) != n_polygon ||
+      real_list_size(v_parameter[color_slot]) != 4LL * n_polygon * vertex_number())
     quill_fail("Error in set_per_polygon_and_vertex_color(%d,%d,...), size is not correct\n",
                k_polygon, k_index);
-  const Vector_parameter& slot = v_parameter[1];
+  const Vector_parameter& slot = v_parameter[color_slot];
   const long long corner = static_cast<long long>(slot.get_int(1, k_polygon)) + k_index;
   const int size = slot.size_double(0);
   if (4 * corner + 3 >= size)
@@ -207,7 +208,7 @@ int Mesh_object::increase_alpha(double amount)
 {
   if (color_type() == -1)
     return -1;
-  double_vector& colors = v_parameter[1].get_double(0);
+  double_vector& colors = v_parameter[color_slot].get_double(0);
   const int n = colors.size();
   double* values = n > 0 ? &colors[0] : nullptr;
   for (int k = 3; k < n; k += 4) {

@@ -1,6 +1,7 @@
 #include "common/Rollback_on_failure.hpp"
 #include "common/fail.hpp"
 #include "common/rounded_pi.hpp"
+#include "mesh/Attribute_slots.hpp"
 #include "mesh/Mesh_object.hpp"
 
 #include <algorithm>
@@ -17,18 +18,10 @@ namespace quillmoor
 namespace
 {
 
-// Size of real list 0 of a slot, -1 when the slot has no real list.
-int real_list_size(const Vector_parameter& slot)
-{
-  return slot.size_double() < 1 ? -1 : slot.size_double(0);
-}
-
-// Position 3k + j in the array; a position beyond the int range saturates so that the list's
-// bounds test still rejects it.
+// Position 3k + j of the x, y, z of normal k.
 int position(long long k, int j)
 {
-  const long long p = 3 * k + j;
-  return p > INT_MAX ? INT_MAX : p < INT_MIN ? INT_MIN : static_cast<int>(p);
+  return list_position(k, 3, j);
 }
 
 V_3D read_normal(const double_vector& normals, long long k)
@@ -37,10 +30,18 @@ V_3D read_normal(const double_vector& normals, long long k)
 }
 
 // Whether some pair of polygons of the ring has normals more than threshold apart by
-// V_3D::angle, as when every pair a < b of the ring is tested. Polygons with bit-identical
-// normals give the same angle to every other one, so each such group is tested once against
-// the others and once within itself: a flat fan around a vertex costs as little as one
-// polygon, however many polygons share the vertex.
+// V_3D::angle, exactly as when every pair a < b of the ring is tested; two shortcuts keep a
+// vertex of many polygons cheap, and each gives the answer of that all-pairs test:
+// - Equal normals. V_3D::angle is a function of its two operands, so normals with the same bits
+//   give the same angle to any other normal: after sorting by bits, one normal per group stands
+//   for the group against the others, and one pair inside a group (a normal with itself, which
+//   rounding can put above a tiny or negative threshold) stands for every pair inside it.
+// - Many distinct normals close together. If all lie within radius of their mean direction,
+//   no two are more than 2 * radius apart (the triangle inequality on the sphere); V_3D::angle
+//   rounds each of the three angles by less than 1e-3 radians, so when 2 * radius stays more
+//   than 4e-3 below the threshold no computed pair angle can exceed it. A radius that is not a
+//   number (a normal that is not) proves nothing, and the pairs are tested.
+// Otherwise every pair of distinct normals is tested.
 bool ring_has_crease(const double_vector& polygon_normals, const int_vector& ring, double threshold)
 {
   struct Entry {
@@ -66,10 +67,7 @@ bool ring_has_crease(const double_vector& polygon_normals, const int_vector& rin
     }
     distinct.push_back(entries[a].normal);
   }
-  // Many distinct normals that all lie within radius of their mean direction: no two are
-  // more than twice that apart, so when twice the radius stays below the threshold by more
-  // than the rounding of V_3D::angle (under 1e-3 radians even for nearly equal vectors), no
-  // pair can exceed it. A radius that is not a number (a normal that is not) proves nothing.
+  // Below this many, testing the pairs costs less than the mean and the radius.
   if (distinct.size() > 16) {
     V_3D sum;
     for (const V_3D& n : distinct)
@@ -114,10 +112,17 @@ double* reset_normals(Vector_parameter& slot, int type, int n)
   return n > 0 ? &normals[0] : nullptr;
 }
 
+// Fails with the message of a range-checked accessor: access calls it on an index already found
+// out of range, so the accessor reports that index as it always does and does not return. The
+// raw loops below test their indices themselves and leave the wording to the accessors.
+template <typename Access> void fail_as_accessor(Access access)
+{
+  access();
+}
+
 // Calls visit(p, normal, start, size) for every polygon p in order, with the normalised
 // (second - first) x (third - first) corner and the polygon's place in index_polygon. Indices and
-// coordinates are read raw; anything out of range goes through the checked accessor, which reports
-// it and ends the process.
+// coordinates are read raw; anything out of range fails as its checked accessor would.
 template <typename Visit>
 void for_each_polygon_normal(const Connectivity& connectivity, const Point_set& point_set,
                              Visit visit)
@@ -134,12 +139,12 @@ void for_each_polygon_normal(const Connectivity& connectivity, const Point_set& 
     int corner[3];
     for (int j = 0; j < 3; ++j) {
       if (j >= size)
-        connectivity(p, j);
+        fail_as_accessor([&] { connectivity(p, j); });
       if (start + j >= n_index)
-        connectivity.get_index(start + j);
+        fail_as_accessor([&] { connectivity.get_index(start + j); });
       corner[j] = index[start + j];
       if (static_cast<unsigned>(corner[j]) >= n_vertex)
-        point_set(corner[j]);
+        fail_as_accessor([&] { point_set(corner[j]); });
     }
     const double* a = vertex + 3 * corner[0];
     const double* b = vertex + 3 * corner[1];
@@ -160,13 +165,14 @@ void for_each_polygon_normal(const Connectivity& connectivity, const Point_set& 
 void Mesh_object::drop_normals_after_failure()
 {
   if (!v_parameter.empty())
-    v_parameter[0] = Vector_parameter();
+    v_parameter[normal_slot] = Vector_parameter();
 }
 
 int Mesh_object::build_normal_per_polygon()
 {
   Rollback_on_failure drop_normals([this] { drop_normals_after_failure(); });
-  double* normals = reset_normals(attribute_slot(0), 1, 3 * polygon_number());
+  double* normals =
+      reset_normals(attribute_slot(normal_slot), normals_per_polygon, 3 * polygon_number());
   for_each_polygon_normal(connectivity, point_set, [&](int p, const V_3D& n, int, int) {
     normals[3 * p] = n.x;
     normals[3 * p + 1] = n.y;
@@ -182,7 +188,7 @@ int Mesh_object::build_normal_per_vertex()
 {
   Rollback_on_failure drop_normals([this] { drop_normals_after_failure(); });
   const int n_vertex = point_set.size();
-  double* normals = reset_normals(attribute_slot(0), 2, 3 * n_vertex);
+  double* normals = reset_normals(attribute_slot(normal_slot), normals_per_vertex, 3 * n_vertex);
   const int* index = connectivity.get_index();
   const int n_index = connectivity.size_index();
   std::vector<int> last_polygon(static_cast<size_t>(n_vertex), -1);
@@ -220,7 +226,7 @@ int Mesh_object::build_normal_intermediate(double crease_angle)
   const double threshold =
       crease_angle > rounded_pi ? rounded_pi * crease_angle / 180 : crease_angle;
   const int result = build_normal_per_polygon();
-  Vector_parameter& slot = v_parameter[0];
+  Vector_parameter& slot = v_parameter[normal_slot];
   const int n_polygon = polygon_number();
   slot.resize_int(2);
   slot.resize_int(1, n_polygon);
@@ -267,28 +273,29 @@ int Mesh_object::build_normal_intermediate(double crease_angle)
     }
   }
   slot.get_double(0) = std::move(corner_normals);
-  slot.get_int(0, 0) = 3;
+  slot.get_int(0, 0) = normals_per_corner;
   return result;
 }
 
 V_3D Mesh_object::get_polygon_normal(int k_polygon) const
 {
   const int type = normal_type();
-  if (type != 1 || real_list_size(v_parameter[0]) != 3 * polygon_number())
+  if (type != normals_per_polygon ||
+      real_list_size(v_parameter[normal_slot]) != 3 * polygon_number())
     quill_fail("Error in get_polygon_normal(%d), normal are not calculated for each polygons "
                "(type=%d)\n",
                k_polygon, type);
-  return read_normal(v_parameter[0].get_double(0), k_polygon);
+  return read_normal(v_parameter[normal_slot].get_double(0), k_polygon);
 }
 
 V_3D Mesh_object::get_vertex_normal(int k_vertex) const
 {
   const int type = normal_type();
-  if (type != 2 || real_list_size(v_parameter[0]) != 3 * vertex_number())
+  if (type != normals_per_vertex || real_list_size(v_parameter[normal_slot]) != 3 * vertex_number())
     quill_fail("Error in get_vertex_normal(%d), normal are not calculated for each vertex "
                "(type=%d)\n",
                k_vertex, type);
-  return read_normal(v_parameter[0].get_double(0), k_vertex);
+  return read_normal(v_parameter[normal_slot].get_double(0), k_vertex);
 }
 
 V_3D Mesh_object::get_vertex_normal(int k_polygon, int k_index) const
@@ -299,11 +306,11 @@ V_3D Mesh_object::get_vertex_normal(int k_polygon, int k_index) const
 V_3D Mesh_object::get_polygon_and_vertex_normal(int k_polygon, int k_index) const
 {
   const int type = normal_type();
-  if (type != 3)
+  if (type != normals_per_corner)
     quill_fail("Error in get_polygon_and_vertex_normal(%d,%d), normal are not calculated for "
                "each polygons_and_vertex (type=%d)\n",
                k_polygon, k_index, type);
-  const Vector_parameter& slot = v_parameter[0];
+  const Vector_parameter& slot = v_parameter[normal_slot];
   if (slot.size_int() < 2 || slot.size_int(1) < polygon_number() || slot.size_double() < 1)
     quill_fail("Error in get_polygon_and_vertex_normal(%d,%d), size are not correct\n", k_polygon,
                k_index);
@@ -319,11 +326,11 @@ V_3D Mesh_object::get_polygon_and_vertex_normal(int k_polygon, int k_index) cons
 int Mesh_object::set_vertex_normal(int k_vertex, const V_3D& normal)
 {
   const int type = normal_type();
-  if (type != 2 || real_list_size(v_parameter[0]) != 3 * vertex_number())
+  if (type != normals_per_vertex || real_list_size(v_parameter[normal_slot]) != 3 * vertex_number())
     quill_fail("Error in set_vertex_normal(%d), normal are not calculated for each vertex "
                "(type=%d)\n",
                k_vertex, type);
-  write_normal(v_parameter[0].get_double(0), k_vertex, normal);
+  write_normal(v_parameter[normal_slot].get_double(0), k_vertex, normal);
   return 0;
 }
 

@@ -1,7 +1,6 @@
 #include "common/fail.hpp"
+#include "mesh/Attribute_slots.hpp"
 #include "mesh/Mesh_object.hpp"
-
-#include <climits>
 
 namespace quillmoor
 {
@@ -9,19 +8,17 @@ namespace quillmoor
 namespace
 {
 
-// Position of u (j = 0) or v (j = 1) of pair t; a position beyond the int range saturates so
-// that the pool's bounds test still rejects it.
+// Position of u (j = 0) or v (j = 1) of pair t in the pool.
 int pair_position(int t, int j)
 {
-  const long long p = 2LL * t + j;
-  return p > INT_MAX ? INT_MAX : static_cast<int>(p);
+  return list_position(t, 2, j);
 }
 
 } // namespace
 
 int Mesh_object::set_intermediate_texture()
 {
-  Vector_parameter& slot = attribute_slot(2);
+  Vector_parameter& slot = attribute_slot(texture_slot);
   if (slot.size_double() < 1)
     slot.resize_double(1);
   slot.resize_double(0, 0);
@@ -31,31 +28,31 @@ int Mesh_object::set_intermediate_texture()
     slot.resize_int(0, 1);
   slot.resize_int(1, 1);
   slot.resize_int(2, 0);
-  slot.get_int(0, 0) = 0;
+  slot.get_int(0, 0) = texture_pairs_per_corner;
   slot.get_int(1, 0) = -1;
   return 0;
 }
 
 int Mesh_object::set_texture_number(int texture_number)
 {
-  if (texture_type() != 0)
+  if (texture_type() != texture_pairs_per_corner)
     set_intermediate_texture();
-  v_parameter[2].get_int(1, 0) = texture_number;
+  v_parameter[texture_slot].get_int(1, 0) = texture_number;
   return 0;
 }
 
 int Mesh_object::get_texture_number() const
 {
-  if (texture_type() != 0)
+  if (texture_type() != texture_pairs_per_corner)
     return -1;
-  return v_parameter[2].get_int(1, 0);
+  return v_parameter[texture_slot].get_int(1, 0);
 }
 
 int Mesh_object::add_polygon_texture(const std::vector<int>& pair_numbers)
 {
-  if (texture_type() != 0)
+  if (texture_type() != texture_pairs_per_corner)
     set_intermediate_texture();
-  int_vector& corners = v_parameter[2].get_int(2);
+  int_vector& corners = v_parameter[texture_slot].get_int(2);
   corners.add(pair_numbers);
   corners.add(-1);
   return 0;
@@ -63,9 +60,9 @@ int Mesh_object::add_polygon_texture(const std::vector<int>& pair_numbers)
 
 int Mesh_object::add_intermediate_texture(double u, double v)
 {
-  if (texture_type() != 0)
+  if (texture_type() != texture_pairs_per_corner)
     set_intermediate_texture();
-  double_vector& pool = v_parameter[2].get_double(0);
+  double_vector& pool = v_parameter[texture_slot].get_double(0);
   pool.add(u);
   pool.add(v);
   return 0;
@@ -78,9 +75,9 @@ int Mesh_object::set_intermediate_texture(int k_polygon, int k_index, double u, 
   if (k_index >= n_vertex || k_polygon >= n_polygon)
     quill_fail("Error in set_texture, k_vertex(%d),k_polygon(%d) is too large(%d)(%d)\n", k_index,
                k_polygon, n_vertex, n_polygon);
-  if (texture_type() != 0)
+  if (texture_type() != texture_pairs_per_corner)
     set_intermediate_texture();
-  Vector_parameter& slot = v_parameter[2];
+  Vector_parameter& slot = v_parameter[texture_slot];
   const int_vector& corners = slot.get_int(2);
   const long long at = static_cast<long long>(get_polygon_access(k_polygon)) + k_index;
   if (at < 0 || at >= corners.size())
@@ -95,9 +92,10 @@ int Mesh_object::set_intermediate_texture(int k_polygon, int k_index, double u, 
 
 int Mesh_object::get_intermediate_texture(int k_polygon, int k_index, double* u, double* v) const
 {
-  if (texture_type() != 0 || k_index >= vertex_number() || k_polygon >= polygon_number())
+  if (texture_type() != texture_pairs_per_corner || k_index >= vertex_number() ||
+      k_polygon >= polygon_number())
     return -1;
-  const Vector_parameter& slot = v_parameter[2];
+  const Vector_parameter& slot = v_parameter[texture_slot];
   const int_vector& corners = slot.get_int(2);
   const int access = get_polygon_access(k_polygon);
   const long long at = static_cast<long long>(access) + k_index;
@@ -117,10 +115,10 @@ int Mesh_object::get_intermediate_texture(int k_polygon, int k_index, double* u,
 
 int Mesh_object::get_texture_polygon_number() const
 {
-  if (texture_type() != 0)
+  if (texture_type() != texture_pairs_per_corner)
     return -1;
   int count = 0;
-  for (int t : v_parameter[2].get_int(2).get_vector())
+  for (int t : v_parameter[texture_slot].get_int(2).get_vector())
     count += t == -1;
   return count;
 }

@@ -2,8 +2,11 @@
 
 #include "common/Rollback_on_failure.hpp"
 #include "common/fail.hpp"
+#include "mesh/Attribute_slots.hpp"
+#include "render/Corner_attributes.hpp"
 
 #include <cstddef>
+#include <iterator>
 
 namespace quillmoor
 {
@@ -19,13 +22,6 @@ long long element_position(int k, int i, int stride, std::size_t size)
   if (k < 0 || at < 0 || at >= static_cast<long long>(size))
     return -1;
   return at;
-}
-
-void append(std::vector<double>& array, const V_3D& v)
-{
-  array.push_back(v.x);
-  array.push_back(v.y);
-  array.push_back(v.z);
 }
 
 } // namespace
@@ -60,7 +56,8 @@ int Drawable_mesh::build_drawable(const Mesh_object& mesh)
   texture_number = mesh.get_texture_number();
   const int normal_kind = mesh.normal_type();
   const int color_kind = mesh.color_type();
-  const bool textured = mesh.texture_type() == 0;
+  const bool textured = mesh.texture_type() == texture_pairs_per_corner;
+  Corner_attributes corner(mesh);
 
   // Every array grows to its final size once.
   std::size_t corners = 0, triangle_corners = 0, quad_corners = 0, large_corners = 0;
@@ -78,11 +75,11 @@ int Drawable_mesh::build_drawable(const Mesh_object& mesh)
     }
   }
   point_set.reserve(3 * corners);
-  if (normal_kind >= 1 && normal_kind <= 3)
+  if (normal_kind >= normals_per_polygon && normal_kind <= normals_per_corner)
     normal.reserve(3 * corners);
   if (textured)
     texture.reserve(2 * corners);
-  if (color_kind >= 1 && color_kind <= 3)
+  if (color_kind >= colors_per_vertex && color_kind <= colors_per_corner)
     color.reserve(4 * corners);
   connectivity_triangles.reserve(triangle_corners);
   connectivity_quads.reserve(quad_corners);
@@ -96,29 +93,14 @@ int Drawable_mesh::build_drawable(const Mesh_object& mesh)
       for (int d = 0; d < 3; ++d)
         point_set.push_back(mesh.get_vertex(k, j, d));
 
-      if (normal_kind == 1)
-        append(normal, mesh.get_polygon_normal(k));
-      else if (normal_kind == 2)
-        append(normal, mesh.get_vertex_normal(k, j));
-      else if (normal_kind == 3)
-        append(normal, mesh.get_polygon_and_vertex_normal(k, j));
-
-      if (textured) {
-        double u = 0, v = 0;
-        mesh.get_intermediate_texture(k, j, &u, &v);
-        texture.push_back(u);
-        texture.push_back(1 - v);
-      }
-
-      double r = 0, g = 0, b = 0, a = 0;
-      if (color_kind == 1)
-        mesh.get_per_vertex_color(k, j, &r, &g, &b, &a);
-      else if (color_kind == 2)
-        mesh.get_per_polygon_color(k, &r, &g, &b, &a);
-      else if (color_kind == 3)
-        mesh.get_per_polygon_and_vertex_color(k, j, &r, &g, &b, &a);
-      if (color_kind >= 1 && color_kind <= 3)
-        color.insert(color.end(), {r, g, b, a});
+      // A getter that answers -1 gives this corner zeros.
+      corner.clear();
+      if (corner.look_up_normal(k, j))
+        normal.insert(normal.end(), {corner.normal.x, corner.normal.y, corner.normal.z});
+      if (corner.look_up_texture(k, j))
+        texture.insert(texture.end(), {corner.texture_s(), corner.texture_t()});
+      if (corner.look_up_color(k, j))
+        color.insert(color.end(), std::begin(corner.rgba), std::end(corner.rgba));
     }
 
     std::vector<int>* index = nullptr;

@@ -1,5 +1,8 @@
 #include "render/OpenGL_drawer.hpp"
 
+#include "mesh/Attribute_slots.hpp"
+#include "render/Corner_attributes.hpp"
+
 #include <GL/gl.h>
 
 namespace quillmoor
@@ -12,13 +15,10 @@ int OpenGL_drawer::draw_mesh_slow(const Mesh_object& mesh) const
   const double default_color[4] = {0.5, 0, 0.2, 1.0};
   glColor4dv(default_color);
 
-  const int normal_kind = mesh.normal_type();
-  const int color_kind = mesh.color_type();
-  const bool textured = mesh.texture_type() == 0;
-  // A getter that answers -1 leaves these as they were.
-  double r = 0, g = 0, b = 0, a = 0;
-  double u = 0, v = 0;
-  V_3D n(0, 0, 0);
+  const bool uncoloured = mesh.color_type() == -1;
+  const bool textured = mesh.texture_type() == texture_pairs_per_corner;
+  // Kept from corner to corner: a getter that answers -1 leaves the last values.
+  Corner_attributes corner(mesh);
 
   if (textured) {
     glEnable(GL_TEXTURE_2D);
@@ -33,30 +33,16 @@ int OpenGL_drawer::draw_mesh_slow(const Mesh_object& mesh) const
     for (int j = 0; j < size; ++j) {
       const V_3D p = mesh.get_vertex_v3d(k, j);
 
-      if (normal_kind == 1)
-        n = mesh.get_polygon_normal(k);
-      else if (normal_kind == 2)
-        n = mesh.get_vertex_normal(k, j);
-      else if (normal_kind == 3)
-        n = mesh.get_polygon_and_vertex_normal(k, j);
-
-      if (color_kind == -1) {
+      corner.look_up_normal(k, j);
+      if (uncoloured)
         glColor4dv(default_color);
-      } else if (color_kind >= 1 && color_kind <= 3) {
-        if (color_kind == 1)
-          mesh.get_per_vertex_color(k, j, &r, &g, &b, &a);
-        else if (color_kind == 2)
-          mesh.get_per_polygon_color(k, &r, &g, &b, &a);
-        else
-          mesh.get_per_polygon_and_vertex_color(k, j, &r, &g, &b, &a);
-        glColor4d(r, g, b, a);
-      }
+      else if (corner.look_up_color(k, j))
+        glColor4dv(corner.rgba);
+      if (corner.look_up_texture(k, j))
+        glTexCoord2f(static_cast<float>(corner.texture_s()),
+                     static_cast<float>(corner.texture_t()));
 
-      if (textured) {
-        mesh.get_intermediate_texture(k, j, &u, &v);
-        glTexCoord2f(static_cast<float>(u), static_cast<float>(1 - v));
-      }
-
+      const V_3D& n = corner.normal;
       glNormal3d(n.x, n.y, n.z);
       glVertex3d(p.x, p.y, p.z);
     }

@@ -4,6 +4,7 @@
 #include "shared_fixtures.hpp"
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,74 @@ TEST(MeshObjectNormals, CreaseTestAtTheTipOfACone)
       expect_near(mesh.get_polygon_and_vertex_normal(p, 0),
                   angle < 0.6 ? flat.get_polygon_normal(p) : V_3D(0, 0, 1), tolerance);
   }
+}
+
+TEST(MeshObjectNormals, CreaseTestAgreesWithTheTestOfEveryPairNearTheThreshold)
+{
+  // Fans of random size, each around a centre vertex of its own at the origin, each triangle's
+  // normal tilted from +z by close to half the threshold, so that the widest pair lies just below
+  // or just above it; some triangles repeat, for bit-identical normals. Every centre's corners must
+  // be smooth exactly when no pair of its ring's polygon normals is more than the threshold apart
+  // by V_3D::angle, the definition the shortcuts of the crease test stand for.
+  std::mt19937 random(18);
+  std::uniform_real_distribution<double> unit(0, 1);
+  const double threshold = 0.5;
+  std::vector<V_3D> vertices;
+  Polygons polygons;
+  std::vector<int> centres;
+  for (int fan = 0; fan < 300; ++fan) {
+    const int centre = static_cast<int>(vertices.size());
+    centres.push_back(centre);
+    vertices.push_back(V_3D(0, 0, 0));
+    const int triangles = 3 + static_cast<int>(unit(random) * 40);
+    const double spread = threshold / 2 * (0.97 + 0.06 * unit(random));
+    for (int t = 0; t < triangles; ++t) {
+      if (t > 0 && unit(random) < 0.2) {
+        polygons.push_back(polygons.back());
+        continue;
+      }
+      // Edges e1 and e2 at right angles to the normal n, so that e1 x e2 points along n.
+      const double tilt = spread * (unit(random) < 0.5 ? 1 : std::sqrt(unit(random)));
+      const double turn = 2 * M_PI * unit(random);
+      const V_3D n(std::sin(tilt) * std::cos(turn), std::sin(tilt) * std::sin(turn),
+                   std::cos(tilt));
+      const V_3D e1 = V_3D(-std::sin(turn), std::cos(turn), 0);
+      const V_3D e2 = n.vector_prod(e1);
+      const int a = static_cast<int>(vertices.size());
+      vertices.push_back(e1);
+      vertices.push_back(e2);
+      polygons.push_back({centre, a, a + 1});
+    }
+  }
+  Mesh_object mesh = mesh_of(vertices, polygons);
+  Mesh_object flat = mesh;
+  flat.build_normal_per_polygon();
+  mesh.build_normal_intermediate(threshold);
+
+  int creased_fans = 0;
+  for (int centre : centres) {
+    SCOPED_TRACE(centre);
+    const std::vector<int> ring = mesh.get_polygon_ring(centre).get_vector();
+    bool creased = false;
+    V_3D sum;
+    for (size_t a = 0; a < ring.size(); ++a) {
+      sum += flat.get_polygon_normal(ring[a]);
+      for (size_t b = a + 1; b < ring.size(); ++b)
+        creased = creased || flat.get_polygon_normal(ring[a]).angle(
+                                 flat.get_polygon_normal(ring[b])) > threshold;
+    }
+    creased_fans += creased;
+    for (int p : ring) {
+      const V_3D got = mesh.get_polygon_and_vertex_normal(p, 0);
+      const V_3D expected = creased ? flat.get_polygon_normal(p) : sum.normalized();
+      EXPECT_EQ(got.x, expected.x);
+      EXPECT_EQ(got.y, expected.y);
+      EXPECT_EQ(got.z, expected.z);
+    }
+  }
+  // Both outcomes occur, often.
+  EXPECT_GT(creased_fans, 60);
+  EXPECT_LT(creased_fans, 240);
 }
 
 TEST(MeshObjectNormals, IsolatedOrCancellingVertexGetsZUp)

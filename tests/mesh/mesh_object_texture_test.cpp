@@ -3,6 +3,7 @@
 #include "failure.hpp"
 #include "shared_fixtures.hpp"
 
+#include <climits>
 #include <utility>
 #include <vector>
 
@@ -175,6 +176,19 @@ TEST(MeshObjectTexture, SetterRangeTests)
   bare.v_parameter.clear();
   EXPECT_FAILS_WITH(bare.set_intermediate_texture(0, 0, 0, 0),
                     "Error in set_intermediate_texture, k_index(0) is wrong size(0)\n");
+}
+
+TEST(MeshObjectTexture, SetterDoesNotWrapAFarNegativePairNumberIntoThePool)
+{
+  // Twice INT_MIN + 5 is 10 after wrapping to an int: a pair number this far below zero must
+  // fail at the smallest position, not overwrite pair 5.
+  Mesh_object mesh = unit_quad();
+  for (int t = 0; t < 6; ++t)
+    mesh.add_intermediate_texture(t, t);
+  mesh.add_polygon_texture({INT_MIN + 5, 1, 2, 3});
+  EXPECT_FAILS_WITH(mesh.set_intermediate_texture(0, 0, 9, 9),
+                    "Error in operator [] in double_vector, k_vertex [-2147483648] is not correct "
+                    "because double_list.size()=[12] \n");
 }
 
 } // namespace
