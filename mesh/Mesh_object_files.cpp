@@ -55,6 +55,8 @@ int Mesh_object::load_obj_file(const char* path)
 int Mesh_object::save_off_file(const std::string& path) const
 {
   Text_writer out;
+  // The texts are kept as they are on purpose: "loading" for a save, and write_off_file, which
+  // does not exist, in the closing one; callers match these lines.
   if (!out.open_replace(path))
     quill_fail("ERROR loading %s in save_off_file in Mesh [%s]\n", path.c_str(), name.c_str());
   Off_format::write_mesh(out, *this, path);
@@ -71,6 +73,8 @@ int Mesh_object::save_off_file(const char* path) const
 int Mesh_object::save_obj_file(const std::string& path)
 {
   Text_writer out;
+  // Kept as they are on purpose, like those above: save_obj_type and write_obj_type name no
+  // member of Mesh_object.
   if (!out.open_replace(path))
     quill_fail("ERROR loading %s in save_obj_type in Mesh [%s]\n", path.c_str(), name.c_str());
   Obj_format::write_mesh(out, *this, path);

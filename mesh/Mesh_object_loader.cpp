@@ -17,6 +17,8 @@ int Mesh_object_loader::load_obj_texture(const std::string& path, Mesh_object* m
 {
   Rollback_on_failure empty([mesh] { mesh->destroy(); });
   Text_scanner in("Error reading texture in load_obj_texture in Mesh_object_loader\n");
+  // Mesh_object_helper, a class that does not exist, is kept in the text on purpose: callers
+  // match this line.
   if (!in.open(path))
     quill_fail("ERROR loading %s in load_obj_texture in Mesh_object_helper\n", path.c_str());
   Obj_format::read_texture(in, *mesh);

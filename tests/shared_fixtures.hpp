@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <sstream>
 #include <string>
@@ -99,6 +100,51 @@ inline Point_set make_set(std::initializer_list<V_3D> points)
 inline std::vector<int> index_of(const Connectivity& c)
 {
   return std::vector<int>(c.get_index(), c.get_index() + c.size_index());
+}
+
+// A row of a table of point-set transforms: applied to a copy of start, transform answers 0
+// and leaves expected.
+struct Transform_case {
+  const char* name;
+  Point_set start;
+  std::function<int(Point_set&)> transform;
+  Point_set expected;
+};
+
+inline void expect_transforms(const std::vector<Transform_case>& cases)
+{
+  for (const Transform_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Point_set s = c.start;
+    EXPECT_EQ(c.transform(s), 0);
+    EXPECT_EQ(s, c.expected);
+  }
+}
+
+// Two vertices and one polygon of their two corners, entered through add_index (add_polygon
+// refuses fewer than three corners), tables current.
+inline Mesh_object two_corner_mesh()
+{
+  Mesh_object mesh;
+  mesh.add_vertex(0, 0, 0);
+  mesh.add_vertex(1, 0, 0);
+  mesh.add_index(0);
+  mesh.add_index(1);
+  mesh.add_index(-1);
+  mesh.build_connectivity_index();
+  return mesh;
+}
+
+// Builds the normals of type code kind (1 per polygon, 2 per vertex, 3 per corner with
+// crease_angle); any other kind builds none.
+inline void build_normals_of_kind(Mesh_object& mesh, int kind, double crease_angle)
+{
+  if (kind == 1)
+    mesh.build_normal_per_polygon();
+  else if (kind == 2)
+    mesh.build_normal_per_vertex();
+  else if (kind == 3)
+    mesh.build_normal_intermediate(crease_angle);
 }
 
 // The polygons of the connectivity (its tables must be current), each as its corner list.

@@ -14,6 +14,7 @@
 #include "mesh/Connectivity.hpp"
 #include "mesh/Mesh_object.hpp"
 #include "mesh/Point_set.hpp"
+#include "shared_fixtures.hpp"
 
 #include <functional>
 #include <string>
@@ -191,13 +192,7 @@ TEST(ThrowMode, MeshObjectOperations)
   Polygon segment;
   segment.add_vertex(5, 5, 5);
   segment.add_vertex(6, 5, 5);
-  Mesh_object two_corners;
-  two_corners.add_vertex(0, 0, 0);
-  two_corners.add_vertex(1, 0, 0);
-  two_corners.add_index(0);
-  two_corners.add_index(1);
-  two_corners.add_index(-1);
-  two_corners.build_connectivity_index();
+  Mesh_object two_corners = two_corner_mesh();
 
   struct Case {
     const char* name;

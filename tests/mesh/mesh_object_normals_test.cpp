@@ -301,13 +301,7 @@ TEST(MeshObjectNormals, VertexBeyondTheRingTableFails)
 
 TEST(MeshObjectNormals, BuildingNeedsThreeCornersAndExistingVertices)
 {
-  Mesh_object two_corners;
-  two_corners.add_vertex(0, 0, 0);
-  two_corners.add_vertex(1, 0, 0);
-  two_corners.add_index(0);
-  two_corners.add_index(1);
-  two_corners.add_index(-1);
-  two_corners.build_connectivity_index();
+  Mesh_object two_corners = two_corner_mesh();
   EXPECT_FAILS_WITH(two_corners.build_normal_per_polygon(),
                     "Error in operator(), k_index(2) is not correct for polygon 0 in "
                     "Connectivity. This polygon has size=2\n");

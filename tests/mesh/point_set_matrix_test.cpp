@@ -23,13 +23,7 @@ TEST(PointSetMatrix, RotationsAndMatrixTransform)
   double z_axis[3] = {0, 0, 2};
   Matrix shift;
   shift.set_translation(1, 2, 3);
-  struct Case {
-    const char* name;
-    Point_set start;
-    std::function<int(Point_set&)> transform;
-    Point_set expected;
-  };
-  const Case cases[] = {
+  expect_transforms({
       {"matrix", x_pair, [&](Point_set& s) { return s.matrix_transform(shift); },
        make_set({V_3D(1, 2, 3), V_3D(3, 2, 3)})},
       {"about the origin, axis of any length", x_pair,
@@ -65,13 +59,7 @@ TEST(PointSetMatrix, RotationsAndMatrixTransform)
          return s.matrix_transform(shift);
        },
        Point_set()},
-  };
-  for (Case const& c : cases) {
-    SCOPED_TRACE(c.name);
-    Point_set s = c.start;
-    EXPECT_EQ(c.transform(s), 0);
-    EXPECT_EQ(s, c.expected);
-  }
+  });
   // The caller's axis array is read, never normalised in place.
   EXPECT_EQ(V_3D(z_axis[0], z_axis[1], z_axis[2]), V_3D(0, 0, 2));
 }

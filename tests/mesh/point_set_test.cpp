@@ -305,13 +305,7 @@ TEST(PointSet, ScalingWarnsOnNearZeroFactorsAndStillScales)
 TEST(PointSet, Transforms)
 {
   const Point_set pair = make_set({V_3D(0, 0, 0), V_3D(2, 2, 2)});
-  struct Case {
-    const char* name;
-    Point_set start;
-    std::function<int(Point_set&)> transform;
-    Point_set expected;
-  };
-  const Case cases[] = {
+  expect_transforms({
       {"translate", pair, [](Point_set& s) { return s.translate(1, -1, 0.5); },
        make_set({V_3D(1, -1, 0.5), V_3D(3, 1, 2.5)})},
       {"scale about the origin", pair, [](Point_set& s) { return s.scale(V_3D(1, 2, 3)); },
@@ -345,13 +339,7 @@ TEST(PointSet, Transforms)
          return s.center_point_set();
        },
        Point_set()},
-  };
-  for (Case const& c : cases) {
-    SCOPED_TRACE(c.name);
-    Point_set s = c.start;
-    EXPECT_EQ(c.transform(s), 0);
-    EXPECT_EQ(s, c.expected);
-  }
+  });
 
   EXPECT_FAILS_WITH(make_set({V_3D(1, 2, 3)}).unitize_size(),
                     "Error in unitize size in Point_set\n");

@@ -164,12 +164,7 @@ TEST(Drawable_mesh, NormalsOfEveryKind)
   for (const Case& c : {Case{"per polygon", 1}, Case{"per vertex", 2}, Case{"per corner", 3}}) {
     SCOPED_TRACE(c.name);
     Mesh_object mesh = base;
-    if (c.kind == 1)
-      mesh.build_normal_per_polygon();
-    else if (c.kind == 2)
-      mesh.build_normal_per_vertex();
-    else
-      mesh.build_normal_intermediate(0.1);
+    build_normals_of_kind(mesh, c.kind, 0.1);
     ASSERT_EQ(mesh.normal_type(), c.kind);
     std::vector<double> expected;
     for (int k = 0; k < mesh.polygon_number(); ++k)

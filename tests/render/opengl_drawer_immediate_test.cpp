@@ -125,12 +125,7 @@ TEST_F(Immediate, MeshNormalsByKind)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Mesh_object mesh = base;
-    if (c.kind == 1)
-      mesh.build_normal_per_polygon();
-    else if (c.kind == 2)
-      mesh.build_normal_per_vertex();
-    else if (c.kind == 3)
-      mesh.build_normal_intermediate(0.5);
+    build_normals_of_kind(mesh, c.kind, 0.5);
     ASSERT_EQ(mesh.normal_type(), c.kind);
 
     light_from(l[0], l[1], l[2]);

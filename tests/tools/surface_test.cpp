@@ -35,22 +35,27 @@ double sheet(Vec3 p)
   return length(outside) + std::min(std::max({q.x, q.y, q.z}), 0.0);
 }
 
+// A closed shape given by its distance field, with its bounding box and what a sound mesh of
+// it must show.
+struct Shape {
+  const char* what;
+  double (*field)(Vec3);
+  Vec3 lo, hi;
+  int components, genus;
+  double volume;
+};
+
+const Shape ball = {"sphere", sphere, {-1, -1, -1}, {1, 1, 1}, 1, 0, 4 * pi / 3};
+const Shape ring = {"torus", torus, {-1.35, -0.35, -1.35},   {1.35, 0.35, 1.35},
+                    1,       1,     2 * pi* pi * 0.35 * 0.35};
+const Shape pair = {"two spheres", two_spheres, {-2.5, -1, -1}, {2.5, 1, 1}, 2, 0, 8 * pi / 3};
+const Shape thin_sheet = {"thin sheet", sheet, {-1, -0.05, -1}, {1, 0.05, 1}, 1, 0, 2 * 2 * 0.1};
+
 } // namespace
 
 TEST(Tetra_surface, ClosedOutwardSurfacesOfTheRightShape)
 {
-  struct Case {
-    const char* what;
-    double (*field)(Vec3);
-    Vec3 lo, hi;
-    int components, genus;
-    double volume;
-  } cases[] = {
-      {"sphere", sphere, {-1, -1, -1}, {1, 1, 1}, 1, 0, 4 * pi / 3},
-      {"torus", torus, {-1.35, -0.35, -1.35}, {1.35, 0.35, 1.35}, 1, 1, 2 * pi * pi * 0.35 * 0.35},
-      {"two spheres", two_spheres, {-2.5, -1, -1}, {2.5, 1, 1}, 2, 0, 8 * pi / 3},
-  };
-  for (const Case& c : cases) {
+  for (const Shape& c : {ball, ring, pair}) {
     SCOPED_TRACE(c.what);
     Triangle_mesh m = extract_tetra_surface(c.field, c.lo, c.hi, 0.05);
     Mesh_report r = check_mesh(m);
@@ -67,36 +72,23 @@ TEST(Tetra_surface, ClosedOutwardSurfacesOfTheRightShape)
 
 TEST(Edge_collapse, ReducesToTheTargetAndStaysClosed)
 {
-  struct Case {
-    const char* what;
-    double (*field)(Vec3);
-    Vec3 lo, hi;
-    int target, genus;
-    double volume;
-  } cases[] = {
-      {"sphere", sphere, {-1, -1, -1}, {1, 1, 1}, 100, 0, 4 * pi / 3},
-      {"torus",
-       torus,
-       {-1.35, -0.35, -1.35},
-       {1.35, 0.35, 1.35},
-       200,
-       1,
-       2 * pi * pi * 0.35 * 0.35},
-      {"thin sheet", sheet, {-1, -0.05, -1}, {1, 0.05, 1}, 40, 0, 2 * 2 * 0.1},
-  };
-  for (const Case& c : cases) {
+  const struct {
+    Shape shape;
+    int target;
+  } cases[] = {{ball, 100}, {ring, 200}, {thin_sheet, 40}};
+  for (const auto& [c, target] : cases) {
     SCOPED_TRACE(c.what);
     Edge_collapse reduction(extract_tetra_surface(c.field, c.lo, c.hi, 0.04));
     int before = reduction.triangle_number();
-    EXPECT_EQ(reduction.reduce_to(c.target), c.target);
+    EXPECT_EQ(reduction.reduce_to(target), target);
     Triangle_mesh m = reduction.mesh();
-    EXPECT_EQ(m.triangle_number(), c.target);
+    EXPECT_EQ(m.triangle_number(), target);
     Mesh_report r = check_mesh(m);
     EXPECT_TRUE(r.sound());
     EXPECT_EQ(r.genus(), c.genus);
-    EXPECT_EQ(r.vertices, c.target / 2 + 2 - 2 * c.genus);
+    EXPECT_EQ(r.vertices, target / 2 + 2 - 2 * c.genus);
     EXPECT_NEAR(r.volume, c.volume, 0.15 * c.volume);
-    EXPECT_GT(before, 20 * c.target);
+    EXPECT_GT(before, 20 * target);
   }
 }
 
@@ -104,16 +96,16 @@ TEST(Edge_collapse, StopsAtTheSmallestClosedMesh)
 {
   // No collapse may leave a vertex with fewer than three neighbours: a sphere ends as a
   // tetrahedron, a torus keeps its hole.
-  Edge_collapse ball(extract_tetra_surface(sphere, {-1, -1, -1}, {1, 1, 1}, 0.1));
-  EXPECT_EQ(ball.reduce_to(0), 4);
-  Mesh_report r = check_mesh(ball.mesh());
+  Edge_collapse small_ball(extract_tetra_surface(ball.field, ball.lo, ball.hi, 0.1));
+  EXPECT_EQ(small_ball.reduce_to(0), 4);
+  Mesh_report r = check_mesh(small_ball.mesh());
   EXPECT_TRUE(r.sound());
   EXPECT_EQ(r.vertices, 4);
 
-  Edge_collapse ring(extract_tetra_surface(torus, {-1.35, -0.35, -1.35}, {1.35, 0.35, 1.35}, 0.1));
-  int left = ring.reduce_to(0);
+  Edge_collapse small_ring(extract_tetra_surface(ring.field, ring.lo, ring.hi, 0.1));
+  int left = small_ring.reduce_to(0);
   EXPECT_GT(left, 4);
-  Mesh_report t = check_mesh(ring.mesh());
+  Mesh_report t = check_mesh(small_ring.mesh());
   EXPECT_TRUE(t.sound());
   EXPECT_EQ(t.genus(), 1);
 }
