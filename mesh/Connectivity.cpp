@@ -295,6 +295,12 @@ int Connectivity::add_index(int entry)
   return 0;
 }
 
+int Connectivity::set_index_polygon(std::vector<int>&& entries)
+{
+  index_polygon = std::move(entries);
+  return 0;
+}
+
 // Derived tables
 
 int Connectivity::build_size_and_polygon_access()

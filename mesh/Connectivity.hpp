@@ -77,6 +77,9 @@ public:
   int add_polygon(int c0, int c1, int c2, int c3);
   // Appends one raw entry (a corner or -1) without any test.
   int add_index(int entry);
+  // Replaces the whole polygon index by entries, laid out as index_polygon is, taken over
+  // without a copy and without any test; the tables are not rebuilt.
+  int set_index_polygon(std::vector<int>&& entries);
 
   // Table builders, each returning 0. build_triangulated_index needs current polygon sizes
   // and starts; build_one_ring needs those and a current max_index. When a Failure is thrown

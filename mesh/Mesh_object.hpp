@@ -307,6 +307,20 @@ public:
   int save_obj_file(const std::string& path);
   int save_obj_file(const char* path);
 
+  // Any mesh file, the format chosen by the extension, in any case: .off (COFF files with
+  // their per-vertex colours), .obj (with the texture coordinates when every face has them),
+  // .g, .ply and .stl (mesh/io/Ply_format.hpp and Stl_format.hpp tell what these read). The
+  // mesh is emptied first; a PLY or STL file without faces gives vertices only, with empty
+  // polygon tables. An unknown extension ends the process with a line naming the known ones.
+  int load_mesh_file(const std::string& path);
+  int load_mesh_file(const char* path);
+  // Writes what the format of the extension can hold of the mesh: .ply the vertices with
+  // per-vertex or per-polygon normals and colours and the texture coordinates, .stl the
+  // polygons as triangles, .off and .obj as save_off_file and save_obj_file. PLY and STL are
+  // binary unless ascii. The file is replaced whole, as by save_off_file.
+  int save_mesh_file(const std::string& path, bool ascii = false) const;
+  int save_mesh_file(const char* path, bool ascii = false) const;
+
 private:
   // Gives v_parameter at least slot + 1 slots (missing ones created empty) and returns that slot.
   Vector_parameter& attribute_slot(int slot);

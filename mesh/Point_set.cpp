@@ -35,6 +35,15 @@ int Point_set::set_vertex(Point_set const& other)
   return 0;
 }
 
+int Point_set::set_vertex(std::vector<double>&& xyz)
+{
+  if (xyz.size() % 3 != 0)
+    quill_fail("Error in set_vertex in Point_set, size of xyz is not multiple of 3 (%zu)\n",
+               xyz.size());
+  vertex = std::move(xyz);
+  return 0;
+}
+
 int Point_set::add_vertex(int n, double* xyz)
 {
   if (n > 0)

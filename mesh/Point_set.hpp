@@ -126,6 +126,9 @@ public:
     return 0;
   }
   int set_vertex(Point_set const& other);
+  // Replaces the whole set by the x, y, z triples of xyz (a length not a multiple of 3 ends the
+  // process), taken over without a copy.
+  int set_vertex(std::vector<double>&& xyz);
 
   // Appending at the end, in the order given; all return 0.
   int add_vertex(double x, double y, double z)

@@ -76,7 +76,8 @@ for reader in $readers; do
   rm -rf "$out"
   mkdir -p "$out"
   options="-t 2000 -m none -V $seconds"
-  [ "$reader" = ppm ] && options="$options -e ppm"
+  # These readers choose the format by the file name's extension.
+  case $reader in ppm | ply | stl) options="$options -e $reader" ;; esac
   [ -f "tests/fuzz/$reader/dictionary" ] && options="$options -x tests/fuzz/$reader/dictionary"
   # shellcheck disable=SC2086
   afl-fuzz -M plain -i "$inputs" -o "$out" $options -- "$plain" "$reader" @@ \
@@ -102,7 +103,7 @@ printf '%-6s %10s %6s %6s %6s %6s %5s %4s %s\n' reader execs edges map queue cra
 for reader in $readers; do
   out=$build/findings/$reader
   suffix=""
-  [ "$reader" = ppm ] && suffix=.ppm
+  case $reader in ppm | ply | stl) suffix=.$reader ;; esac
   # Every input either instance kept, under a name the reader accepts.
   all=$out/all
   rm -rf "$all"

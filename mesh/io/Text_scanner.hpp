@@ -39,6 +39,8 @@ public:
   void rewind();
   // Characters from the scan position to the end of the text.
   std::size_t remaining() const { return static_cast<std::size_t>(end - cursor); }
+  // The whole file as read, for readers of binary formats.
+  std::string_view bytes() const { return std::string_view(data, length); }
 
   // "%s": skips white space and returns the next run of other characters; false at the end.
   bool next_token(std::string_view& token);

@@ -151,4 +151,18 @@ void Text_writer::fixed9(double value)
   }
 }
 
+void Text_writer::shortest(double value)
+{
+  char digits[32];
+  const std::to_chars_result result = std::to_chars(digits, digits + sizeof digits, value);
+  text(std::string_view(digits, static_cast<size_t>(result.ptr - digits)));
+}
+
+void Text_writer::shortest(float value)
+{
+  char digits[32];
+  const std::to_chars_result result = std::to_chars(digits, digits + sizeof digits, value);
+  text(std::string_view(digits, static_cast<size_t>(result.ptr - digits)));
+}
+
 } // namespace quillmoor

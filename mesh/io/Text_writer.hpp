@@ -36,6 +36,10 @@ public:
   void integer(long long value);
   // "%9.9f": nine digits after the decimal point.
   void fixed9(double value);
+  // The fewest digits that read back as exactly value (as a double, or as a float for the
+  // float overload); infinities and NaN as inf, -inf, nan, -nan.
+  void shortest(double value);
+  void shortest(float value);
 
 private:
   void flush();

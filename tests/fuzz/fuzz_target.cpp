@@ -369,14 +369,167 @@ int fuzz_mesh(const std::string& file)
   return 0;
 }
 
+// Two values the same, bit for bit except that any NaN matches any NaN.
+bool identical(double a, double b)
+{
+  if (std::isnan(a) || std::isnan(b))
+    return std::isnan(a) && std::isnan(b);
+  return a == b && std::signbit(a) == std::signbit(b);
+}
+
+bool identical(const std::vector<double>& a, const std::vector<double>& b)
+{
+  if (a.size() != b.size())
+    return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (!identical(a[i], b[i]))
+      return false;
+  return true;
+}
+
+// Positions, polygons and the values of every attribute, per vertex, polygon or corner.
+struct Mesh_values {
+  std::vector<double> positions;
+  std::vector<std::vector<int>> polygons;
+  int normal_type, color_type, texture_type;
+  std::vector<double> attributes;
+};
+
+Mesh_values values_of(const Mesh_object& mesh)
+{
+  Mesh_values m{mesh.point_set.get_vertex_vector(),
+                {},
+                mesh.normal_type(),
+                mesh.color_type(),
+                mesh.texture_type(),
+                {}};
+  for (int k = 0; k < mesh.polygon_number(); ++k)
+    m.polygons.push_back(mesh.get_index_of_polygon(k));
+  const int vertices = mesh.get_vertex_number();
+  std::vector<double>& a = m.attributes;
+  for (int k = 0; m.normal_type == 2 && k < vertices; ++k) {
+    const V_3D n = mesh.get_vertex_normal(k);
+    a.insert(a.end(), {n.x, n.y, n.z});
+  }
+  for (int k = 0; m.normal_type == 1 && k < mesh.polygon_number(); ++k) {
+    const V_3D n = mesh.get_polygon_normal(k);
+    a.insert(a.end(), {n.x, n.y, n.z});
+  }
+  double r, g, b, alpha;
+  for (int k = 0; m.color_type == 1 && k < vertices; ++k) {
+    if (mesh.get_per_vertex_color(k, &r, &g, &b, &alpha) != 0)
+      check_failed("a vertex has no colour");
+    a.insert(a.end(), {r, g, b, alpha});
+  }
+  for (int k = 0; m.color_type == 2 && k < mesh.polygon_number(); ++k) {
+    if (mesh.get_per_polygon_color(k, &r, &g, &b, &alpha) != 0)
+      check_failed("a polygon has no colour");
+    a.insert(a.end(), {r, g, b, alpha});
+  }
+  if (m.texture_type == 0) {
+    // Read from the slot directly: get_intermediate_texture refuses corners numbered beyond
+    // the vertex count.
+    const Vector_parameter& slot = mesh.v_parameter[2];
+    const std::vector<int>& corners = slot.get_int(2).get_vector();
+    const double_vector& pool = slot.get_double(0);
+    if (corners.size() != static_cast<size_t>(mesh.size_index()))
+      check_failed("texture corners do not line up with the polygons");
+    for (size_t i = 0; i < corners.size(); ++i) {
+      if ((corners[i] == -1) != (mesh.get_index(static_cast<int>(i)) == -1))
+        check_failed("texture corners do not line up with the polygons");
+      if (corners[i] == -1)
+        continue;
+      if (corners[i] < 0 || 2LL * corners[i] + 1 >= pool.size())
+        check_failed("a texture corner names no pair");
+      a.insert(a.end(), {pool[2 * corners[i]], pool[2 * corners[i] + 1]});
+    }
+  }
+  return m;
+}
+
+void check_same(const Mesh_values& saved, const Mesh_values& loaded, bool attributes)
+{
+  if (!identical(saved.positions, loaded.positions))
+    check_failed("a saved mesh reads back with other positions");
+  if (saved.polygons != loaded.polygons)
+    check_failed("a saved mesh reads back with other polygons");
+  if (attributes &&
+      (saved.normal_type != loaded.normal_type || saved.color_type != loaded.color_type ||
+       saved.texture_type != loaded.texture_type ||
+       !identical(saved.attributes, loaded.attributes)))
+    check_failed("a saved mesh reads back with other attributes");
+}
+
+// Every polygon of three corners or more, every corner a vertex; no polygon at all is allowed.
+void check_polygons(const Mesh_object& mesh)
+{
+  for (int k = 0; k < mesh.polygon_number(); ++k) {
+    std::vector<int> corners = mesh.get_index_of_polygon(k);
+    if (corners.size() < 3)
+      check_failed("a loaded polygon has fewer than three corners");
+    for (int v : corners)
+      if (v < 0 || v >= mesh.get_vertex_number())
+        check_failed("a loaded polygon uses a vertex the mesh does not have");
+  }
+}
+
+// A mesh file through load_mesh_file (whose extension the file must have), then saved in
+// binary and in ASCII, each of which must read back the same.
+int fuzz_mesh_file(const std::string& file, const std::string& extension, bool attributes)
+{
+  if (!ends_with(file, extension)) {
+    fprintf(stderr, "fuzz_target: the file must end in %s\n", extension.c_str());
+    return 2;
+  }
+  Mesh_object mesh;
+  mesh.load_mesh_file(file);
+  check_polygons(mesh);
+  Mesh_values loaded = values_of(mesh);
+  // STL holds triangles only: the fan of each polygon from its first corner.
+  if (!attributes) {
+    std::vector<std::vector<int>> triangles;
+    for (const std::vector<int>& polygon : loaded.polygons)
+      for (size_t j = 2; j < polygon.size(); ++j)
+        triangles.push_back({polygon[0], polygon[j - 1], polygon[j]});
+    loaded.polygons = triangles;
+  }
+  if (mesh.polygon_number() > 0)
+    run_stage([&] { check_drawable(mesh); }, false, "drawing a loaded mesh");
+  Scratch_folder scratch;
+  for (bool ascii : {false, true}) {
+    const std::string saved_file = scratch.file(ascii ? "ascii" + extension : "binary" + extension);
+    run_stage(
+        [&] {
+          mesh.save_mesh_file(saved_file, ascii);
+          Mesh_object again;
+          again.load_mesh_file(saved_file);
+          check_same(loaded, values_of(again), attributes);
+        },
+        true, "a saved mesh does not read back");
+  }
+  return 0;
+}
+
+// PLY mesh with its attributes.
+int fuzz_ply(const std::string& file)
+{
+  return fuzz_mesh_file(file, ".ply", true);
+}
+
+// STL mesh: welded triangles (or polygons) of floats; no attributes.
+int fuzz_stl(const std::string& file)
+{
+  return fuzz_mesh_file(file, ".stl", false);
+}
+
 struct Reader {
   const char* name;
   int (*run)(const std::string& file);
 };
 
 const Reader readers[] = {
-    {"off", fuzz_off},   {"obj", fuzz_obj},   {"g", fuzz_g},
-    {"coff", fuzz_coff}, {"mesh", fuzz_mesh}, {"ppm", fuzz_ppm},
+    {"off", fuzz_off},   {"obj", fuzz_obj}, {"g", fuzz_g},     {"coff", fuzz_coff},
+    {"mesh", fuzz_mesh}, {"ppm", fuzz_ppm}, {"ply", fuzz_ply}, {"stl", fuzz_stl},
 };
 
 unsigned long long fnv1a(const std::string& text)

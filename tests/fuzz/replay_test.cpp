@@ -197,7 +197,7 @@ TEST_P(Corpus_replay, ThrowingModeEndsAsTheDefaultMode)
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, Corpus_replay,
-                         ::testing::Values("off", "obj", "g", "coff", "mesh", "ppm"),
+                         ::testing::Values("off", "obj", "g", "coff", "mesh", "ppm", "ply", "stl"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            return std::string(info.param);
                          });

@@ -1,0 +1,252 @@
+// The one load and save entry point for every mesh file format, by extension.
+#include "mesh/Mesh_object.hpp"
+
+#include "common/fail.hpp"
+#include "mesh/Mesh_object_loader.hpp"
+#include "mesh/io/Text_scanner.hpp"
+#include "mesh/io/Mesh_arrays.hpp"
+#include "mesh/io/Ply_format.hpp"
+#include "mesh/io/Stl_format.hpp"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace quillmoor
+{
+
+namespace
+{
+
+enum class Format { unknown, off, obj, g, ply, stl };
+
+Format format_of(const std::string& path)
+{
+  const std::size_t slash = path.rfind('/');
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+    return Format::unknown;
+  std::string extension = path.substr(dot + 1);
+  for (char& c : extension)
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+  static const struct {
+    const char* name;
+    Format format;
+  } known[] = {{"off", Format::off},
+               {"obj", Format::obj},
+               {"g", Format::g},
+               {"ply", Format::ply},
+               {"stl", Format::stl}};
+  for (const auto& entry : known)
+    if (extension == entry.name)
+      return entry.format;
+  return Format::unknown;
+}
+
+// An OFF file whose keyword is COFF.
+bool is_coff(const std::string& path)
+{
+  Text_scanner in("ERROR loading %s in load_mesh_file\n", path.c_str());
+  std::string_view keyword;
+  return in.open(path) && in.find_keyword(Text_scanner::is_off_keyword, keyword) &&
+         keyword == "COFF";
+}
+
+// Real list 0 of the slot sized to n values, returned for writing, with type in int list 0.
+double* typed_values(Vector_parameter& slot, int type, std::size_t n, const std::string& path)
+{
+  if (n > INT_MAX)
+    quill_fail("ERROR in load_mesh_file, %s holds more attribute values than a mesh holds\n",
+               path.c_str());
+  slot.resize_int(1);
+  slot.get_int(0).resize(1);
+  slot.get_int(0, 0) = type;
+  slot.resize_double(1);
+  double_vector& values = slot.get_double(0);
+  values.resize(0);
+  values.resize(static_cast<int>(n));
+  return n > 0 ? &values[0] : nullptr;
+}
+
+void copy_values(const std::vector<double>& from, double* to)
+{
+  if (!from.empty())
+    std::memcpy(to, from.data(), from.size() * sizeof(double));
+}
+
+} // namespace
+
+int Mesh_object::load_mesh_file(const std::string& path)
+{
+  destroy();
+  const Format format = format_of(path);
+  if (format == Format::off) {
+    load_off_file(path);
+    if (is_coff(path)) {
+      Mesh_object_loader loader;
+      loader.load_color_per_vertex_coff(path, this);
+    }
+    return 0;
+  }
+  if (format == Format::obj) {
+    load_obj_file(path);
+    Mesh_object_loader loader;
+    loader.load_obj_texture(path, this);
+    // Texture lists that do not line up with the polygons are dropped.
+    if (texture_type() == 0 && (get_texture_polygon_number() != polygon_number() ||
+                                v_parameter[2].get_double(0).size() == 0))
+      v_parameter.resize(2);
+    return 0;
+  }
+  if (format == Format::g)
+    return load_g_file(path);
+  if (format == Format::unknown)
+    quill_fail("ERROR in load_mesh_file, %s has none of the extensions .off .obj .g .ply .stl\n",
+               path.c_str());
+
+  Mesh_arrays arrays;
+  if (format == Format::ply)
+    Ply_format::read(path, arrays);
+  else
+    Stl_format::read(path, arrays);
+  const std::size_t vertices = arrays.positions.size() / 3;
+  point_set.set_vertex(std::move(arrays.positions));
+  const bool has_polygons = !arrays.index.empty();
+  connectivity.set_index_polygon(std::move(arrays.index));
+  if (has_polygons)
+    connectivity.build_all_index();
+  const std::size_t polygons = static_cast<std::size_t>(polygon_number());
+
+  if (arrays.normal_binding == Mesh_arrays::per_vertex)
+    copy_values(arrays.normals, typed_values(attribute_slot(0), 2, 3 * vertices, path));
+  else if (arrays.normal_binding == Mesh_arrays::per_polygon)
+    copy_values(arrays.normals, typed_values(attribute_slot(0), 1, 3 * polygons, path));
+  if (arrays.color_binding == Mesh_arrays::per_vertex)
+    copy_values(arrays.colors, typed_values(attribute_slot(1), 1, 4 * vertices, path));
+  else if (arrays.color_binding == Mesh_arrays::per_polygon)
+    copy_values(arrays.colors, typed_values(attribute_slot(1), 2, 4 * polygons, path));
+  if (!arrays.texture_corners.empty()) {
+    set_intermediate_texture();
+    Vector_parameter& slot = v_parameter[2];
+    slot.resize_double(1);
+    slot.get_double(0).resize(0);
+    double_vector& pool = slot.get_double(0);
+    if (arrays.texture_pairs.size() > INT_MAX)
+      quill_fail("ERROR in load_mesh_file, %s holds more attribute values than a mesh holds\n",
+                 path.c_str());
+    pool.resize(static_cast<int>(arrays.texture_pairs.size()));
+    if (pool.size() > 0)
+      copy_values(arrays.texture_pairs, &pool[0]);
+    slot.get_int(2).get_vector() = std::move(arrays.texture_corners);
+  }
+  return 0;
+}
+
+int Mesh_object::load_mesh_file(const char* path)
+{
+  return load_mesh_file(std::string(path));
+}
+
+namespace
+{
+
+// The mesh's polygons and the attributes a writer can use, as plain arrays.
+Mesh_arrays arrays_of(const Mesh_object& mesh)
+{
+  Mesh_arrays arrays;
+  arrays.positions = mesh.point_set.get_vertex_vector();
+  arrays.index.assign(mesh.get_index(), mesh.get_index() + mesh.size_index());
+  const std::size_t vertices = static_cast<std::size_t>(mesh.get_vertex_number());
+  const std::size_t polygons =
+      static_cast<std::size_t>(std::count(arrays.index.begin(), arrays.index.end(), -1));
+  const std::size_t corners = arrays.index.size() - polygons;
+  const std::vector<Vector_parameter>& slots = mesh.v_parameter;
+  auto values_of = [](const Vector_parameter& slot) {
+    std::vector<double> values;
+    if (slot.size_double() > 0) {
+      const double_vector& list = slot.get_double(0);
+      values.resize(static_cast<std::size_t>(list.size()));
+      for (int i = 0; i < list.size(); ++i)
+        values[static_cast<std::size_t>(i)] = list[i];
+    }
+    return values;
+  };
+
+  const int normal_type = mesh.normal_type();
+  if (normal_type >= 1 && normal_type <= 3) {
+    std::vector<double> normals = values_of(slots[0]);
+    const std::size_t wanted = 3 * (normal_type == 1   ? polygons
+                                    : normal_type == 2 ? vertices
+                                                       : corners);
+    if (normals.size() == wanted) {
+      arrays.normals = std::move(normals);
+      arrays.normal_binding = normal_type == 1   ? Mesh_arrays::per_polygon
+                              : normal_type == 2 ? Mesh_arrays::per_vertex
+                                                 : Mesh_arrays::per_corner;
+    }
+  }
+
+  const int color_type = mesh.color_type();
+  if (color_type == 1 || color_type == 2) {
+    std::vector<double> colors = values_of(slots[1]);
+    if (colors.size() == 4 * (color_type == 1 ? vertices : polygons)) {
+      arrays.colors = std::move(colors);
+      arrays.color_binding = color_type == 1 ? Mesh_arrays::per_vertex : Mesh_arrays::per_polygon;
+    }
+  } else if (color_type == 3 && static_cast<std::size_t>(mesh.polygon_number()) == polygons) {
+    // Corner k of polygon p sits at 4 * (first corner number of p + k).
+    std::vector<double> all = values_of(slots[1]);
+    std::vector<double> colors;
+    colors.reserve(4 * corners);
+    const Vector_parameter& slot = slots[1];
+    bool complete = slot.size_int() >= 2 && slot.size_int(1) == mesh.polygon_number();
+    for (int p = 0; complete && p < mesh.polygon_number(); ++p) {
+      const std::size_t first = static_cast<std::size_t>(slot.get_int(1, p));
+      const std::size_t size = static_cast<std::size_t>(mesh.polygon_size(p));
+      complete = 4 * (first + size) <= all.size();
+      if (complete)
+        colors.insert(colors.end(), all.begin() + 4 * first, all.begin() + 4 * (first + size));
+    }
+    if (complete) {
+      arrays.colors = std::move(colors);
+      arrays.color_binding = Mesh_arrays::per_corner;
+    }
+  }
+
+  if (mesh.texture_type() == 0) {
+    const Vector_parameter& slot = slots[2];
+    arrays.texture_pairs = values_of(slot);
+    if (slot.size_int() >= 3)
+      arrays.texture_corners = slot.get_int(2).get_vector();
+  }
+  return arrays;
+}
+
+} // namespace
+
+int Mesh_object::save_mesh_file(const std::string& path, bool ascii) const
+{
+  const Format format = format_of(path);
+  if (format == Format::off)
+    return save_off_file(path);
+  // save_obj_file changes nothing but is not declared const.
+  if (format == Format::obj)
+    return const_cast<Mesh_object*>(this)->save_obj_file(path);
+  if (format != Format::ply && format != Format::stl)
+    quill_fail("ERROR in save_mesh_file, %s has none of the extensions .off .obj .ply .stl\n",
+               path.c_str());
+  const Mesh_arrays arrays = arrays_of(*this);
+  const bool written = format == Format::ply ? Ply_format::write(path, arrays, ascii)
+                                             : Stl_format::write(path, arrays, ascii, name);
+  if (!written)
+    quill_fail("ERROR saving %s in save_mesh_file in Mesh [%s]\n", path.c_str(), name.c_str());
+  return 0;
+}
+
+int Mesh_object::save_mesh_file(const char* path, bool ascii) const
+{
+  return save_mesh_file(std::string(path), ascii);
+}
+
+} // namespace quillmoor

@@ -1,0 +1,999 @@
+#include "mesh/io/Ply_format.hpp"
+
+#include "common/fail.hpp"
+#include "mesh/io/Text_scanner.hpp"
+#include "mesh/io/Text_writer.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace quillmoor
+{
+
+namespace
+{
+
+enum class Type : unsigned char { int8, uint8, int16, uint16, int32, uint32, float32, float64 };
+
+std::size_t size_of(Type type)
+{
+  static constexpr std::size_t sizes[] = {1, 1, 2, 2, 4, 4, 4, 8};
+  return sizes[static_cast<int>(type)];
+}
+
+bool is_integer(Type type)
+{
+  return type < Type::float32;
+}
+
+// The largest value of an integer type, by which colour values of that type are scaled.
+double type_maximum(Type type)
+{
+  static constexpr double maxima[] = {127, 255, 32767, 65535, 2147483647.0, 4294967295.0, 1, 1};
+  return maxima[static_cast<int>(type)];
+}
+
+bool parse_type(std::string_view word, Type& type)
+{
+  static constexpr struct {
+    const char* name;
+    Type type;
+  } names[] = {{"char", Type::int8},      {"int8", Type::int8},       {"uchar", Type::uint8},
+               {"uint8", Type::uint8},    {"short", Type::int16},     {"int16", Type::int16},
+               {"ushort", Type::uint16},  {"uint16", Type::uint16},   {"int", Type::int32},
+               {"int32", Type::int32},    {"uint", Type::uint32},     {"uint32", Type::uint32},
+               {"float", Type::float32},  {"float32", Type::float32}, {"double", Type::float64},
+               {"float64", Type::float64}};
+  for (const auto& entry : names)
+    if (word == entry.name) {
+      type = entry.type;
+      return true;
+    }
+  return false;
+}
+
+// Where a property's values go. The scalar roles number the value slots of one record.
+enum Role : unsigned char {
+  role_x,
+  role_y,
+  role_z,
+  role_nx,
+  role_ny,
+  role_nz,
+  role_red,
+  role_green,
+  role_blue,
+  role_alpha,
+  role_u,
+  role_v,
+  role_skip,
+  role_corners,      // list: the face's vertex indices
+  role_corner_pairs, // list: u v per corner of the face
+};
+constexpr int value_slots = role_skip + 1;
+
+struct Property {
+  std::string name;
+  Type type = Type::uint8; // of the value, or of the list's items
+  bool list = false;
+  Type count_type = Type::uint8;
+  Role role = role_skip;
+  double divisor = 1; // 1, or the type's maximum for an integer colour value
+};
+
+struct Element {
+  std::string name;
+  long long count = 0;
+  std::vector<Property> properties;
+};
+
+enum class Encoding { ascii, little_endian, big_endian };
+
+bool blank(char c)
+{
+  return c == ' ' || c == '\t';
+}
+
+bool white(char c)
+{
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+std::vector<std::string_view> words_of(std::string_view line)
+{
+  std::vector<std::string_view> words;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && blank(line[i]))
+      ++i;
+    const std::size_t start = i;
+    while (i < line.size() && !blank(line[i]))
+      ++i;
+    if (i > start)
+      words.push_back(line.substr(start, i - start));
+  }
+  return words;
+}
+
+bool printable(std::string_view line)
+{
+  for (char c : line)
+    if (!(c == '\t' || (c >= ' ' && c <= '~')))
+      return false;
+  return true;
+}
+
+bool parse_count(std::string_view word, long long& count)
+{
+  const char* end = word.data() + word.size();
+  const std::from_chars_result result = std::from_chars(word.data(), end, count);
+  return result.ec == std::errc() && result.ptr == end && count >= 0;
+}
+
+template <typename Bits> Bits load_bits(const unsigned char* p, bool swap)
+{
+  Bits bits;
+  std::memcpy(&bits, p, sizeof bits);
+  if (swap) {
+    if constexpr (sizeof(Bits) == 2)
+      bits = __builtin_bswap16(bits);
+    else if constexpr (sizeof(Bits) == 4)
+      bits = __builtin_bswap32(bits);
+    else
+      bits = __builtin_bswap64(bits);
+  }
+  return bits;
+}
+
+constexpr bool host_little_endian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
+// Values of a binary body, in the file's byte order.
+template <bool swap> struct Binary_source {
+  const unsigned char* p;
+  const unsigned char* end;
+
+  bool number(Type type, double& value)
+  {
+    if (is_integer(type)) {
+      long long n;
+      if (!integer(type, n))
+        return false;
+      value = static_cast<double>(n);
+      return true;
+    }
+    if (static_cast<std::size_t>(end - p) < size_of(type))
+      return false;
+    if (type == Type::float32) {
+      const std::uint32_t bits = load_bits<std::uint32_t>(p, swap);
+      float f;
+      std::memcpy(&f, &bits, sizeof f);
+      value = f;
+    } else {
+      const std::uint64_t bits = load_bits<std::uint64_t>(p, swap);
+      std::memcpy(&value, &bits, sizeof value);
+    }
+    p += size_of(type);
+    return true;
+  }
+
+  // Integer types only.
+  bool integer(Type type, long long& value)
+  {
+    if (static_cast<std::size_t>(end - p) < size_of(type))
+      return false;
+    switch (type) {
+    case Type::int8:
+      value = static_cast<std::int8_t>(*p);
+      break;
+    case Type::uint8:
+      value = *p;
+      break;
+    case Type::int16:
+      value = static_cast<std::int16_t>(load_bits<std::uint16_t>(p, swap));
+      break;
+    case Type::uint16:
+      value = load_bits<std::uint16_t>(p, swap);
+      break;
+    case Type::int32:
+      value = static_cast<std::int32_t>(load_bits<std::uint32_t>(p, swap));
+      break;
+    default:
+      value = load_bits<std::uint32_t>(p, swap);
+      break;
+    }
+    p += size_of(type);
+    return true;
+  }
+
+  bool skip(long long n, Type type)
+  {
+    if (static_cast<unsigned long long>(end - p) / size_of(type) <
+        static_cast<unsigned long long>(n))
+      return false;
+    p += static_cast<std::size_t>(n) * size_of(type);
+    return true;
+  }
+
+  std::size_t left() const { return static_cast<std::size_t>(end - p); }
+  bool bad_number() const { return false; }
+};
+
+// Values of an ASCII body: numbers separated by white space, line ends not significant.
+struct Ascii_source {
+  const char* p;
+  const char* end;
+  bool not_a_number = false;
+
+  // Points p at the next number; false at the end of the text.
+  bool next()
+  {
+    while (p < end && white(*p))
+      ++p;
+    if (p == end)
+      return false;
+    // from_chars takes no plus sign.
+    if (*p == '+' && end - p > 1 && !white(p[1]))
+      ++p;
+    return true;
+  }
+
+  template <typename T> bool convert(T& value)
+  {
+    const std::from_chars_result result = std::from_chars(p, end, value);
+    if (result.ec == std::errc::result_out_of_range && result.ptr != p) {
+      // Out of range: as strtod and strtol saturate.
+      p = result.ptr;
+    } else if (result.ec != std::errc()) {
+      not_a_number = true;
+      return false;
+    } else {
+      p = result.ptr;
+    }
+    if (p < end && !white(*p)) {
+      not_a_number = true;
+      return false;
+    }
+    return true;
+  }
+
+  bool number(Type type, double& value)
+  {
+    if (!next())
+      return false;
+    if (type == Type::float32) {
+      float f;
+      if (!convert(f))
+        return false;
+      value = f;
+      return true;
+    }
+    if (type == Type::float64)
+      return convert(value);
+    long long n;
+    if (!convert(n))
+      return false;
+    value = static_cast<double>(n);
+    return true;
+  }
+
+  bool integer(Type, long long& value) { return next() && convert(value); }
+
+  bool skip(long long n, Type type)
+  {
+    double ignored;
+    for (long long i = 0; i < n; ++i)
+      if (!number(type, ignored))
+        return false;
+    return true;
+  }
+
+  std::size_t left() const { return static_cast<std::size_t>(end - p); }
+  bool bad_number() const { return not_a_number; }
+};
+
+class Ply_reader
+{
+public:
+  Ply_reader(const std::string& path, Mesh_arrays& mesh) : path(path), mesh(mesh) {}
+
+  void read()
+  {
+    Text_scanner in("ERROR in PLY file %s: a line is too long\n", path.c_str());
+    if (!in.open(path))
+      quill_fail("ERROR loading %s in load_mesh_file\n", path.c_str());
+    const std::string_view bytes = in.bytes();
+    const std::size_t body = read_header(bytes);
+    assign_roles();
+    const char* text_start = bytes.data() + body;
+    const char* text_end = bytes.data() + bytes.size();
+    const auto* start = reinterpret_cast<const unsigned char*>(text_start);
+    const auto* end = reinterpret_cast<const unsigned char*>(text_end);
+    if (encoding == Encoding::ascii) {
+      Ascii_source source{text_start, text_end};
+      read_body(source);
+    } else if ((encoding == Encoding::little_endian) == host_little_endian) {
+      Binary_source<false> source{start, end};
+      read_body(source);
+    } else {
+      Binary_source<true> source{start, end};
+      read_body(source);
+    }
+    if (vertex_texture)
+      mesh.texture_corners = mesh.index;
+  }
+
+private:
+  [[noreturn]] void header_fault(int line) const
+  {
+    quill_fail("ERROR in PLY file %s: header line %d is not a PLY header line\n", path.c_str(),
+               line);
+  }
+
+  // The header's lines up to end_header; returns where the body starts.
+  std::size_t read_header(std::string_view text)
+  {
+    std::size_t at = 0;
+    int line_number = 0;
+    bool has_format = false;
+    for (;;) {
+      if (at >= text.size()) {
+        if (line_number == 0)
+          quill_fail("ERROR in PLY file %s: it does not begin with a ply line\n", path.c_str());
+        quill_fail("ERROR in PLY file %s: the header has no end_header line\n", path.c_str());
+      }
+      std::size_t line_end = text.find('\n', at);
+      if (line_end == std::string_view::npos)
+        line_end = text.size();
+      std::string_view line = text.substr(at, line_end - at);
+      at = line_end + 1;
+      if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+      ++line_number;
+      const std::vector<std::string_view> words = words_of(line);
+      if (line_number == 1) {
+        if (words.size() != 1 || words[0] != "ply")
+          quill_fail("ERROR in PLY file %s: it does not begin with a ply line\n", path.c_str());
+        continue;
+      }
+      if (words.empty())
+        continue;
+      const std::string_view keyword = words[0];
+      // Comments may be in any encoding; the rest of the header must be plain text.
+      if (keyword == "comment" || keyword == "obj_info")
+        continue;
+      if (!printable(line))
+        quill_fail("ERROR in PLY file %s: header line %d is not text\n", path.c_str(), line_number);
+      if (keyword == "format") {
+        if (words.size() != 3)
+          header_fault(line_number);
+        if (words[1] == "ascii")
+          encoding = Encoding::ascii;
+        else if (words[1] == "binary_little_endian")
+          encoding = Encoding::little_endian;
+        else if (words[1] == "binary_big_endian")
+          encoding = Encoding::big_endian;
+        else
+          quill_fail("ERROR in PLY file %s: header line %d is an unknown format line\n",
+                     path.c_str(), line_number);
+        has_format = true;
+      } else if (keyword == "element") {
+        Element element;
+        if (words.size() != 3 || !parse_count(words[2], element.count))
+          header_fault(line_number);
+        element.name = std::string(words[1]);
+        elements.push_back(std::move(element));
+      } else if (keyword == "property") {
+        if (elements.empty())
+          header_fault(line_number);
+        elements.back().properties.push_back(read_property(words, line_number));
+      } else if (keyword == "end_header") {
+        if (words.size() != 1)
+          header_fault(line_number);
+        if (!has_format)
+          quill_fail("ERROR in PLY file %s: the header has no format line\n", path.c_str());
+        return std::min(at, text.size());
+      } else {
+        header_fault(line_number);
+      }
+    }
+  }
+
+  Property read_property(const std::vector<std::string_view>& words, int line_number) const
+  {
+    Property property;
+    std::string_view type_word;
+    if (words.size() == 3) {
+      type_word = words[1];
+    } else if (words.size() == 5 && words[1] == "list") {
+      property.list = true;
+      if (!parse_type(words[2], property.count_type))
+        not_a_type(words[2], line_number);
+      if (!is_integer(property.count_type))
+        quill_fail("ERROR in PLY file %s: header line %d has a list length of a floating type\n",
+                   path.c_str(), line_number);
+      type_word = words[3];
+    } else {
+      header_fault(line_number);
+    }
+    if (!parse_type(type_word, property.type))
+      not_a_type(type_word, line_number);
+    property.name = std::string(words.back());
+    return property;
+  }
+
+  [[noreturn]] void not_a_type(std::string_view word, int line_number) const
+  {
+    quill_fail("ERROR in PLY file %s: header line %d: %.*s is not a PLY type\n", path.c_str(),
+               line_number, static_cast<int>(std::min<std::size_t>(word.size(), 64)), word.data());
+  }
+
+  static Role vertex_role(const std::string& name)
+  {
+    static constexpr struct {
+      const char* name;
+      Role role;
+    } names[] = {{"x", role_x},
+                 {"y", role_y},
+                 {"z", role_z},
+                 {"nx", role_nx},
+                 {"ny", role_ny},
+                 {"nz", role_nz},
+                 {"red", role_red},
+                 {"green", role_green},
+                 {"blue", role_blue},
+                 {"alpha", role_alpha},
+                 {"diffuse_red", role_red},
+                 {"diffuse_green", role_green},
+                 {"diffuse_blue", role_blue},
+                 {"diffuse_alpha", role_alpha},
+                 {"u", role_u},
+                 {"v", role_v},
+                 {"s", role_u},
+                 {"t", role_v},
+                 {"texture_u", role_u},
+                 {"texture_v", role_v},
+                 {"texture_s", role_u},
+                 {"texture_t", role_v}};
+    for (const auto& entry : names)
+      if (name == entry.name)
+        return entry.role;
+    return role_skip;
+  }
+
+  static bool has_role(const Element& element, Role role)
+  {
+    for (const Property& property : element.properties)
+      if (property.role == role)
+        return true;
+    return false;
+  }
+
+  static bool has_any(const Element& element, Role first, Role last)
+  {
+    for (int role = first; role <= last; ++role)
+      if (has_role(element, static_cast<Role>(role)))
+        return true;
+    return false;
+  }
+
+  // Keeps the roles of the given range only where wanted.
+  static void keep_roles(Element& element, Role first, Role last, bool wanted)
+  {
+    for (Property& property : element.properties)
+      if (property.role >= first && property.role <= last && !wanted)
+        property.role = role_skip;
+  }
+
+  static void scale_colours(Element& element)
+  {
+    for (Property& property : element.properties)
+      if (property.role >= role_red && property.role <= role_alpha && is_integer(property.type))
+        property.divisor = type_maximum(property.type);
+  }
+
+  // Gives the properties of the first vertex and the first face element their roles.
+  void assign_roles()
+  {
+    for (std::size_t e = 0; e < elements.size(); ++e) {
+      if (elements[e].name == "vertex" && vertices < 0)
+        vertices = static_cast<int>(e);
+      if (elements[e].name == "face" && faces < 0)
+        faces = static_cast<int>(e);
+    }
+    if (vertices < 0)
+      quill_fail("ERROR in PLY file %s: the header declares no vertex element\n", path.c_str());
+    Element& vertex = elements[static_cast<std::size_t>(vertices)];
+    for (Property& property : vertex.properties)
+      if (!property.list)
+        property.role = vertex_role(property.name);
+    if (!has_role(vertex, role_x) || !has_role(vertex, role_y) || !has_role(vertex, role_z))
+      quill_fail("ERROR in PLY file %s: element vertex has no x, y and z\n", path.c_str());
+    vertex_normals = has_any(vertex, role_nx, role_nz);
+    vertex_colours = has_any(vertex, role_red, role_blue);
+    vertex_texture = has_role(vertex, role_u) && has_role(vertex, role_v);
+    keep_roles(vertex, role_red, role_alpha, vertex_colours);
+    keep_roles(vertex, role_u, role_v, vertex_texture);
+    scale_colours(vertex);
+    if (vertex.count > INT_MAX)
+      quill_fail("ERROR in PLY file %s: element vertex has more records than a mesh holds\n",
+                 path.c_str());
+
+    if (faces < 0)
+      return;
+    Element& face = elements[static_cast<std::size_t>(faces)];
+    for (Property& property : face.properties) {
+      if (property.list) {
+        if ((property.name == "vertex_indices" || property.name == "vertex_index") &&
+            !has_role(face, role_corners)) {
+          if (!is_integer(property.type))
+            quill_fail("ERROR in PLY file %s: the vertex indices of element face are of a "
+                       "floating type\n",
+                       path.c_str());
+          property.role = role_corners;
+        } else if (property.name == "texcoord" && !vertex_texture &&
+                   !has_role(face, role_corner_pairs)) {
+          property.role = role_corner_pairs;
+        }
+        continue;
+      }
+      const Role role = vertex_role(property.name);
+      if ((role >= role_red && role <= role_alpha && !vertex_colours) ||
+          (role >= role_nx && role <= role_nz && !vertex_normals))
+        property.role = role;
+    }
+    if (!has_role(face, role_corners))
+      quill_fail("ERROR in PLY file %s: element face has no vertex_indices list\n", path.c_str());
+    face_colours = has_any(face, role_red, role_blue);
+    face_normals = has_any(face, role_nx, role_nz);
+    keep_roles(face, role_red, role_alpha, face_colours);
+    face_texture = has_role(face, role_corner_pairs);
+    scale_colours(face);
+    if (face.count > INT_MAX)
+      quill_fail("ERROR in PLY file %s: element face has more records than a mesh holds\n",
+                 path.c_str());
+  }
+
+  template <typename Source> void read_body(Source& source)
+  {
+    if (vertex_normals)
+      mesh.normal_binding = Mesh_arrays::per_vertex;
+    else if (face_normals)
+      mesh.normal_binding = Mesh_arrays::per_polygon;
+    if (vertex_colours)
+      mesh.color_binding = Mesh_arrays::per_vertex;
+    else if (face_colours)
+      mesh.color_binding = Mesh_arrays::per_polygon;
+    for (std::size_t e = 0; e < elements.size(); ++e) {
+      const Element& element = elements[e];
+      if (element.properties.empty())
+        continue;
+      const int kind = static_cast<int>(e) == vertices ? 1 : static_cast<int>(e) == faces ? 2 : 0;
+      reserve(element, kind, source.left());
+      if (kind == 1)
+        read_records<1>(source, element);
+      else if (kind == 2)
+        read_records<2>(source, element);
+      else
+        read_records<0>(source, element);
+    }
+  }
+
+  // Room for the records, as many as the rest of the data can hold at the least.
+  void reserve(const Element& element, int kind, std::size_t left)
+  {
+    if (kind == 0)
+      return;
+    std::size_t least = 0;
+    for (const Property& property : element.properties)
+      least += encoding == Encoding::ascii
+                   ? 2
+                   : size_of(property.list ? property.count_type : property.type);
+    const std::size_t records = std::min(static_cast<std::size_t>(element.count), left / least + 1);
+    if (kind == 1) {
+      mesh.positions.reserve(3 * records);
+      if (vertex_normals)
+        mesh.normals.reserve(3 * records);
+      if (vertex_colours)
+        mesh.colors.reserve(4 * records);
+      if (vertex_texture)
+        mesh.texture_pairs.reserve(2 * records);
+    } else {
+      mesh.index.reserve(4 * records);
+      if (face_normals)
+        mesh.normals.reserve(3 * records);
+      if (face_colours)
+        mesh.colors.reserve(4 * records);
+    }
+  }
+
+  template <typename Source>
+  [[noreturn]] void data_fault(const Source& source, const Element& element, long long record) const
+  {
+    if (source.bad_number())
+      quill_fail("ERROR in PLY file %s: a value in element %.64s record %lld is not a number\n",
+                 path.c_str(), element.name.c_str(), record);
+    quill_fail("ERROR in PLY file %s: the data end inside element %.64s record %lld\n",
+               path.c_str(), element.name.c_str(), record);
+  }
+
+  // Kind 1 is the vertex element, 2 the face element, 0 any element passed over.
+  template <int kind, typename Source> void read_records(Source& source, const Element& element)
+  {
+    double values[value_slots] = {};
+    values[role_alpha] = 1;
+    const int vertex_count = static_cast<int>(elements[static_cast<std::size_t>(vertices)].count);
+    for (long long r = 0; r < element.count; ++r) {
+      const std::size_t first_corner = mesh.index.size();
+      long long pairs = -1;
+      for (const Property& property : element.properties) {
+        if (!property.list) {
+          double value;
+          if (!source.number(property.type, value))
+            data_fault(source, element, r);
+          values[property.role] = property.divisor == 1 ? value : value / property.divisor;
+          continue;
+        }
+        long long n;
+        if (!source.integer(property.count_type, n))
+          data_fault(source, element, r);
+        if (kind == 2 && property.role == role_corners) {
+          if (n < 3)
+            quill_fail("ERROR in PLY file %s: face %lld has %lld corners\n", path.c_str(), r, n);
+          // Every index takes a byte at the least.
+          if (static_cast<unsigned long long>(n) > source.left())
+            data_fault(source, element, r);
+          if (static_cast<long long>(mesh.index.size()) + n + 1 > INT_MAX)
+            quill_fail("ERROR in PLY file %s: the faces have more corners than a mesh holds\n",
+                       path.c_str());
+          for (long long j = 0; j < n; ++j) {
+            long long v;
+            if (!source.integer(property.type, v))
+              data_fault(source, element, r);
+            if (v < 0 || v >= vertex_count)
+              quill_fail("ERROR in PLY file %s: face %lld uses vertex %lld but the file has %d "
+                         "vertices\n",
+                         path.c_str(), r, v, vertex_count);
+            mesh.index.push_back(static_cast<int>(v));
+          }
+          mesh.index.push_back(-1);
+          continue;
+        }
+        if (n < 0)
+          quill_fail("ERROR in PLY file %s: a list in element %.64s record %lld has a negative "
+                     "length\n",
+                     path.c_str(), element.name.c_str(), r);
+        if (kind == 2 && property.role == role_corner_pairs) {
+          pairs = n;
+          if (static_cast<unsigned long long>(n) > source.left())
+            data_fault(source, element, r);
+          for (long long j = 0; j < n; ++j) {
+            double value;
+            if (!source.number(property.type, value))
+              data_fault(source, element, r);
+            mesh.texture_pairs.push_back(value);
+          }
+          continue;
+        }
+        if (!source.skip(n, property.type))
+          data_fault(source, element, r);
+      }
+      if constexpr (kind == 1) {
+        mesh.positions.insert(mesh.positions.end(), values + role_x, values + role_z + 1);
+        if (vertex_normals)
+          mesh.normals.insert(mesh.normals.end(), values + role_nx, values + role_nz + 1);
+        if (vertex_colours)
+          mesh.colors.insert(mesh.colors.end(), values + role_red, values + role_alpha + 1);
+        if (vertex_texture)
+          mesh.texture_pairs.insert(mesh.texture_pairs.end(), values + role_u, values + role_v + 1);
+      } else if constexpr (kind == 2) {
+        if (face_normals)
+          mesh.normals.insert(mesh.normals.end(), values + role_nx, values + role_nz + 1);
+        if (face_colours)
+          mesh.colors.insert(mesh.colors.end(), values + role_red, values + role_alpha + 1);
+        if (face_texture)
+          add_corner_pairs(r, first_corner, pairs);
+      }
+    }
+  }
+
+  // The pair numbers of the face just read, whose corners start at first_corner of the index
+  // and whose texcoord list held pairs values.
+  void add_corner_pairs(long long r, std::size_t first_corner, long long values)
+  {
+    const long long corners = static_cast<long long>(mesh.index.size() - first_corner) - 1;
+    if (values != 2 * corners)
+      quill_fail("ERROR in PLY file %s: face %lld has %lld texture coordinates for %lld corners\n",
+                 path.c_str(), r, values, corners);
+    int pair = static_cast<int>((mesh.texture_pairs.size() - static_cast<std::size_t>(values)) / 2);
+    for (long long j = 0; j < corners; ++j)
+      mesh.texture_corners.push_back(pair++);
+    mesh.texture_corners.push_back(-1);
+  }
+
+  const std::string& path;
+  Mesh_arrays& mesh;
+  Encoding encoding = Encoding::ascii;
+  std::vector<Element> elements;
+  int vertices = -1; // element numbers
+  int faces = -1;
+  bool vertex_normals = false;
+  bool vertex_colours = false;
+  bool vertex_texture = false;
+  bool face_normals = false;
+  bool face_colours = false;
+  bool face_texture = false;
+};
+
+// Writing
+
+bool exact_floats(const std::vector<double>& values)
+{
+  for (double value : values)
+    if (!(static_cast<double>(static_cast<float>(value)) == value || std::isnan(value)))
+      return false;
+  return true;
+}
+
+bool exact_bytes(const std::vector<double>& values)
+{
+  for (double value : values) {
+    const double k = std::round(value * 255);
+    if (!(k >= 0 && k <= 255 && k / 255 == value))
+      return false;
+  }
+  return true;
+}
+
+bool opaque(const std::vector<double>& colors)
+{
+  for (std::size_t i = 3; i < colors.size(); i += 4)
+    if (colors[i] != 1)
+      return false;
+  return true;
+}
+
+// The texture layout a PLY file can hold: one pair per vertex when every corner of each
+// vertex uses the same u v, otherwise one per corner; none when the pair numbers do not line
+// up with the polygons.
+enum class Texture_layout { none, per_vertex, per_corner };
+
+Texture_layout texture_layout(const Mesh_arrays& mesh, std::vector<double>& vertex_pairs)
+{
+  const std::vector<int>& index = mesh.index;
+  const std::vector<int>& corners = mesh.texture_corners;
+  const std::size_t pairs = mesh.texture_pairs.size() / 2;
+  if (corners.empty() || corners.size() != index.size())
+    return Texture_layout::none;
+  for (std::size_t i = 0; i < index.size(); ++i)
+    if ((index[i] == -1) != (corners[i] == -1) ||
+        (corners[i] != -1 && (corners[i] < 0 || static_cast<std::size_t>(corners[i]) >= pairs)))
+      return Texture_layout::none;
+  vertex_pairs.assign(2 * static_cast<std::size_t>(mesh.vertex_count()), 0.0);
+  std::vector<bool> seen(static_cast<std::size_t>(mesh.vertex_count()), false);
+  for (std::size_t i = 0; i < index.size(); ++i) {
+    if (index[i] == -1)
+      continue;
+    const std::size_t v = static_cast<std::size_t>(index[i]);
+    const double* uv = &mesh.texture_pairs[2 * static_cast<std::size_t>(corners[i])];
+    if (!seen[v]) {
+      seen[v] = true;
+      vertex_pairs[2 * v] = uv[0];
+      vertex_pairs[2 * v + 1] = uv[1];
+    } else if (!(vertex_pairs[2 * v] == uv[0] && vertex_pairs[2 * v + 1] == uv[1])) {
+      return Texture_layout::per_corner;
+    }
+  }
+  return Texture_layout::per_vertex;
+}
+
+// One attribute as properties of an element: count values of each record, from stride values
+// per record of the array, under the names given.
+struct Column {
+  const std::vector<double>* values;
+  std::size_t stride;
+  std::size_t count;
+  const char* const* names;
+  Type type; // uint8 for colours stored as 0..255
+};
+
+Column column(const std::vector<double>& values, std::size_t stride, std::size_t count,
+              const char* const* names, bool colour)
+{
+  const Type type = colour && exact_bytes(values) ? Type::uint8
+                    : exact_floats(values)        ? Type::float32
+                                                  : Type::float64;
+  return Column{&values, stride, count, names, type};
+}
+
+const char* type_word(Type type)
+{
+  return type == Type::uint8 ? "uchar" : type == Type::float32 ? "float" : "double";
+}
+
+// The header lines and the records, in ASCII or in binary little-endian.
+class Ply_writer
+{
+public:
+  Ply_writer(Text_writer& out, bool ascii) : out(out), ascii(ascii) {}
+
+  void properties(const std::vector<Column>& columns)
+  {
+    for (const Column& c : columns)
+      for (std::size_t k = 0; k < c.count; ++k) {
+        out.text("property ");
+        out.text(type_word(c.type));
+        out.text(" ");
+        out.text(c.names[k]);
+        out.text("\n");
+      }
+  }
+
+  void values(const std::vector<Column>& columns, std::size_t record)
+  {
+    for (const Column& c : columns) {
+      const double* v = c.values->data() + record * c.stride;
+      for (std::size_t k = 0; k < c.count; ++k)
+        value(c.type, v[k]);
+    }
+  }
+
+  void value(Type type, double v)
+  {
+    if (ascii) {
+      separate();
+      if (type == Type::uint8)
+        out.integer(static_cast<long long>(std::round(v * 255)));
+      else if (type == Type::float32)
+        out.shortest(static_cast<float>(v));
+      else
+        out.shortest(v);
+    } else if (type == Type::uint8) {
+      bytes(static_cast<std::uint8_t>(std::round(v * 255)));
+    } else if (type == Type::float32) {
+      bytes(static_cast<float>(v));
+    } else {
+      bytes(v);
+    }
+  }
+
+  // A list length (uchar, or int when wide) or a vertex index (int).
+  void integer(std::size_t n, bool wide)
+  {
+    if (ascii) {
+      separate();
+      out.integer(static_cast<long long>(n));
+    } else if (wide) {
+      bytes(static_cast<std::int32_t>(n));
+    } else {
+      bytes(static_cast<std::uint8_t>(n));
+    }
+  }
+
+  void end_record()
+  {
+    if (ascii)
+      out.text("\n");
+    record_start = true;
+  }
+
+private:
+  void separate()
+  {
+    if (!record_start)
+      out.text(" ");
+    record_start = false;
+  }
+
+  // The value's bytes in little-endian order.
+  template <typename T> void bytes(T value)
+  {
+    char raw[sizeof(T)];
+    std::memcpy(raw, &value, sizeof raw);
+    if (!host_little_endian)
+      std::reverse(raw, raw + sizeof raw);
+    out.text(std::string_view(raw, sizeof raw));
+  }
+
+  Text_writer& out;
+  bool ascii;
+  bool record_start = true;
+};
+
+} // namespace
+
+void Ply_format::read(const std::string& path, Mesh_arrays& mesh)
+{
+  mesh = Mesh_arrays();
+  Ply_reader(path, mesh).read();
+}
+
+bool Ply_format::write(const std::string& path, const Mesh_arrays& mesh, bool ascii)
+{
+  static const char* const position_names[] = {"x", "y", "z"};
+  static const char* const normal_names[] = {"nx", "ny", "nz"};
+  static const char* const colour_names[] = {"red", "green", "blue", "alpha"};
+  static const char* const uv_names[] = {"u", "v"};
+  const std::size_t vertex_count = static_cast<std::size_t>(mesh.vertex_count());
+  std::size_t polygon_count = 0;
+  std::size_t largest = 0;
+  for (std::size_t i = 0, start = 0; i < mesh.index.size(); ++i)
+    if (mesh.index[i] == -1) {
+      ++polygon_count;
+      largest = std::max(largest, i - start);
+      start = i + 1;
+    }
+  // List lengths as uchar unless a polygon has more corners (or a texcoord list more values).
+  const bool wide = 2 * largest > 255;
+
+  std::vector<Column> vertex_columns = {column(mesh.positions, 3, 3, position_names, false)};
+  std::vector<Column> face_columns;
+  auto attribute = [&](Mesh_arrays::Binding binding, const std::vector<double>& values,
+                       std::size_t stride, std::size_t count, const char* const* names,
+                       bool colour) {
+    const bool vertex = binding == Mesh_arrays::per_vertex;
+    if ((vertex || binding == Mesh_arrays::per_polygon) &&
+        values.size() == (vertex ? vertex_count : polygon_count) * stride)
+      (vertex ? vertex_columns : face_columns)
+          .push_back(column(values, stride, count, names, colour));
+  };
+  attribute(mesh.normal_binding, mesh.normals, 3, 3, normal_names, false);
+  attribute(mesh.color_binding, mesh.colors, 4, opaque(mesh.colors) ? 3 : 4, colour_names, true);
+  std::vector<double> vertex_pairs;
+  const Texture_layout layout = texture_layout(mesh, vertex_pairs);
+  if (layout == Texture_layout::per_vertex)
+    vertex_columns.push_back(column(vertex_pairs, 2, 2, uv_names, false));
+  const Type pair_type = exact_floats(mesh.texture_pairs) ? Type::float32 : Type::float64;
+
+  Text_writer out;
+  if (!out.open_replace(path))
+    return false;
+  Ply_writer ply(out, ascii);
+  out.text(ascii ? "ply\nformat ascii 1.0\n" : "ply\nformat binary_little_endian 1.0\n");
+  out.text("comment written by Quillmoor\nelement vertex ");
+  out.integer(static_cast<long long>(vertex_count));
+  out.text("\n");
+  ply.properties(vertex_columns);
+  out.text("element face ");
+  out.integer(static_cast<long long>(polygon_count));
+  out.text(wide ? "\nproperty list int int vertex_indices\n"
+                : "\nproperty list uchar int vertex_indices\n");
+  ply.properties(face_columns);
+  if (layout == Texture_layout::per_corner) {
+    out.text(wide ? "property list int " : "property list uchar ");
+    out.text(type_word(pair_type));
+    out.text(" texcoord\n");
+  }
+  out.text("end_header\n");
+
+  for (std::size_t v = 0; v < vertex_count; ++v) {
+    ply.values(vertex_columns, v);
+    ply.end_record();
+  }
+  for (std::size_t i = 0, k = 0; i < mesh.index.size(); ++k) {
+    std::size_t end = i;
+    while (mesh.index[end] != -1)
+      ++end;
+    ply.integer(end - i, wide);
+    for (std::size_t j = i; j < end; ++j)
+      ply.integer(static_cast<std::size_t>(mesh.index[j]), true);
+    ply.values(face_columns, k);
+    if (layout == Texture_layout::per_corner) {
+      ply.integer(2 * (end - i), wide);
+      for (std::size_t j = i; j < end; ++j) {
+        const std::size_t t = static_cast<std::size_t>(mesh.texture_corners[j]);
+        ply.value(pair_type, mesh.texture_pairs[2 * t]);
+        ply.value(pair_type, mesh.texture_pairs[2 * t + 1]);
+      }
+    }
+    ply.end_record();
+    i = end + 1;
+  }
+  return out.close();
+}
+
+} // namespace quillmoor

@@ -1,0 +1,172 @@
+#include "mesh/Mesh_object.hpp"
+
+#include "failure.hpp"
+#include "files_fixture.hpp"
+#include "mesh_attributes.hpp"
+
+#include <cmath>
+#include <functional>
+
+using Mesh_file_test = Files_test;
+
+namespace
+{
+
+// A torus of quads whose coordinates need every bit of a double.
+Mesh_object torus()
+{
+  Mesh_object mesh = Mesh_object::build_torus(1.0, 0.3, 4, 5);
+  mesh.set_name("torus");
+  return mesh;
+}
+
+// Each corner its own texture pair, so that the corners of a vertex differ (seams).
+void corner_texture(Mesh_object& mesh)
+{
+  int next = 0;
+  for (int p = 0; p < mesh.polygon_number(); ++p) {
+    std::vector<int> pairs;
+    for (int k = 0; k < mesh.polygon_size(p); ++k) {
+      pairs.push_back(next++);
+      mesh.add_intermediate_texture(0.1 * p + 0.01 * k, 1.0 / (3 + p + k));
+    }
+    mesh.add_polygon_texture(pairs);
+  }
+}
+
+// One pair per vertex, shared by its corners.
+void vertex_texture(Mesh_object& mesh)
+{
+  for (int v = 0; v < mesh.get_vertex_number(); ++v)
+    mesh.add_intermediate_texture(mesh.get_vertex(v, 0) / 3, std::sqrt(0.5 + v));
+  for (int p = 0; p < mesh.polygon_number(); ++p)
+    mesh.add_polygon_texture(mesh.get_index_of_polygon(p));
+}
+
+const struct {
+  const char* name;
+  std::function<void(Mesh_object&)> add;
+} attribute_cases[] = {
+    {"positions only", [](Mesh_object&) {}},
+    {"vertex normals", [](Mesh_object& m) { m.build_normal_per_vertex(); }},
+    {"polygon normals", [](Mesh_object& m) { m.build_normal_per_polygon(); }},
+    {"vertex colours", [](Mesh_object& m) { m.fill_color_rgb_coordinates(); }},
+    {"polygon colours of bytes",
+     [](Mesh_object& m) {
+       for (int p = 0; p < m.polygon_number(); ++p)
+         m.set_per_polygon_color(p, p / 255.0, 1, 0, 128 / 255.0);
+     }},
+    {"vertex texture coordinates", vertex_texture},
+    {"corner texture coordinates", corner_texture},
+    {"everything",
+     [](Mesh_object& m) {
+       m.build_normal_per_vertex();
+       m.fill_color_rgb_coordinates();
+       m.increase_alpha(-0.5);
+       corner_texture(m);
+     }},
+};
+
+} // namespace
+
+TEST_F(Mesh_file_test, PlyRoundTripsKeepEverything)
+{
+  for (const bool ascii : {false, true})
+    for (const auto& c : attribute_cases) {
+      SCOPED_TRACE(std::string(ascii ? "ascii, " : "binary, ") + c.name);
+      Mesh_object mesh = torus();
+      c.add(mesh);
+      const std::string file = path("round.ply");
+      mesh.save_mesh_file(file, ascii);
+      Mesh_object loaded;
+      loaded.load_mesh_file(file);
+      EXPECT_EQ(coordinates_of(loaded.point_set), coordinates_of(mesh.point_set));
+      EXPECT_EQ(polygons_of(loaded.connectivity), polygons_of(mesh.connectivity));
+      const Attributes saved = attributes_of(mesh), read = attributes_of(loaded);
+      EXPECT_EQ(read.normal_type, saved.normal_type);
+      EXPECT_EQ(read.color_type, saved.color_type);
+      EXPECT_EQ(read.texture_type, saved.texture_type);
+      EXPECT_EQ(read.normals, saved.normals);
+      EXPECT_EQ(read.colors, saved.colors);
+      EXPECT_EQ(read.pairs, saved.pairs);
+    }
+}
+
+TEST_F(Mesh_file_test, StlRoundTripsKeepTrianglesInSinglePrecision)
+{
+  for (const bool ascii : {false, true})
+    for (const auto& c : attribute_cases) {
+      SCOPED_TRACE(std::string(ascii ? "ascii, " : "binary, ") + c.name);
+      Mesh_object mesh = torus();
+      c.add(mesh);
+      const std::string file = path("round.STL");
+      mesh.save_mesh_file(file, ascii);
+      Mesh_object loaded;
+      loaded.load_mesh_file(file);
+      // Vertices are numbered in order of first use; compare the triangles' corners.
+      ASSERT_EQ(loaded.get_vertex_number(), mesh.get_vertex_number());
+      ASSERT_EQ(loaded.polygon_number(), mesh.get_triangle_number());
+      for (int t = 0; t < mesh.get_triangle_number(); ++t)
+        for (int k = 0; k < 3; ++k)
+          for (int d = 0; d < 3; ++d)
+            ASSERT_EQ(loaded.get_vertex(t, k, d),
+                      static_cast<float>(mesh.get_vertex(mesh.get_index_triangulated(t, k), d)));
+      EXPECT_EQ(loaded.normal_type(), -1);
+      EXPECT_EQ(loaded.color_type(), -1);
+      EXPECT_EQ(loaded.texture_type(), -1);
+    }
+}
+
+TEST_F(Mesh_file_test, ConversionsKeepPositionsAndPolygons)
+{
+  // Single-precision positions, which every format keeps.
+  Mesh_object mesh = torus();
+  for (int v = 0; v < mesh.get_vertex_number(); ++v)
+    for (int d = 0; d < 3; ++d)
+      mesh.set_vertex(v, d, static_cast<float>(mesh.get_vertex(v, d)));
+  const std::vector<double> positions = coordinates_of(mesh.point_set);
+  const Polygons quads = polygons_of(mesh.connectivity);
+  const char* chain[] = {"a.ply", "b.PLY"};
+  for (const char* name : chain) {
+    SCOPED_TRACE(name);
+    mesh.save_mesh_file(path(name));
+    Mesh_object loaded;
+    loaded.load_mesh_file(path(name));
+    EXPECT_EQ(coordinates_of(loaded.point_set), positions);
+    EXPECT_EQ(polygons_of(loaded.connectivity), quads);
+    mesh = loaded;
+  }
+}
+
+TEST_F(Mesh_file_test, ExtensionsChooseTheFormat)
+{
+  Mesh_object mesh = torus();
+  const std::string off = path("mesh.OFF");
+  mesh.save_mesh_file(off);
+  EXPECT_EQ(read(off).find("OFF\n20 20 0\n") != std::string::npos, true);
+  const std::string ply = path("mesh.Ply");
+  mesh.save_mesh_file(ply, true);
+  EXPECT_EQ(read(ply).substr(0, 21), "ply\nformat ascii 1.0\n");
+
+  const std::string coff = write("colours.off", "COFF\n3 1 0\n0 0 0 1 0 0 1\n1 0 0 0 1 0 "
+                                                "1\n0 1 0 0 0 1 0.5\n3 0 1 2\n");
+  Mesh_object coloured;
+  coloured.load_mesh_file(coff);
+  EXPECT_EQ(attributes_of(coloured).colors,
+            (std::vector<double>{1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 0.5}));
+
+  const std::string unknown = path("mesh.dae");
+  EXPECT_FAILS_WITH(
+      Mesh_object().load_mesh_file(unknown),
+      with_path("ERROR in load_mesh_file, %s has none of the extensions .off .obj .g .ply .stl\n",
+                unknown));
+  const std::string dotted_folder = path("v1.2/mesh");
+  EXPECT_FAILS_WITH(
+      mesh.save_mesh_file(dotted_folder),
+      with_path("ERROR in save_mesh_file, %s has none of the extensions .off .obj .ply .stl\n",
+                dotted_folder));
+  const std::string no_folder = path("missing/mesh.ply");
+  EXPECT_FAILS_WITH(mesh.save_mesh_file(no_folder.c_str()),
+                    with_path("ERROR saving %s in save_mesh_file in Mesh [torus]\n", no_folder));
+  EXPECT_EQ(entries(), 3);
+}

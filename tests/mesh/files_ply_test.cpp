@@ -1,0 +1,277 @@
+#include "mesh/Mesh_object.hpp"
+
+#include "failure.hpp"
+#include "file_bytes.hpp"
+#include "files_fixture.hpp"
+#include "mesh_attributes.hpp"
+
+#include <cstdint>
+
+using Ply_test = Files_test;
+
+namespace
+{
+
+const std::string square_header = "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\n"
+                                  "property float y\nproperty float z\n";
+const std::string square_vertices = "0 0 0\n1 0 0\n1 1 0\n0 1 0\n";
+
+} // namespace
+
+TEST_F(Ply_test, OddFilesLoad)
+{
+  // A binary big-endian file of mixed scalar types: an element before the vertices with a
+  // list, vertices of double x, float y, short z and an unknown uint property, faces with a
+  // char count and uint indices then a uchar colour, and an edge element at the end.
+  File_bytes big;
+  big.text("ply\nformat binary_big_endian 1.0\ncomment mixed\nobj_info scanner 7\n"
+           "element material 1\nproperty list uchar float ambient\nproperty uchar shine\n"
+           "element vertex 4\nproperty double x\nproperty float y\nproperty short z\n"
+           "property uint confidence\n"
+           "element face 1\nproperty char vertex_count_ignored\n"
+           "property list char uint vertex_indices\nproperty uchar red\nproperty uchar green\n"
+           "property uchar blue\n"
+           "element edge 1\nproperty int vertex1\nproperty int vertex2\nend_header\n");
+  big.be<std::uint8_t>(2).be(0.5f).be(0.25f).be<std::uint8_t>(9);
+  const double xs[] = {0.1, 1.0, 1.0, 0.0};
+  const float ys[] = {0, 0, 1, 1};
+  for (int v = 0; v < 4; ++v)
+    big.be(xs[v]).be(ys[v]).be<std::int16_t>(static_cast<std::int16_t>(-v)).be<std::uint32_t>(7);
+  big.be<std::int8_t>(5).be<std::int8_t>(4);
+  for (std::uint32_t v : {0u, 1u, 2u, 3u})
+    big.be(v);
+  big.be<std::uint8_t>(255).be<std::uint8_t>(0).be<std::uint8_t>(51);
+  big.be<std::int32_t>(0).be<std::int32_t>(1);
+
+  // The same square little-endian, header lines ending in CRLF, with per-vertex uchar
+  // colours called diffuse_*, s t texture coordinates and a vertex_index list of int8.
+  File_bytes little;
+  little.text("ply\r\nformat binary_little_endian 1.0\r\nelement vertex 4\r\nproperty float x\r\n"
+              "property float y\r\nproperty float z\r\nproperty uchar diffuse_red\r\n"
+              "property uchar diffuse_green\r\nproperty uchar diffuse_blue\r\n"
+              "property float s\r\nproperty float t\r\nelement face 1\r\n"
+              "property list uchar int8 vertex_index\r\nend_header\r\n");
+  for (int v = 0; v < 4; ++v)
+    little.le(static_cast<float>(v == 1 || v == 2))
+        .le(static_cast<float>(v >= 2))
+        .le(0.0f)
+        .le<std::uint8_t>(static_cast<std::uint8_t>(51 * v))
+        .le<std::uint8_t>(0)
+        .le<std::uint8_t>(255)
+        .le(0.25f * v)
+        .le(1.0f - 0.25f * v);
+  little.le<std::uint8_t>(4);
+  for (std::int8_t v : {0, 1, 2, 3})
+    little.le(v);
+
+  const struct {
+    const char* name;
+    std::string text;
+    std::vector<double> coordinates;
+    Polygons polygons;
+    std::vector<double> vertex_colours, polygon_colours, pairs;
+  } cases[] = {
+      {"big-endian, mixed types, skipped elements",
+       big.bytes,
+       {0.1, 0, 0, 1, 0, -1, 1, 1, -2, 0, 1, -3},
+       {{0, 1, 2, 3}},
+       {},
+       {1, 0, 0.2, 1},
+       {}},
+      {"little-endian, CRLF header, diffuse colours, s t",
+       little.bytes,
+       {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0},
+       {{0, 1, 2, 3}},
+       {0, 0, 1, 1, 0.2, 0, 1, 1, 0.4, 0, 1, 1, 0.6, 0, 1, 1},
+       {},
+       {0, 1, 0.25, 0.75, 0.5, 0.5, 0.75, 0.25}},
+      {"ascii with CRLF lines, blank lines, float colours with alpha and a plus sign",
+       "ply\r\nformat ascii 1.0\r\n\r\nelement vertex 3\r\nproperty float x\r\nproperty float "
+       "y\r\nproperty float z\r\nproperty float red\r\nproperty float green\r\nproperty float "
+       "blue\r\nproperty float alpha\r\nelement face 1\r\nproperty list uchar int "
+       "vertex_indices\r\nend_header\r\n0 0 0 0.5 0.25 1 0.5\r\n+1 0 0 0 0 0 1\r\n0 1 0 1 1 1 "
+       "0\r\n3 0 1 2\r\n",
+       {0, 0, 0, 1, 0, 0, 0, 1, 0},
+       {{0, 1, 2}},
+       {0.5, 0.25, 1, 0.5, 0, 0, 0, 1, 1, 1, 1, 0},
+       {},
+       {}},
+      {"ascii values across lines, faces given as texcoord lists, doubles in full",
+       "ply\nformat ascii 1.0\nelement vertex 3\nproperty double x\nproperty double y\n"
+       "property double z\nelement face 1\nproperty list uchar uint vertex_indices\n"
+       "property list uchar float texcoord\nend_header\n0.1000000000000000055511151231257827 0\n"
+       "0 1 0 0 0 1 0\n3 2 1 0 6 0 0 0.5 0 1 1\n",
+       {0.1, 0, 0, 1, 0, 0, 0, 1, 0},
+       {{2, 1, 0}},
+       {},
+       {},
+       {0, 0, 0.5, 0, 1, 1}},
+      {"a point cloud",
+       square_header + "end_header\n" + square_vertices,
+       {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0},
+       {},
+       {},
+       {},
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = write("odd.ply", c.text);
+    Mesh_object mesh;
+    ASSERT_EQ(mesh.load_mesh_file(file), 0);
+    EXPECT_EQ(coordinates_of(mesh.point_set), c.coordinates);
+    EXPECT_EQ(polygons_of(mesh.connectivity), c.polygons);
+    EXPECT_EQ(mesh.color_type(), !c.vertex_colours.empty()    ? 1
+                                 : !c.polygon_colours.empty() ? 2
+                                                              : -1);
+    if (mesh.color_type() == 1) {
+      EXPECT_EQ(attributes_of(mesh).colors, c.vertex_colours);
+    }
+    if (mesh.color_type() == 2) {
+      EXPECT_EQ(attributes_of(mesh).colors, c.polygon_colours);
+    }
+    EXPECT_EQ(mesh.texture_type(), c.pairs.empty() ? -1 : 0);
+    if (mesh.texture_type() == 0) {
+      EXPECT_EQ(attributes_of(mesh).pairs, c.pairs);
+    }
+  }
+}
+
+TEST_F(Ply_test, VertexNormalsAndPolygonNormals)
+{
+  const std::string normals_header = "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\n"
+                                     "property float y\nproperty float z\n";
+  const std::string face = "element face 1\nproperty list uchar int vertex_indices\n";
+  Mesh_object mesh;
+  mesh.load_mesh_file(write("n.ply", normals_header +
+                                         "property float nx\nproperty float ny\nproperty "
+                                         "float nz\n" +
+                                         face +
+                                         "end_header\n0 0 0 0 0 1\n1 0 0 0 1 0\n0 1 0 1 "
+                                         "0 0\n3 0 1 2\n"));
+  EXPECT_EQ(mesh.normal_type(), 2);
+  EXPECT_EQ(attributes_of(mesh).normals, (std::vector<double>{0, 0, 1, 0, 1, 0, 1, 0, 0}));
+
+  mesh.load_mesh_file(write("f.ply", normals_header + face +
+                                         "property double nx\nproperty double ny\nproperty "
+                                         "double nz\nend_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2 "
+                                         "0 0 -1\n"));
+  EXPECT_EQ(mesh.normal_type(), 1);
+  EXPECT_EQ(mesh.get_polygon_normal(0), V_3D(0, 0, -1));
+}
+
+TEST_F(Ply_test, LoadFailures)
+{
+  const std::string face = "element face 1\nproperty list uchar int vertex_indices\n";
+  File_bytes truncated;
+  truncated.text("ply\nformat binary_little_endian 1.0\nelement vertex 2\nproperty float x\n"
+                 "property float y\nproperty float z\nend_header\n");
+  truncated.le(1.0f).le(2.0f).le(3.0f).le(4.0f);
+  File_bytes long_list;
+  long_list.text("ply\nformat binary_little_endian 1.0\nelement vertex 3\nproperty float x\n"
+                 "property float y\nproperty float z\nelement face 1\n"
+                 "property list uint int vertex_indices\nend_header\n");
+  for (int k = 0; k < 9; ++k)
+    long_list.le(0.0f);
+  long_list.le<std::uint32_t>(4000000000u).le(0).le(1).le(2);
+
+  const struct {
+    const char* name;
+    std::string text;
+    const char* message;
+  } cases[] = {
+      {"no ply line", "format ascii 1.0\n",
+       "ERROR in PLY file %s: it does not begin with a ply line\n"},
+      {"empty file", "", "ERROR in PLY file %s: it does not begin with a ply line\n"},
+      {"unknown format", "ply\nformat binary 1.0\n",
+       "ERROR in PLY file %s: header line 2 is an unknown format line\n"},
+      {"no format line", "ply\nelement vertex 0\nend_header\n",
+       "ERROR in PLY file %s: the header has no format line\n"},
+      {"not a PLY type", "ply\nformat ascii 1.0\nelement vertex 1\nproperty real x\n",
+       "ERROR in PLY file %s: header line 4: real is not a PLY type\n"},
+      {"list of an unknown type",
+       "ply\nformat ascii 1.0\nelement face 1\nproperty list uchar index vertex_indices\n",
+       "ERROR in PLY file %s: header line 4: index is not a PLY type\n"},
+      {"list length of a floating type",
+       "ply\nformat ascii 1.0\nelement face 1\nproperty list float int vertex_indices\n",
+       "ERROR in PLY file %s: header line 4 has a list length of a floating type\n"},
+      {"property before any element", "ply\nformat ascii 1.0\nproperty float x\n",
+       "ERROR in PLY file %s: header line 3 is not a PLY header line\n"},
+      {"negative count", "ply\nformat ascii 1.0\nelement vertex -3\n",
+       "ERROR in PLY file %s: header line 3 is not a PLY header line\n"},
+      {"unknown keyword", "ply\nformat ascii 1.0\nelemnt vertex 3\n",
+       "ERROR in PLY file %s: header line 3 is not a PLY header line\n"},
+      {"binary in the header", "ply\nformat ascii 1.0\nelement vert\x01x 3\n",
+       "ERROR in PLY file %s: header line 3 is not text\n"},
+      {"no end_header", square_header, "ERROR in PLY file %s: the header has no end_header line\n"},
+      {"no vertex element", "ply\nformat ascii 1.0\nend_header\n",
+       "ERROR in PLY file %s: the header declares no vertex element\n"},
+      {"no z",
+       "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\n"
+       "end_header\n0 0\n",
+       "ERROR in PLY file %s: element vertex has no x, y and z\n"},
+      {"faces without vertex indices",
+       square_header + "element face 1\nproperty uchar red\nend_header\n" + square_vertices + "3\n",
+       "ERROR in PLY file %s: element face has no vertex_indices list\n"},
+      {"floating vertex indices",
+       square_header + "element face 1\nproperty list uchar float vertex_indices\nend_header\n",
+       "ERROR in PLY file %s: the vertex indices of element face are of a floating type\n"},
+      {"more vertices than the data", truncated.bytes,
+       "ERROR in PLY file %s: the data end inside element vertex record 1\n"},
+      {"ascii faces missing", square_header + face + "end_header\n" + square_vertices,
+       "ERROR in PLY file %s: the data end inside element face record 0\n"},
+      {"a list longer than the data", long_list.bytes,
+       "ERROR in PLY file %s: the data end inside element face record 0\n"},
+      {"a face of two corners", square_header + face + "end_header\n" + square_vertices + "2 0 1\n",
+       "ERROR in PLY file %s: face 0 has 2 corners\n"},
+      {"a face of no corners", square_header + face + "end_header\n" + square_vertices + "0\n",
+       "ERROR in PLY file %s: face 0 has 0 corners\n"},
+      {"an index outside the vertices",
+       square_header + face + "end_header\n" + square_vertices + "3 0 1 4\n",
+       "ERROR in PLY file %s: face 0 uses vertex 4 but the file has 4 vertices\n"},
+      {"a negative index", square_header + face + "end_header\n" + square_vertices + "3 0 -1 2\n",
+       "ERROR in PLY file %s: face 0 uses vertex -1 but the file has 4 vertices\n"},
+      {"a word among the values", square_header + "end_header\n0 0 0\n1 zero 0\n",
+       "ERROR in PLY file %s: a value in element vertex record 1 is not a number\n"},
+      {"a fraction as an index",
+       square_header + face + "end_header\n" + square_vertices + "3 0 1.5 2\n",
+       "ERROR in PLY file %s: a value in element face record 0 is not a number\n"},
+      {"a negative list length",
+       square_header + "element edge 1\nproperty list char int ends\nend_header\n" +
+           square_vertices + "-1\n",
+       "ERROR in PLY file %s: a list in element edge record 0 has a negative length\n"},
+      {"texture coordinates not matching the corners",
+       square_header + face + "property list uchar float texcoord\nend_header\n" + square_vertices +
+           "3 0 1 2 4 0 0 1 1\n",
+       "ERROR in PLY file %s: face 0 has 4 texture coordinates for 3 corners\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = write("bad.ply", c.text);
+    EXPECT_FAILS_WITH(Mesh_object().load_mesh_file(file), with_path(c.message, file));
+  }
+  const std::string missing = path("missing.ply");
+  EXPECT_FAILS_WITH(Mesh_object().load_mesh_file(missing),
+                    with_path("ERROR loading %s in load_mesh_file\n", missing));
+}
+
+TEST_F(Ply_test, HugeCountsAreRefusedWithoutAllocation)
+{
+  // Counts far beyond what the data hold: the reader must reach the end of the data and say
+  // so, not size arrays from the counts first (the sanitizer build caps allocations).
+  const std::string header = "ply\nformat binary_little_endian 1.0\nelement vertex 2000000000\n"
+                             "property double x\nproperty double y\nproperty double z\n"
+                             "element face 2000000000\nproperty list uchar int vertex_indices\n"
+                             "end_header\n";
+  const std::string file = write("huge.ply", header + std::string(48, '\0'));
+  EXPECT_FAILS_WITH(
+      Mesh_object().load_mesh_file(file),
+      with_path("ERROR in PLY file %s: the data end inside element vertex record 2\n", file));
+  const std::string beyond =
+      write("beyond.ply", "ply\nformat ascii 1.0\nelement vertex 3000000000\nproperty float x\n"
+                          "property float y\nproperty float z\nend_header\n");
+  EXPECT_FAILS_WITH(
+      Mesh_object().load_mesh_file(beyond),
+      with_path("ERROR in PLY file %s: element vertex has more records than a mesh holds\n",
+                beyond));
+}

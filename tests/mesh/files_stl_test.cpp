@@ -1,0 +1,161 @@
+#include "mesh/Mesh_object.hpp"
+
+#include "failure.hpp"
+#include "file_bytes.hpp"
+#include "files_fixture.hpp"
+
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+
+using Stl_test = Files_test;
+
+namespace
+{
+
+// Two triangles of the unit square sharing the edge 0-2 (one corner written as -0), as binary
+// facets after the given 80-byte header, with the facet count given.
+std::string binary_square(const std::string& header, std::uint32_t count)
+{
+  File_bytes b;
+  std::string head = header;
+  head.resize(80, ' ');
+  b.text(head).le(count);
+  const float facets[2][9] = {{0, 0, 0, 1, 0, 0, 1, 1, 0}, {-0.0f, 0, 0, 1, 1, 0, 0, 1, 0}};
+  for (const auto& facet : facets) {
+    // A stored normal that is wrong on purpose: it is not read.
+    b.le(9.0f).le(9.0f).le(9.0f);
+    for (float value : facet)
+      b.le(value);
+    b.le<std::uint16_t>(0xBEEF);
+  }
+  return b.bytes;
+}
+
+const std::string first_facet = "  facet normal 0 0 1\n    outer loop\n"
+                                "      vertex 0 0 0\n      vertex 1 0 0\n      vertex 1 1 0\n"
+                                "    endloop\n  endfacet\n";
+const std::string second_facet = "  facet normal 0 0 1\n    outer loop\n"
+                                 "      vertex 0 0 0\n      vertex 1 1 0\n      vertex 0 1 0\n"
+                                 "    endloop\n  endfacet\n";
+const std::string ascii_square =
+    "solid square\n" + first_facet + second_facet + "endsolid square\n";
+
+std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+  for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+std::string upper_case(std::string text)
+{
+  for (char& c : text)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+} // namespace
+
+TEST_F(Stl_test, OddFilesLoadWelded)
+{
+  const std::vector<double> square = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+  const Polygons two_triangles = {{0, 1, 2}, {0, 2, 3}};
+  const struct {
+    const char* name;
+    std::string text;
+    Polygons polygons;
+  } cases[] = {
+      {"binary", binary_square("exported", 2), two_triangles},
+      {"binary beginning with solid", binary_square("solid square", 2), two_triangles},
+      {"binary with bytes after the facets", binary_square("exported", 2) + "padding",
+       two_triangles},
+      {"ascii", ascii_square, two_triangles},
+      {"ascii with CRLF line ends", replaced(ascii_square, "\n", "\r\n"), two_triangles},
+      {"ascii in upper case", upper_case(ascii_square), two_triangles},
+      {"two solids, the second without a name",
+       "solid a\n" + first_facet + "endsolid a\nsolid\n" + second_facet + "endsolid\n",
+       two_triangles},
+      {"a facet of four corners, numbers in exponent form",
+       "solid quad\nfacet normal 0 0 0\nouter loop\nvertex 0 0 0\nvertex 1e0 0 0\n"
+       "vertex 1 1 0\nvertex 0 1.0E+00 -0\nendloop\nendfacet\nendsolid\n",
+       {{0, 1, 2, 3}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = write("odd.stl", c.text);
+    Mesh_object mesh;
+    ASSERT_EQ(mesh.load_mesh_file(file), 0);
+    EXPECT_EQ(coordinates_of(mesh.point_set), square);
+    EXPECT_EQ(polygons_of(mesh.connectivity), c.polygons);
+    EXPECT_EQ(mesh.normal_type(), -1);
+  }
+}
+
+TEST_F(Stl_test, LoadFailures)
+{
+  const std::string facet_start = "solid s\nfacet normal 0 0 1\nouter loop\n";
+  const struct {
+    const char* name;
+    std::string text;
+    const char* message;
+  } cases[] = {
+      {"binary body cut short", binary_square("exported", 3),
+       "ERROR in STL file %s: the binary body ends within facet 2 of 3\n"},
+      {"short and not ascii", "not an STL file",
+       "ERROR in STL file %s: neither an ASCII file (solid ...) nor a binary one (84 + 50 n "
+       "bytes)\n"},
+      {"empty", "",
+       "ERROR in STL file %s: neither an ASCII file (solid ...) nor a binary one (84 "
+       "+ 50 n bytes)\n"},
+      {"no endsolid", facet_start + "vertex 0 0 0\nvertex 1 0 0\nvertex 1 1 0\nendloop\nendfacet\n",
+       "ERROR in STL file %s: the file ends where endsolid is expected\n"},
+      {"a word for a number", facet_start + "vertex 0 0 0\nvertex 1 zero 0\n",
+       "ERROR in STL file %s: line 5: a number expected\n"},
+      {"two corners", facet_start + "vertex 0 0 0\nvertex 1 0 0\nendloop\n",
+       "ERROR in STL file %s: line 6: a third vertex expected\n"},
+      {"no loop", "solid s\nfacet normal 0 0 1\nvertex 0 0 0\n",
+       "ERROR in STL file %s: line 3: outer expected\n"},
+      {"a stray word", "solid s\nfacets\n",
+       "ERROR in STL file %s: line 2: facet or endsolid expected\n"},
+      {"no endfacet", facet_start + "vertex 0 0 0\nvertex 1 0 0\nvertex 1 1 0\nendloop\nendsolid\n",
+       "ERROR in STL file %s: line 8: endfacet expected\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = write("bad.stl", c.text);
+    EXPECT_FAILS_WITH(Mesh_object().load_mesh_file(file), with_path(c.message, file));
+  }
+}
+
+TEST_F(Stl_test, SavesTrianglesWithTheirNormals)
+{
+  Mesh_object mesh;
+  for (const auto& p : std::vector<V_3D>{{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}})
+    mesh.add_vertex(p);
+  mesh.add_polygon(0, 1, 2, 3);
+  mesh.build_connectivity_index();
+  mesh.set_name("a square");
+  const std::string ascii = path("square.stl");
+  mesh.save_mesh_file(ascii, true);
+  EXPECT_EQ(read(ascii), "solid a_square\n"
+                         "  facet normal 0 0 1\n    outer loop\n"
+                         "      vertex 0 0 0\n      vertex 2 0 0\n      vertex 2 2 0\n"
+                         "    endloop\n  endfacet\n"
+                         "  facet normal 0 0 1\n    outer loop\n"
+                         "      vertex 0 0 0\n      vertex 2 2 0\n      vertex 0 2 0\n"
+                         "    endloop\n  endfacet\n"
+                         "endsolid a_square\n");
+  const std::string binary = path("square_binary.stl");
+  mesh.save_mesh_file(binary);
+  const std::string bytes = read(binary);
+  ASSERT_EQ(bytes.size(), 84u + 2 * 50);
+  EXPECT_NE(bytes.substr(0, 5), "solid");
+  float normal[3];
+  std::memcpy(normal, bytes.data() + 84 + 50, sizeof normal);
+  EXPECT_EQ(std::vector<float>(normal, normal + 3), (std::vector<float>{0, 0, 1}));
+  Mesh_object loaded;
+  loaded.load_mesh_file(binary);
+  EXPECT_EQ(polygons_of(loaded.connectivity), (Polygons{{0, 1, 2}, {0, 2, 3}}));
+  EXPECT_EQ(entries(), 2);
+}
