@@ -1,5 +1,5 @@
-// Reading mesh files: OFF and OBJ files of a grid of 1000 x 500 quads split in two
-// triangles (1,000,000 triangles over 501,501 vertices), read by this library and, side by
+// Reading mesh files: OFF, OBJ, binary PLY and binary STL files of a grid of 1000 x 500 quads split
+// in two triangles (1,000,000 triangles over 501,501 vertices), read by this library and, side by
 // side, by the peer libraries found at build time, and by one plain in-memory parse with
 // std::from_chars. The files are written once into a temporary folder, removed at the end.
 #include "mesh/Mesh_object.hpp"
@@ -26,6 +26,7 @@
 #endif
 #ifdef QUILLMOOR_HAVE_ASSIMP
 #include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
 #include <assimp/scene.h>
 #endif
 #ifdef QUILLMOOR_HAVE_TINYOBJLOADER
@@ -59,9 +60,10 @@ Mesh_object grid()
 }
 
 // The benchmark files: the library's own writers, an OFF file without its comment header
-// (which every peer reader accepts) and an OBJ file.
+// (which every peer reader accepts), an OBJ file, and binary PLY and STL files of the grid in
+// single precision.
 struct Files {
-  std::string folder, off, obj;
+  std::string folder, off, obj, ply, stl;
   Files()
   {
     char pattern[] = "/tmp/quillmoor_bench_XXXXXX";
@@ -83,6 +85,13 @@ struct Files {
     if (!out.close())
       abort();
     mesh.save_obj_file(obj);
+    ply = folder + "/grid.ply";
+    stl = folder + "/grid.stl";
+    for (int v = 0; v < vertices; ++v)
+      for (int d = 0; d < 3; ++d)
+        mesh.set_vertex(v, d, static_cast<float>(mesh.get_vertex(v, d)));
+    mesh.save_mesh_file(ply);
+    mesh.save_mesh_file(stl);
   }
   ~Files() { std::filesystem::remove_all(folder); }
 };
@@ -215,6 +224,154 @@ void BM_from_chars_parse_off(benchmark::State& state)
 BENCHMARK(BM_from_chars_parse_off)
     ->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", fastest);
+
+// Binary PLY through the entry point, which builds the polygon tables at the end.
+void BM_quillmoor_load_ply(benchmark::State& state)
+{
+  Mesh_object mesh;
+  for (auto _ : state) {
+    mesh.load_mesh_file(files().ply);
+    benchmark::DoNotOptimize(mesh.get_index());
+  }
+  check(state, expected(mesh));
+}
+BENCHMARK(BM_quillmoor_load_ply)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+
+// load_mesh_file less the build_all_index it ends with, timed again on a copy of the index.
+void reading_passes(benchmark::State& state, const std::string& file, Mesh_object& mesh)
+{
+  using clock = std::chrono::steady_clock;
+  for (auto _ : state) {
+    const auto start = clock::now();
+    mesh.load_mesh_file(file);
+    const auto loaded = clock::now();
+    Connectivity copy = mesh.connectivity;
+    const auto copied = clock::now();
+    copy.build_all_index();
+    const auto built = clock::now();
+    benchmark::DoNotOptimize(copy.get_index_triangulated());
+    state.SetIterationTime(
+        std::chrono::duration<double>((loaded - start) - (built - copied)).count());
+  }
+}
+
+void BM_quillmoor_ply_reading_passes(benchmark::State& state)
+{
+  Mesh_object mesh;
+  reading_passes(state, files().ply, mesh);
+  check(state, expected(mesh));
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<int64_t>(std::filesystem::file_size(files().ply)));
+}
+BENCHMARK(BM_quillmoor_ply_reading_passes)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", fastest);
+
+// The floor for any reader: the file's bytes read into memory and nothing else.
+void BM_read_ply_bytes(benchmark::State& state)
+{
+  const std::string& file = files().ply;
+  for (auto _ : state) {
+    FILE* in = fopen(file.c_str(), "rb");
+    std::string bytes(std::filesystem::file_size(file), '\0');
+    if (fread(&bytes[0], 1, bytes.size(), in) != bytes.size())
+      abort();
+    fclose(in);
+    benchmark::DoNotOptimize(bytes.data());
+  }
+  state.SetItemsProcessed(state.iterations() * triangles);
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<int64_t>(std::filesystem::file_size(file)));
+}
+BENCHMARK(BM_read_ply_bytes)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+
+// STL corners are welded into vertices numbered in order of first use: the counts tell.
+bool expected_welded(const Mesh_object& mesh)
+{
+  return mesh.get_vertex_number() == vertices && mesh.get_triangle_number() == triangles;
+}
+
+// Binary STL: facets welded by position, then the polygon tables.
+void BM_quillmoor_load_stl(benchmark::State& state)
+{
+  Mesh_object mesh;
+  for (auto _ : state) {
+    mesh.load_mesh_file(files().stl);
+    benchmark::DoNotOptimize(mesh.get_index());
+  }
+  check(state, expected_welded(mesh));
+}
+BENCHMARK(BM_quillmoor_load_stl)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+
+void BM_quillmoor_stl_reading_passes(benchmark::State& state)
+{
+  Mesh_object mesh;
+  reading_passes(state, files().stl, mesh);
+  check(state, expected_welded(mesh));
+}
+BENCHMARK(BM_quillmoor_stl_reading_passes)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", fastest);
+
+#ifdef QUILLMOOR_HAVE_OPENMESH
+// OpenMesh's PLY reader into its triangle mesh, with its half-edge connectivity.
+void BM_openmesh_read_ply(benchmark::State& state)
+{
+  using Mesh = OpenMesh::TriMesh_ArrayKernelT<>;
+  size_t faces = 0, points = 0;
+  for (auto _ : state) {
+    Mesh mesh;
+    if (!OpenMesh::IO::read_mesh(mesh, files().ply))
+      state.SkipWithError("OpenMesh cannot read the file");
+    faces = mesh.n_faces();
+    points = mesh.n_vertices();
+  }
+  check(state, faces == triangles && points == vertices);
+}
+BENCHMARK(BM_openmesh_read_ply)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+#endif
+
+#ifdef QUILLMOOR_HAVE_ASSIMP
+// assimp's importer on the binary PLY file without any post-processing step.
+void BM_assimp_read_ply(benchmark::State& state)
+{
+  unsigned faces = 0, points = 0;
+  for (auto _ : state) {
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(files().ply, 0);
+    if (scene == nullptr || scene->mNumMeshes != 1) {
+      state.SkipWithError("assimp cannot read the file");
+      break;
+    }
+    faces = scene->mMeshes[0]->mNumFaces;
+    points = scene->mMeshes[0]->mNumVertices;
+  }
+  check(state, faces == triangles && points >= vertices);
+}
+BENCHMARK(BM_assimp_read_ply)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+
+// assimp on the binary STL file with its vertex-joining step, which welds as our reader does.
+void BM_assimp_read_stl_joined(benchmark::State& state)
+{
+  unsigned faces = 0, points = 0;
+  for (auto _ : state) {
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(files().stl, aiProcess_JoinIdenticalVertices);
+    if (scene == nullptr || scene->mNumMeshes != 1) {
+      state.SkipWithError("assimp cannot read the file");
+      break;
+    }
+    faces = scene->mMeshes[0]->mNumFaces;
+    points = scene->mMeshes[0]->mNumVertices;
+  }
+  check(state, faces == triangles && points == vertices);
+}
+BENCHMARK(BM_assimp_read_stl_joined)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", fastest);
+#endif
 
 #ifdef QUILLMOOR_HAVE_OPENMESH
 // OpenMesh's OFF reader into its triangle mesh, which builds its half-edge connectivity.

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 namespace quillmoor
 {
@@ -152,31 +153,53 @@ template <typename Bits> Bits load_bits(const unsigned char* p, bool swap)
 
 constexpr bool host_little_endian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 
+// The value of an integer type at p, in the byte order swap says.
+template <bool swap> long long load_integer(const unsigned char* p, Type type)
+{
+  switch (type) {
+  case Type::int8:
+    return static_cast<std::int8_t>(*p);
+  case Type::uint8:
+    return *p;
+  case Type::int16:
+    return static_cast<std::int16_t>(load_bits<std::uint16_t>(p, swap));
+  case Type::uint16:
+    return load_bits<std::uint16_t>(p, swap);
+  case Type::int32:
+    return static_cast<std::int32_t>(load_bits<std::uint32_t>(p, swap));
+  default:
+    return load_bits<std::uint32_t>(p, swap);
+  }
+}
+
+template <bool swap> double load_number(const unsigned char* p, Type type)
+{
+  if (type == Type::float32) {
+    const std::uint32_t bits = load_bits<std::uint32_t>(p, swap);
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+  }
+  if (type == Type::float64) {
+    const std::uint64_t bits = load_bits<std::uint64_t>(p, swap);
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+  }
+  return static_cast<double>(load_integer<swap>(p, type));
+}
+
 // Values of a binary body, in the file's byte order.
 template <bool swap> struct Binary_source {
+  static constexpr bool swapped = swap;
   const unsigned char* p;
   const unsigned char* end;
 
   bool number(Type type, double& value)
   {
-    if (is_integer(type)) {
-      long long n;
-      if (!integer(type, n))
-        return false;
-      value = static_cast<double>(n);
-      return true;
-    }
     if (static_cast<std::size_t>(end - p) < size_of(type))
       return false;
-    if (type == Type::float32) {
-      const std::uint32_t bits = load_bits<std::uint32_t>(p, swap);
-      float f;
-      std::memcpy(&f, &bits, sizeof f);
-      value = f;
-    } else {
-      const std::uint64_t bits = load_bits<std::uint64_t>(p, swap);
-      std::memcpy(&value, &bits, sizeof value);
-    }
+    value = load_number<swap>(p, type);
     p += size_of(type);
     return true;
   }
@@ -186,26 +209,7 @@ template <bool swap> struct Binary_source {
   {
     if (static_cast<std::size_t>(end - p) < size_of(type))
       return false;
-    switch (type) {
-    case Type::int8:
-      value = static_cast<std::int8_t>(*p);
-      break;
-    case Type::uint8:
-      value = *p;
-      break;
-    case Type::int16:
-      value = static_cast<std::int16_t>(load_bits<std::uint16_t>(p, swap));
-      break;
-    case Type::uint16:
-      value = load_bits<std::uint16_t>(p, swap);
-      break;
-    case Type::int32:
-      value = static_cast<std::int32_t>(load_bits<std::uint32_t>(p, swap));
-      break;
-    default:
-      value = load_bits<std::uint32_t>(p, swap);
-      break;
-    }
+    value = load_integer<swap>(p, type);
     p += size_of(type);
     return true;
   }
@@ -573,6 +577,12 @@ private:
       if (element.properties.empty())
         continue;
       const int kind = static_cast<int>(e) == vertices ? 1 : static_cast<int>(e) == faces ? 2 : 0;
+      if constexpr (!std::is_same_v<Source, Ascii_source>) {
+        if (kind == 1 && read_fixed_vertices(source, element))
+          continue;
+        if (kind == 2 && read_plain_faces(source, element))
+          continue;
+      }
       reserve(element, kind, source.left());
       if (kind == 1)
         read_records<1>(source, element);
@@ -581,6 +591,148 @@ private:
       else
         read_records<0>(source, element);
     }
+  }
+
+  // Binary vertices of scalar properties only, the usual layout, read as records of one size
+  // into arrays sized once; false for any other layout.
+  template <typename Source> bool read_fixed_vertices(Source& source, const Element& element)
+  {
+    struct Field {
+      std::size_t offset;
+      Type type;
+      Role role;
+      double divisor;
+    };
+    std::vector<Field> fields;
+    std::size_t size = 0;
+    for (const Property& property : element.properties) {
+      if (property.list)
+        return false;
+      fields.push_back({size, property.type, property.role, property.divisor});
+      size += size_of(property.type);
+    }
+    const std::size_t left = source.left();
+    if (static_cast<std::size_t>(element.count) > left / size) {
+      source.p += left;
+      data_fault(source, element, static_cast<long long>(left / size));
+    }
+    const std::size_t n = static_cast<std::size_t>(element.count);
+    mesh.positions.resize(3 * n);
+    if (vertex_normals)
+      mesh.normals.resize(3 * n);
+    if (vertex_colours)
+      mesh.colors.resize(4 * n);
+    if (vertex_texture)
+      mesh.texture_pairs.resize(2 * n);
+    double values[value_slots] = {};
+    values[role_alpha] = 1;
+    const bool all_float = std::all_of(fields.begin(), fields.end(), [](const Field& field) {
+      return field.type == Type::float32 && field.divisor == 1;
+    });
+    for (std::size_t i = 0; i < n; ++i) {
+      const unsigned char* record = source.p + i * size;
+      if (all_float) {
+        for (const Field& field : fields)
+          values[field.role] = load_number<Source::swapped>(record + field.offset, Type::float32);
+      } else {
+        for (const Field& field : fields) {
+          const double value = load_number<Source::swapped>(record + field.offset, field.type);
+          values[field.role] = field.divisor == 1 ? value : value / field.divisor;
+        }
+      }
+      std::copy(values + role_x, values + role_z + 1, &mesh.positions[3 * i]);
+      if (vertex_normals)
+        std::copy(values + role_nx, values + role_nz + 1, &mesh.normals[3 * i]);
+      if (vertex_colours)
+        std::copy(values + role_red, values + role_alpha + 1, &mesh.colors[4 * i]);
+      if (vertex_texture)
+        std::copy(values + role_u, values + role_v + 1, &mesh.texture_pairs[2 * i]);
+    }
+    source.p += n * size;
+    return true;
+  }
+
+  // Binary faces whose only property is the vertex index list, the usual layout; false for any
+  // other layout.
+  template <typename Source> bool read_plain_faces(Source& source, const Element& element)
+  {
+    if (element.properties.size() != 1)
+      return false;
+    const Property& list = element.properties[0];
+    const int vertex_count = static_cast<int>(elements[static_cast<std::size_t>(vertices)].count);
+    const std::size_t index_size = size_of(list.type);
+    // Every face takes its length and three indices at the least.
+    mesh.index.reserve(4 *
+                       std::min(static_cast<std::size_t>(element.count),
+                                source.left() / (size_of(list.count_type) + 3 * index_size) + 1));
+    if (list.count_type == Type::uint8 && index_size == 4)
+      return read_byte_counted_faces(source, element, list.type == Type::int32);
+    for (long long r = 0; r < element.count; ++r) {
+      long long n;
+      if (!source.integer(list.count_type, n))
+        data_fault(source, element, r);
+      if (n < 3)
+        quill_fail("ERROR in PLY file %s: face %lld has %lld corners\n", path.c_str(), r, n);
+      if (source.left() / index_size < static_cast<unsigned long long>(n))
+        data_fault(source, element, r);
+      if (static_cast<long long>(mesh.index.size()) + n + 1 > INT_MAX)
+        quill_fail("ERROR in PLY file %s: the faces have more corners than a mesh holds\n",
+                   path.c_str());
+      for (long long j = 0; j < n; ++j, source.p += index_size) {
+        const long long v = load_integer<Source::swapped>(source.p, list.type);
+        if (v < 0 || v >= vertex_count)
+          quill_fail("ERROR in PLY file %s: face %lld uses vertex %lld but the file has %d "
+                     "vertices\n",
+                     path.c_str(), r, v, vertex_count);
+        mesh.index.push_back(static_cast<int>(v));
+      }
+      mesh.index.push_back(-1);
+    }
+    return true;
+  }
+
+  // read_plain_faces for uchar lengths and int or uint indices, written straight into the index.
+  template <typename Source>
+  bool read_byte_counted_faces(Source& source, const Element& element, bool signed_index)
+  {
+    const long long vertex_count = elements[static_cast<std::size_t>(vertices)].count;
+    std::vector<int>& index = mesh.index;
+    std::size_t used = 0;
+    index.resize(index.capacity());
+    const unsigned char* p = source.p;
+    for (long long r = 0; r < element.count; ++r) {
+      if (p == source.end) {
+        source.p = p;
+        data_fault(source, element, r);
+      }
+      const std::size_t n = *p++;
+      if (n < 3)
+        quill_fail("ERROR in PLY file %s: face %lld has %zu corners\n", path.c_str(), r, n);
+      if (static_cast<std::size_t>(source.end - p) / 4 < n) {
+        source.p = p;
+        data_fault(source, element, r);
+      }
+      if (used + n + 1 > static_cast<std::size_t>(INT_MAX))
+        quill_fail("ERROR in PLY file %s: the faces have more corners than a mesh holds\n",
+                   path.c_str());
+      if (used + n + 1 > index.size())
+        index.resize(std::max(2 * index.size(), used + n + 1));
+      int* out = index.data() + used;
+      for (std::size_t j = 0; j < n; ++j, p += 4) {
+        const std::uint32_t bits = load_bits<std::uint32_t>(p, Source::swapped);
+        const long long v = signed_index ? static_cast<std::int32_t>(bits) : bits;
+        if (v < 0 || v >= vertex_count)
+          quill_fail("ERROR in PLY file %s: face %lld uses vertex %lld but the file has %lld "
+                     "vertices\n",
+                     path.c_str(), r, v, vertex_count);
+        out[j] = static_cast<int>(v);
+      }
+      out[n] = -1;
+      used += n + 1;
+    }
+    index.resize(used);
+    source.p = p;
+    return true;
   }
 
   // Room for the records, as many as the rest of the data can hold at the least.
@@ -651,7 +803,7 @@ private:
             quill_fail("ERROR in PLY file %s: the faces have more corners than a mesh holds\n",
                        path.c_str());
           for (long long j = 0; j < n; ++j) {
-            long long v;
+            long long v = 0;
             if (!source.integer(property.type, v))
               data_fault(source, element, r);
             if (v < 0 || v >= vertex_count)

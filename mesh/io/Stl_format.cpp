@@ -35,8 +35,9 @@ float load_float(const unsigned char* p)
   return value;
 }
 
-// Corners welded by position: an open-addressing table of vertex numbers keyed by the float
-// bits of x y z (with -0 taken as 0), kept at most half full.
+// Corners welded by position: an open-addressing table keyed by the float bits of x y z (with
+// -0 taken as 0), kept at most half full. Each slot holds its key beside the vertex number, so
+// that a probe touches one place in memory.
 class Welder
 {
 public:
@@ -47,69 +48,81 @@ public:
     std::size_t size = 16;
     while (size < corners / 3)
       size *= 2;
-    slots.assign(size, -1);
+    slots.assign(size, Slot{});
     xyz.reserve(3 * std::min(corners / 4 + 1, std::size_t(1) << 22));
   }
 
   // The vertex at (x, y, z), made when new.
   int vertex(float x, float y, float z)
   {
+    const Slot key{{bits(x), bits(y), bits(z)}, -1};
     const std::size_t mask = slots.size() - 1;
-    std::size_t at = hash(x, y, z) & mask;
-    for (;;) {
-      const int v = slots[at];
-      if (v < 0)
-        break;
-      const float* p = &xyz[3 * static_cast<std::size_t>(v)];
-      if (p[0] == x && p[1] == y && p[2] == z)
+    for (std::size_t at = hash(key) & mask;; at = (at + 1) & mask) {
+      Slot& slot = slots[at];
+      if (slot.vertex < 0) {
+        const int v = static_cast<int>(xyz.size() / 3);
+        slot = key;
+        slot.vertex = v;
+        xyz.insert(xyz.end(), {x, y, z});
+        if (2 * static_cast<std::size_t>(v + 1) > slots.size())
+          grow();
         return v;
-      at = (at + 1) & mask;
+      }
+      // NaN coordinates never match, as they never compare equal.
+      if (slot.key[0] == key.key[0] && slot.key[1] == key.key[1] && slot.key[2] == key.key[2] &&
+          x == x && y == y && z == z)
+        return slot.vertex;
     }
-    const int v = static_cast<int>(xyz.size() / 3);
-    slots[at] = v;
-    xyz.push_back(x);
-    xyz.push_back(y);
-    xyz.push_back(z);
-    if (2 * static_cast<std::size_t>(v + 1) > slots.size())
-      grow();
-    return v;
+  }
+
+  // Brings the slot where (x, y, z) is looked for into the cache ahead of its use.
+  void prefetch(float x, float y, float z) const
+  {
+    const Slot key{{bits(x), bits(y), bits(z)}, -1};
+    __builtin_prefetch(&slots[hash(key) & (slots.size() - 1)]);
   }
 
   std::vector<double> positions() const { return std::vector<double>(xyz.begin(), xyz.end()); }
 
 private:
+  struct Slot {
+    std::uint32_t key[3] = {0, 0, 0};
+    int vertex = -1; // -1 for a free slot
+  };
+
   void grow()
   {
-    slots.assign(2 * slots.size(), -1);
+    std::vector<Slot> old(2 * slots.size());
+    old.swap(slots);
     const std::size_t mask = slots.size() - 1;
-    const int n = static_cast<int>(xyz.size() / 3);
-    for (int v = 0; v < n; ++v) {
-      const float* p = &xyz[3 * static_cast<std::size_t>(v)];
-      std::size_t at = hash(p[0], p[1], p[2]) & mask;
-      while (slots[at] >= 0)
+    for (const Slot& slot : old) {
+      if (slot.vertex < 0)
+        continue;
+      std::size_t at = hash(slot) & mask;
+      while (slots[at].vertex >= 0)
         at = (at + 1) & mask;
-      slots[at] = v;
+      slots[at] = slot;
     }
   }
 
-  static std::uint64_t bits(float value)
+  static std::uint32_t bits(float value)
   {
-    // Adding 0 turns -0 into 0, so that both hash alike as they compare alike.
+    // Adding 0 turns -0 into 0, so that both hash and compare alike.
     value += 0.0f;
     std::uint32_t b;
     std::memcpy(&b, &value, sizeof b);
     return b;
   }
 
-  static std::size_t hash(float x, float y, float z)
+  static std::size_t hash(const Slot& slot)
   {
-    std::uint64_t h = bits(x) * 0x9E3779B97F4A7C15ull;
-    h = (h ^ bits(y)) * 0xC2B2AE3D27D4EB4Full;
-    h = (h ^ bits(z)) * 0x165667B19E3779F9ull;
-    return static_cast<std::size_t>(h ^ (h >> 29));
+    std::uint64_t h = slot.key[0] * 0x9E3779B97F4A7C15ull;
+    h = (h ^ slot.key[1]) * 0xC2B2AE3D27D4EB4Full;
+    h = (h ^ slot.key[2]) * 0x165667B19E3779F9ull;
+    return static_cast<std::size_t>(h ^ (h >> 32));
   }
 
-  std::vector<int> slots; // vertex numbers, -1 for free; a power of two of them
+  std::vector<Slot> slots; // a power of two of them
   std::vector<float> xyz;
 };
 
@@ -127,7 +140,14 @@ void read_binary(const std::string& path, std::string_view bytes, Mesh_arrays& m
   mesh.index.resize(4 * facets);
   int* index = mesh.index.data();
   const unsigned char* facet = data + 84;
+  // Table probes miss the cache: the slots of the facets a few ahead are fetched meanwhile.
+  constexpr std::uint64_t ahead = 8;
   for (std::uint64_t f = 0; f < facets; ++f, facet += 50) {
+    if (f + ahead < facets)
+      for (int c = 0; c < 3; ++c) {
+        const unsigned char* p = facet + ahead * 50 + 12 + 12 * c;
+        welder.prefetch(load_float(p), load_float(p + 4), load_float(p + 8));
+      }
     // 12 bytes of normal, then three corners of three floats, then the attribute word.
     for (int c = 0; c < 3; ++c) {
       const unsigned char* p = facet + 12 + 12 * c;

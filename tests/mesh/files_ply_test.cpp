@@ -175,11 +175,28 @@ TEST_F(Ply_test, LoadFailures)
     long_list.le(0.0f);
   long_list.le<std::uint32_t>(4000000000u).le(0).le(1).le(2);
 
+  // Binary faces of the usual layout: uchar lengths and int indices.
+  File_bytes binary_faces;
+  binary_faces.text("ply\nformat binary_little_endian 1.0\nelement vertex 3\nproperty float x\n"
+                    "property float y\nproperty float z\nelement face 2\n"
+                    "property list uchar int vertex_indices\nend_header\n");
+  for (int k = 0; k < 9; ++k)
+    binary_faces.le(0.0f);
+  binary_faces.le<std::uint8_t>(3).le(0).le(1).le(2);
+  File_bytes index_beyond = binary_faces;
+  index_beyond.le<std::uint8_t>(3).le(0).le(3).le(2);
+  File_bytes faces_cut = binary_faces;
+  faces_cut.le<std::uint8_t>(3).le(0).le(1);
+
   const struct {
     const char* name;
     std::string text;
     const char* message;
   } cases[] = {
+      {"binary faces cut short", faces_cut.bytes,
+       "ERROR in PLY file %s: the data end inside element face record 1\n"},
+      {"binary face beyond the vertices", index_beyond.bytes,
+       "ERROR in PLY file %s: face 1 uses vertex 3 but the file has 3 vertices\n"},
       {"no ply line", "format ascii 1.0\n",
        "ERROR in PLY file %s: it does not begin with a ply line\n"},
       {"empty file", "", "ERROR in PLY file %s: it does not begin with a ply line\n"},
