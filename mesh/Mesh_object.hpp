@@ -314,10 +314,11 @@ public:
   // polygon tables. An unknown extension ends the process with a line naming the known ones.
   int load_mesh_file(const std::string& path);
   int load_mesh_file(const char* path);
-  // Writes what the format of the extension can hold of the mesh: .ply the vertices with
-  // per-vertex or per-polygon normals and colours and the texture coordinates, .stl the
-  // polygons as triangles, .off and .obj as save_off_file and save_obj_file. PLY and STL are
-  // binary unless ascii. The file is replaced whole, as by save_off_file.
+  // Writes what the format of the extension can hold of the mesh, values with the fewest
+  // digits that read back exactly: .ply the vertices with per-vertex or per-polygon normals and
+  // colours and the texture coordinates, .stl the polygons as triangles, .off as COFF when
+  // the mesh has per-vertex colours, .obj with vt and vn lines and f v/t/n corners. PLY and STL
+  // are binary unless ascii. The file is replaced whole, as by save_off_file.
   int save_mesh_file(const std::string& path, bool ascii = false) const;
   int save_mesh_file(const char* path, bool ascii = false) const;
 

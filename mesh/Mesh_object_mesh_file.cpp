@@ -3,10 +3,13 @@
 
 #include "common/fail.hpp"
 #include "mesh/Mesh_object_loader.hpp"
-#include "mesh/io/Text_scanner.hpp"
 #include "mesh/io/Mesh_arrays.hpp"
+#include "mesh/io/Obj_format.hpp"
+#include "mesh/io/Off_format.hpp"
 #include "mesh/io/Ply_format.hpp"
 #include "mesh/io/Stl_format.hpp"
+#include "mesh/io/Text_scanner.hpp"
+#include "mesh/io/Text_writer.hpp"
 
 #include <algorithm>
 #include <climits>
@@ -228,17 +231,23 @@ Mesh_arrays arrays_of(const Mesh_object& mesh)
 int Mesh_object::save_mesh_file(const std::string& path, bool ascii) const
 {
   const Format format = format_of(path);
-  if (format == Format::off)
-    return save_off_file(path);
-  // save_obj_file changes nothing but is not declared const.
-  if (format == Format::obj)
-    return const_cast<Mesh_object*>(this)->save_obj_file(path);
-  if (format != Format::ply && format != Format::stl)
+  if (format == Format::unknown || format == Format::g)
     quill_fail("ERROR in save_mesh_file, %s has none of the extensions .off .obj .ply .stl\n",
                path.c_str());
   const Mesh_arrays arrays = arrays_of(*this);
-  const bool written = format == Format::ply ? Ply_format::write(path, arrays, ascii)
-                                             : Stl_format::write(path, arrays, ascii, name);
+  bool written;
+  if (format == Format::off || format == Format::obj) {
+    Text_writer out;
+    written = out.open_replace(path);
+    if (written && format == Format::off)
+      Off_format::write_arrays(out, arrays);
+    else if (written)
+      Obj_format::write_arrays(out, arrays);
+    written = written && out.close();
+  } else {
+    written = format == Format::ply ? Ply_format::write(path, arrays, ascii)
+                                    : Stl_format::write(path, arrays, ascii, name);
+  }
   if (!written)
     quill_fail("ERROR saving %s in save_mesh_file in Mesh [%s]\n", path.c_str(), name.c_str());
   return 0;

@@ -1,6 +1,7 @@
 // A mesh as plain arrays, as the PLY and STL readers produce it and their writers take it.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 namespace quillmoor
@@ -27,6 +28,19 @@ struct Mesh_arrays {
   std::vector<int> texture_corners;
 
   int vertex_count() const { return static_cast<int>(positions.size() / 3); }
+  // The texture pair numbers line up with index and each names a pair of the pool.
+  bool texture_fits() const
+  {
+    const std::size_t pairs = texture_pairs.size() / 2;
+    if (texture_corners.empty() || texture_corners.size() != index.size())
+      return false;
+    for (std::size_t i = 0; i < index.size(); ++i)
+      if ((index[i] == -1) != (texture_corners[i] == -1) ||
+          (texture_corners[i] != -1 &&
+           (texture_corners[i] < 0 || static_cast<std::size_t>(texture_corners[i]) >= pairs)))
+        return false;
+    return true;
+  }
 };
 
 } // namespace quillmoor

@@ -2,10 +2,12 @@
 
 #include "common/fail.hpp"
 #include "mesh/Mesh_object.hpp"
+#include "mesh/io/Mesh_arrays.hpp"
 #include "mesh/io/Off_format.hpp"
 #include "mesh/io/Text_scanner.hpp"
 #include "mesh/io/Text_writer.hpp"
 
+#include <algorithm>
 #include <vector>
 
 namespace quillmoor
@@ -183,6 +185,54 @@ void Obj_format::write_mesh(Text_writer& out, const Mesh_object& mesh, const std
   Off_format::write_vertex_lines(out, mesh.point_set, "v ");
   write_polygon_lines(out, mesh.connectivity);
   Off_format::write_saved_trailer(out, path);
+}
+
+void Obj_format::write_arrays(Text_writer& out, const Mesh_arrays& mesh)
+{
+  auto lines = [&out](const char* keyword, const std::vector<double>& values, std::size_t width) {
+    for (std::size_t i = 0; i + width <= values.size(); i += width) {
+      out.text(keyword);
+      for (std::size_t k = 0; k < width; ++k) {
+        out.text(" ");
+        out.exact(values[i + k]);
+      }
+      out.text("\n");
+    }
+  };
+  lines("v", mesh.positions, 3);
+  const bool texture = mesh.texture_fits();
+  if (texture)
+    lines("vt", mesh.texture_pairs, 2);
+  const std::size_t polygons =
+      static_cast<std::size_t>(std::count(mesh.index.begin(), mesh.index.end(), -1));
+  const std::size_t wanted[] = {0, static_cast<std::size_t>(mesh.vertex_count()), polygons,
+                                mesh.index.size() - polygons};
+  const bool normals = mesh.normal_binding != Mesh_arrays::none &&
+                       mesh.normals.size() == 3 * wanted[mesh.normal_binding];
+  if (normals)
+    lines("vn", mesh.normals, 3);
+  std::size_t polygon = 0, corner = 0;
+  for (std::size_t i = 0; i < mesh.index.size(); ++i) {
+    if (mesh.index[i] == -1) {
+      out.text("\n");
+      ++polygon;
+      continue;
+    }
+    out.text(i == 0 || mesh.index[i - 1] == -1 ? "f " : " ");
+    out.integer(mesh.index[i] + 1LL);
+    if (texture || normals)
+      out.text("/");
+    if (texture)
+      out.integer(mesh.texture_corners[i] + 1LL);
+    if (normals) {
+      const std::size_t n = mesh.normal_binding == Mesh_arrays::per_vertex    ? mesh.index[i]
+                            : mesh.normal_binding == Mesh_arrays::per_polygon ? polygon
+                                                                              : corner;
+      out.text("/");
+      out.integer(static_cast<long long>(n) + 1);
+    }
+    ++corner;
+  }
 }
 
 } // namespace quillmoor

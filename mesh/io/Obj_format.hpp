@@ -8,6 +8,7 @@ namespace quillmoor
 {
 
 class Connectivity;
+struct Mesh_arrays;
 class Mesh_object;
 class Point_set;
 class Text_scanner;
@@ -33,6 +34,10 @@ public:
   static void write_polygon_lines(Text_writer& out, const Connectivity& connectivity);
   // Mesh_object::save_obj_file: header, v lines, f lines and trailer.
   static void write_mesh(Text_writer& out, const Mesh_object& mesh, const std::string& path);
+  // Mesh_object::save_mesh_file: v lines, vt lines of the texture pairs, vn lines of the
+  // normals (one per vertex, polygon or corner, as the mesh has them) and f lines whose corners
+  // name their pair and normal (v/t/n, v/t or v//n); values as Text_writer::exact writes them.
+  static void write_arrays(Text_writer& out, const Mesh_arrays& mesh);
 };
 
 } // namespace quillmoor

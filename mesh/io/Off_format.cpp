@@ -4,6 +4,7 @@
 #include "mesh/Connectivity.hpp"
 #include "mesh/Mesh_object.hpp"
 #include "mesh/Point_set.hpp"
+#include "mesh/io/Mesh_arrays.hpp"
 #include "mesh/io/Text_scanner.hpp"
 #include "mesh/io/Text_writer.hpp"
 
@@ -229,6 +230,40 @@ void Off_format::write_mesh(Text_writer& out, const Mesh_object& mesh, const std
   write_vertex_lines(out, mesh.point_set, "");
   write_polygon_lines(out, mesh.connectivity);
   write_saved_trailer(out, path);
+}
+
+void Off_format::write_arrays(Text_writer& out, const Mesh_arrays& mesh)
+{
+  const std::size_t vertices = static_cast<std::size_t>(mesh.vertex_count());
+  const bool colours =
+      mesh.color_binding == Mesh_arrays::per_vertex && mesh.colors.size() == 4 * vertices;
+  out.text(colours ? "COFF\n" : "OFF\n");
+  out.integer(static_cast<long long>(vertices));
+  out.text(" ");
+  out.integer(static_cast<long long>(std::count(mesh.index.begin(), mesh.index.end(), -1)));
+  out.text(" 0\n");
+  for (std::size_t v = 0; v < vertices; ++v) {
+    for (int k = 0; k < 3; ++k) {
+      out.exact(mesh.positions[3 * v + k]);
+      out.text(k < 2 ? " " : "");
+    }
+    for (int k = 0; colours && k < 4; ++k) {
+      out.text(" ");
+      out.exact(mesh.colors[4 * v + k]);
+    }
+    out.text("\n");
+  }
+  for (std::size_t i = 0; i < mesh.index.size(); ++i) {
+    std::size_t end = i;
+    while (mesh.index[end] != -1)
+      ++end;
+    out.integer(static_cast<long long>(end - i));
+    for (; i < end; ++i) {
+      out.text(" ");
+      out.integer(mesh.index[i]);
+    }
+    out.text("\n");
+  }
 }
 
 void Off_format::write_visible_scene(Text_writer& out, const Point_set& set, double h,

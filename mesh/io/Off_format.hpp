@@ -9,6 +9,7 @@ namespace quillmoor
 {
 
 class Connectivity;
+struct Mesh_arrays;
 class Mesh_object;
 class Point_set;
 class Text_scanner;
@@ -54,6 +55,10 @@ public:
   static void write_saved_trailer(Text_writer& out, const std::string& path);
   // Mesh_object::save_off_file: header, keyword, counts, vertices, faces and trailer.
   static void write_mesh(Text_writer& out, const Mesh_object& mesh, const std::string& path);
+  // Mesh_object::save_mesh_file: OFF, or COFF with r g b a after x y z when the mesh has
+  // per-vertex colours, then the faces; every value with the fewest digits that read back
+  // exactly (Text_writer::exact), no comment lines.
+  static void write_arrays(Text_writer& out, const Mesh_arrays& mesh);
   // Point_set::export_visible_off: a cube of half edge h around every vertex.
   static void write_visible_scene(Text_writer& out, const Point_set& set, double h,
                                   const std::string& path);

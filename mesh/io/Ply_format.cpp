@@ -918,13 +918,8 @@ Texture_layout texture_layout(const Mesh_arrays& mesh, std::vector<double>& vert
 {
   const std::vector<int>& index = mesh.index;
   const std::vector<int>& corners = mesh.texture_corners;
-  const std::size_t pairs = mesh.texture_pairs.size() / 2;
-  if (corners.empty() || corners.size() != index.size())
+  if (!mesh.texture_fits())
     return Texture_layout::none;
-  for (std::size_t i = 0; i < index.size(); ++i)
-    if ((index[i] == -1) != (corners[i] == -1) ||
-        (corners[i] != -1 && (corners[i] < 0 || static_cast<std::size_t>(corners[i]) >= pairs)))
-      return Texture_layout::none;
   vertex_pairs.assign(2 * static_cast<std::size_t>(mesh.vertex_count()), 0.0);
   std::vector<bool> seen(static_cast<std::size_t>(mesh.vertex_count()), false);
   for (std::size_t i = 0; i < index.size(); ++i) {

@@ -165,4 +165,13 @@ void Text_writer::shortest(float value)
   text(std::string_view(digits, static_cast<size_t>(result.ptr - digits)));
 }
 
+void Text_writer::exact(double value)
+{
+  const float single = static_cast<float>(value);
+  if (static_cast<double>(single) == value)
+    shortest(single);
+  else
+    shortest(value);
+}
+
 } // namespace quillmoor

@@ -40,6 +40,9 @@ public:
   // float overload); infinities and NaN as inf, -inf, nan, -nan.
   void shortest(double value);
   void shortest(float value);
+  // shortest(float) when value is exactly a float, which a reader of floats gets back exactly,
+  // shortest(double) otherwise.
+  void exact(double value);
 
 private:
   void flush();

@@ -92,6 +92,45 @@ TEST_F(Mesh_file_test, PlyRoundTripsKeepEverything)
     }
 }
 
+TEST_F(Mesh_file_test, OffAndObjRoundTripsKeepWhatTheyHold)
+{
+  // Their readers are single precision: every stored value is made a float first.
+  auto singles = [](Mesh_object& mesh) {
+    for (int v = 0; v < mesh.get_vertex_number(); ++v)
+      for (int d = 0; d < 3; ++d)
+        mesh.set_vertex(v, d, static_cast<float>(mesh.get_vertex(v, d)));
+    for (Vector_parameter& slot : mesh.v_parameter)
+      for (int k = 0; k < slot.size_double(); ++k)
+        for (int i = 0; i < slot.size_double(k); ++i)
+          slot.get_double(k, i) = static_cast<float>(slot.get_double(k, i));
+  };
+  for (const char* name : {"round.off", "round.obj"})
+    for (const auto& c : attribute_cases) {
+      SCOPED_TRACE(std::string(name) + ", " + c.name);
+      Mesh_object mesh = torus();
+      c.add(mesh);
+      singles(mesh);
+      mesh.save_mesh_file(path(name));
+      Mesh_object loaded;
+      loaded.load_mesh_file(path(name));
+      EXPECT_EQ(coordinates_of(loaded.point_set), coordinates_of(mesh.point_set));
+      EXPECT_EQ(polygons_of(loaded.connectivity), polygons_of(mesh.connectivity));
+      Attributes saved = attributes_of(mesh);
+      const Attributes read = attributes_of(loaded);
+      // OFF keeps per-vertex colours (COFF), OBJ texture coordinates; neither reads normals.
+      const bool off = std::string(name) == "round.off";
+      if (!(off && saved.color_type == 1))
+        saved.color_type = -1, saved.colors.clear();
+      if (off || saved.texture_type != 0)
+        saved.texture_type = -1, saved.pairs.clear();
+      EXPECT_EQ(read.normal_type, -1);
+      EXPECT_EQ(read.color_type, saved.color_type);
+      EXPECT_EQ(read.texture_type, saved.texture_type);
+      EXPECT_EQ(read.colors, saved.colors);
+      EXPECT_EQ(read.pairs, saved.pairs);
+    }
+}
+
 TEST_F(Mesh_file_test, StlRoundTripsKeepTrianglesInSinglePrecision)
 {
   for (const bool ascii : {false, true})
@@ -126,7 +165,7 @@ TEST_F(Mesh_file_test, ConversionsKeepPositionsAndPolygons)
       mesh.set_vertex(v, d, static_cast<float>(mesh.get_vertex(v, d)));
   const std::vector<double> positions = coordinates_of(mesh.point_set);
   const Polygons quads = polygons_of(mesh.connectivity);
-  const char* chain[] = {"a.ply", "b.PLY"};
+  const char* chain[] = {"a.off", "b.PLY", "c.obj", "d.ply", "e.Off", "f.OBJ"};
   for (const char* name : chain) {
     SCOPED_TRACE(name);
     mesh.save_mesh_file(path(name));
