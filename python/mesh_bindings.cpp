@@ -375,6 +375,9 @@ void bind_python_members(py::class_<Mesh_object>& c)
           "Vertices in the axis-aligned box of two opposite corners, boundary included.")
       .def("copy", [](const Mesh_object& mesh) { return Mesh_object(mesh); })
       .def("__copy__", [](const Mesh_object& mesh) { return Mesh_object(mesh); })
+      .def(
+          "__deepcopy__", [](const Mesh_object& mesh, py::dict) { return Mesh_object(mesh); },
+          py::arg("memo"))
       .def("__add__", &merged, py::arg("other"),
            "The vertices and polygons of both meshes, other's renumbered after this one's.")
       .def(

@@ -1,4 +1,5 @@
 """numpy arrays of the mesh: the vertex view, polygons, triangles, normals and attributes."""
+import copy
 import gc
 
 import numpy as np
@@ -42,6 +43,14 @@ def test_resizing_is_refused_while_a_view_lives(square):
     del corner
     square.add_vertex([1, 2, 3])
     assert square.vertices.shape == (7, 3)
+
+
+@pytest.mark.parametrize("duplicate", [copy.copy, copy.deepcopy, quillmoor.Mesh.copy])
+def test_copies_are_deep(square, duplicate):
+    twin = duplicate(square)
+    twin.vertices[0] = [9, 9, 9]
+    np.testing.assert_array_equal(square.vertices, SQUARE_VERTICES)
+    np.testing.assert_array_equal(twin.triangles, square.triangles)
 
 
 def test_an_empty_mesh_has_empty_arrays():

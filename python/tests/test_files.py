@@ -72,12 +72,20 @@ def test_missing_file_names_the_reader(tmp_path):
         quillmoor.load(missing)
 
 
-def test_failed_save_leaves_the_target(square, tmp_path):
-    target = tmp_path / "kept.off"
-    target.write_text("kept")
+def test_failed_load_into_a_mesh_leaves_it_empty(square, write):
     with pytest.raises(quillmoor.Error):
-        square.save(tmp_path / "no_folder" / "x.off")
-    assert target.read_text() == "kept"
+        square.load_off_file(write("bad.off", BAD_FILES[0][1]))
+    assert square.get_vertex_number() == 0
+    assert square.polygons[0].size == 0
+    square.load_off_file(write("good.off", READ_CASES["off"]))
+    assert square.vertices.shape == (4, 3)
+
+
+def test_failed_save_raises(square, tmp_path):
+    target = str(tmp_path / "no_folder" / "x.off")
+    with pytest.raises(quillmoor.Error) as caught:
+        square.save(target)
+    assert str(caught.value) == f"ERROR loading {target} in save_off_file in Mesh [NO_NAME]"
 
 
 @pytest.mark.parametrize("name", ["mesh.stlx", "mesh", "mesh.txt"])
