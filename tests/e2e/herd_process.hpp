@@ -68,10 +68,11 @@ struct Screenshot {
 class Herd_process
 {
 public:
-  // Starts a private Xvfb, then the herd binary from working_dir on it, under stdbuf -oL so
-  // that the output reaches the file line by line even when the process is killed. A display
-  // of its own keeps the windows of tests running in parallel out of the way.
-  Herd_process(const std::string& working_dir, const std::vector<std::string>& arguments = {})
+  // Starts a private Xvfb, then the herd binary (or another program) from working_dir on it,
+  // under stdbuf -oL so that the output reaches the file line by line even when the process is
+  // killed. A display of its own keeps the windows of tests running in parallel out of the way.
+  Herd_process(const std::string& working_dir, const std::vector<std::string>& arguments,
+               const std::string& binary)
   {
     char folder[] = "/tmp/herd_e2e_XXXXXX";
     if (mkdtemp(folder) == nullptr)
@@ -81,20 +82,23 @@ public:
     if (!start_display())
       return;
 
-    std::vector<std::string> words = {"stdbuf", "-oL", HERD_BINARY};
+    std::vector<std::string> words = {"stdbuf", "-oL", binary};
     words.insert(words.end(), arguments.begin(), arguments.end());
     pid = spawn(words, [&] {
       if (chdir(working_dir.c_str()) != 0 || !freopen(output_path.c_str(), "w", stdout))
         _exit(127);
       setenv("DISPLAY", display.c_str(), 1);
-      // stdbuf preloads its library, which AddressSanitizer builds must tolerate.
-      const char* asan = getenv("ASAN_OPTIONS");
-      const std::string asan_options =
-          std::string(asan ? asan : "") + (asan ? ":" : "") + "verify_asan_link_order=0";
-      setenv("ASAN_OPTIONS", asan_options.c_str(), 1);
       preload_gl_driver();
     });
   }
+
+#ifdef HERD_BINARY
+  explicit Herd_process(const std::string& working_dir,
+                        const std::vector<std::string>& arguments = {})
+      : Herd_process(working_dir, arguments, HERD_BINARY)
+  {
+  }
+#endif
 
   ~Herd_process()
   {
@@ -108,7 +112,10 @@ public:
   }
 
   // Everything the program has written to standard output so far.
-  std::string output() const { return file_contents(output_path); }
+  std::string output() const
+  {
+    return file_contents(output_path);
+  }
 
   bool running()
   {
@@ -185,13 +192,18 @@ public:
     return shot;
   }
 
-private:
   // The leak check at exit runs after the OpenGL driver has been unloaded, so what the driver
   // keeps until exit shows up with nameless frames that no suppression matches. A preloaded
-  // driver is never unloaded, and its allocations keep their library's name.
+  // driver is never unloaded, and its allocations keep their library's name. Preloaded
+  // libraries (the driver, stdbuf's) come before the sanitizer's runtime, which AddressSanitizer
+  // must then be told to accept.
   static void preload_gl_driver()
   {
 #ifdef __SANITIZE_ADDRESS__
+    const char* asan = getenv("ASAN_OPTIONS");
+    const std::string asan_options =
+        std::string(asan ? asan : "") + (asan ? ":" : "") + "verify_asan_link_order=0";
+    setenv("ASAN_OPTIONS", asan_options.c_str(), 1);
     glob_t found;
     if (glob("/usr/lib*/{*/,}dri/swrast_dri.so", GLOB_BRACE, nullptr, &found) == 0) {
       const char* old = getenv("LD_PRELOAD");
@@ -203,6 +215,7 @@ private:
 #endif
   }
 
+private:
   // A private display from the project's script, which prints its name once it answers and
   // keeps the server until it gets TERM.
   bool start_display()

@@ -1,0 +1,26 @@
+// The two forms of `quillmoor info` output for one file: aligned text and one JSON line.
+#pragma once
+
+#include "cli/Mesh_statistics.hpp"
+
+#include <string>
+
+namespace quillmoor
+{
+namespace cli
+{
+
+struct Info_report {
+  std::string file;
+  std::string format; // e.g. "OFF", "COFF", "OBJ", "G"
+  double load_seconds = 0;
+  Mesh_statistics statistics;
+
+  // A line with the file name, then one indented "label  value" line per figure.
+  std::string text() const;
+  // One JSON object on one line, with the keys in a fixed order (numbers in %.9g).
+  std::string json() const;
+};
+
+} // namespace cli
+} // namespace quillmoor

@@ -1,0 +1,378 @@
+#include "cli/Viewer.hpp"
+
+#include "cli/picture_files.hpp"
+#include "geometry/Segment.hpp"
+#include "render/Drawable_mesh.hpp"
+
+#include <GL/glu.h>
+#include <GL/glut.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace quillmoor
+{
+namespace cli
+{
+
+namespace
+{
+
+Viewer* active = nullptr;
+
+const double fitted_distance = 2.75; // the unit sphere fills a 45-degree view with a margin
+const double field_of_view = 45;     // degrees, vertical
+// The view at start and after R: from the front, a little from the left and above.
+const double start_heading = -30, start_pitch = 20;
+
+void display_callback()
+{
+  active->display();
+}
+void reshape_callback(int width, int height)
+{
+  active->reshape(width, height);
+}
+void keyboard_callback(unsigned char key, int, int)
+{
+  active->key(key);
+}
+void mouse_callback(int button, int state, int x, int y)
+{
+  active->button(button, state, x, y);
+}
+void motion_callback(int x, int y)
+{
+  active->motion(x, y);
+}
+
+void text_at(int x, int y, const std::string& text)
+{
+  glRasterPos2i(x, y);
+  for (char c : text)
+    glutBitmapCharacter(GLUT_BITMAP_HELVETICA_18, c);
+}
+
+// Colours read from a file may be bytes (0 to 255): the drawing wants 0 to 1.
+void scale_byte_colors(std::vector<double>& color)
+{
+  if (std::any_of(color.begin(), color.end(), [](double c) { return c > 1; }))
+    for (double& c : color)
+      c /= 255;
+}
+
+} // namespace
+
+const char* const Viewer::help =
+    "quillmoor view: left drag turns, middle drag pans, right drag or z/s zooms; W wireframe, "
+    "F filled, N vertex/polygon normals, D polygon grid, B bounding box, C colours, R reset, "
+    "P screenshot, Q quit";
+
+Viewer::Viewer(const Mesh_object& mesh, const std::string& title) : mesh(mesh), title(title)
+{
+  if (this->mesh.get_vertex_number() > 0) {
+    centre = this->mesh.get_middle_point();
+    const V_3D size = this->mesh.get_size_mesh();
+    radius = std::sqrt(size.x * size.x + size.y * size.y + size.z * size.z) / 2;
+  }
+  if (!(radius > 0))
+    radius = 1;
+  // Normals from the file are kept; otherwise the mesh is shaded smoothly.
+  if (this->mesh.normal_type() == -1 && this->mesh.polygon_number() > 0)
+    this->mesh.build_normal_per_vertex();
+  polygon_normals = this->mesh.normal_type() == 1;
+  reset_view();
+}
+
+void Viewer::reset_view()
+{
+  navigator.set_theta_1(start_pitch);
+  navigator.set_theta_2(start_heading);
+  navigator.set_tr_x(0);
+  navigator.set_tr_y(0);
+  navigator.set_dist_obs(-fitted_distance);
+}
+
+void Viewer::run(int argc, char** argv, const std::string& texture, const std::string& screenshot)
+{
+  active = this;
+  screenshot_path = screenshot;
+  navigator.set_screen_size(800, 800);
+  drawer.init_opengl(argc, argv, navigator);
+  glutSetWindowTitle(("quillmoor: " + title).c_str());
+  // The model is scaled to the unit sphere: normals need rescaling for the lighting.
+  glEnable(GL_NORMALIZE);
+  if (!texture.empty()) {
+    const int name = drawer.load_texture(texture);
+    if (mesh.texture_type() == -1)
+      fprintf(stderr, "quillmoor: %s has no texture coordinates; the picture is not shown\n",
+              title.c_str());
+    else
+      mesh.set_texture_number(name);
+  }
+  compile_mesh();
+  glutDisplayFunc(display_callback);
+  glutReshapeFunc(reshape_callback);
+  glutKeyboardFunc(keyboard_callback);
+  glutMouseFunc(mouse_callback);
+  glutMotionFunc(motion_callback);
+  if (screenshot_path.empty()) {
+    puts(help);
+    fflush(stdout);
+  }
+  glutMainLoop();
+  exit(0);
+}
+
+void Viewer::compile_mesh()
+{
+  Drawable_mesh drawable;
+  drawable.build_drawable(mesh);
+  if (!colors)
+    drawable.color.clear();
+  scale_byte_colors(drawable.color);
+  drawer.set_draw_list(0, drawable, mesh.get_name());
+}
+
+void Viewer::display()
+{
+  const auto start = std::chrono::steady_clock::now();
+  const int width = navigator.get_X_screen(), height = navigator.get_Y_screen();
+  glViewport(0, 0, width, height);
+  glClearColor(1, 1, 1, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  const double distance = -navigator.get_dist_obs();
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluPerspective(field_of_view, navigator.get_screen_ratio(),
+                 std::max(distance - 1.1, distance * 0.01), distance + 1.1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glTranslated(navigator.get_tr_x(), navigator.get_tr_y(), -distance);
+  glRotated(navigator.get_theta_1(), 1, 0, 0);
+  glRotated(navigator.get_theta_2(), 0, 1, 0);
+  glScaled(1 / radius, 1 / radius, 1 / radius);
+  glTranslated(-centre.x, -centre.y, -centre.z);
+
+  glPolygonMode(GL_FRONT_AND_BACK, wireframe ? GL_LINE : GL_FILL);
+  // The current colour shows where the mesh has no colours of its own; white under a texture.
+  if (mesh.get_texture_number() >= 0)
+    glColor4f(1, 1, 1, 1);
+  else
+    glColor4f(0.55f, 0.62f, 0.78f, 1);
+  drawer.draw_in_list(0);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+
+  if (grid) {
+    if (grid_list == 0) {
+      grid_list = static_cast<int>(glGenLists(1));
+      glNewList(static_cast<GLuint>(grid_list), GL_COMPILE);
+      drawer.draw_mesh_grid(mesh);
+      glEndList();
+    }
+    glDisable(GL_LIGHTING);
+    glLineWidth(1);
+    glColor4f(0.1f, 0.1f, 0.8f, 1);
+    glCallList(static_cast<GLuint>(grid_list));
+  }
+  if (box)
+    draw_box();
+
+  if (!screenshot_path.empty()) {
+    const bool written = write_screenshot(screenshot_path);
+    if (!written)
+      fprintf(stderr, "quillmoor: cannot write %s\n", screenshot_path.c_str());
+    exit(written ? 0 : 1);
+  }
+  draw_overlay();
+  glFinish();
+  frame_ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  navigator.set_current_time(static_cast<unsigned int>(glutGet(GLUT_ELAPSED_TIME)));
+  navigator.increase_frame();
+  const GLenum error = glGetError();
+  if (error != GL_NO_ERROR) {
+    fprintf(stderr, "quillmoor: OpenGL error: %s\n", gluErrorString(error));
+    exit(1);
+  }
+  glutSwapBuffers();
+}
+
+void Viewer::draw_box() const
+{
+  const V_3D low = mesh.get_min_point(), high = mesh.get_max_point();
+  auto corner = [&](int k) {
+    return V_3D(k & 1 ? high.x : low.x, k & 2 ? high.y : low.y, k & 4 ? high.z : low.z);
+  };
+  glDisable(GL_LIGHTING);
+  glLineWidth(2);
+  glColor4f(0.8f, 0.2f, 0.1f, 1);
+  // The 12 edges join corners that differ in one coordinate bit.
+  for (int k = 0; k < 8; ++k)
+    for (int bit = 1; bit < 8; bit <<= 1)
+      if ((k & bit) == 0)
+        drawer.draw_segment(Segment(corner(k), corner(k | bit)));
+}
+
+void Viewer::draw_overlay() const
+{
+  const int width = navigator.get_X_screen(), height = navigator.get_Y_screen();
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluOrtho2D(0, width, 0, height);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glDisable(GL_LIGHTING);
+  glDisable(GL_DEPTH_TEST);
+  glColor4f(0, 0, 0, 1);
+  char counts[160];
+  snprintf(counts, sizeof counts, "%d vertices, %d polygons, %d triangles",
+           mesh.get_vertex_number(), mesh.polygon_number(), mesh.get_triangle_number());
+  char rate[80];
+  snprintf(rate, sizeof rate, "%.1f fps (%.1f ms a frame)", frame_ms > 0 ? 1000 / frame_ms : 0.0,
+           frame_ms);
+  text_at(10, height - 24, title);
+  text_at(10, height - 46, counts);
+  text_at(10, height - 68, rate);
+  glEnable(GL_DEPTH_TEST);
+}
+
+std::vector<unsigned char> Viewer::read_pixels(bool front) const
+{
+  const int width = navigator.get_X_screen(), height = navigator.get_Y_screen();
+  const size_t row = 3 * static_cast<size_t>(width);
+  std::vector<unsigned char> bottom_up(row * static_cast<size_t>(height));
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(front ? GL_FRONT : GL_BACK);
+  glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, bottom_up.data());
+  std::vector<unsigned char> rgb(bottom_up.size());
+  for (int y = 0; y < height; ++y)
+    std::copy_n(bottom_up.begin() + static_cast<std::ptrdiff_t>(row * static_cast<size_t>(y)), row,
+                rgb.begin() +
+                    static_cast<std::ptrdiff_t>(row * static_cast<size_t>(height - 1 - y)));
+  return rgb;
+}
+
+bool Viewer::write_screenshot(const std::string& path) const
+{
+  return write_picture(path, navigator.get_X_screen(), navigator.get_Y_screen(),
+                       read_pixels(false));
+}
+
+void Viewer::reshape(int width, int height)
+{
+  navigator.set_screen_size(width, std::max(height, 1));
+}
+
+void Viewer::key(unsigned char key)
+{
+  switch (key) {
+  case 'W':
+  case 'w':
+    wireframe = true;
+    break;
+  case 'F':
+  case 'f':
+    wireframe = false;
+    break;
+  case 'N':
+  case 'n':
+    polygon_normals = !polygon_normals;
+    if (polygon_normals)
+      mesh.build_normal_per_polygon();
+    else
+      mesh.build_normal_per_vertex();
+    compile_mesh();
+    break;
+  case 'D':
+  case 'd':
+    grid = !grid;
+    break;
+  case 'B':
+  case 'b':
+    box = !box;
+    break;
+  case 'C':
+  case 'c':
+    colors = !colors;
+    compile_mesh();
+    break;
+  case 'R':
+  case 'r':
+    reset_view();
+    break;
+  case 'z':
+  case 'Z':
+    navigator.increase_dist_obs(0.05);
+    break;
+  case 's':
+  case 'S':
+    navigator.increase_dist_obs(-0.05);
+    break;
+  case 'P':
+  case 'p': {
+    // The picture on screen, overlay included: the front buffer after the last swap.
+    char path[64];
+    snprintf(path, sizeof path, "quillmoor_screenshot_%d.png", ++screenshots);
+    if (write_picture(path, navigator.get_X_screen(), navigator.get_Y_screen(), read_pixels(true)))
+      printf("wrote %s\n", path);
+    else
+      fprintf(stderr, "quillmoor: cannot write %s\n", path);
+    fflush(stdout);
+    break;
+  }
+  case 'Q':
+  case 'q':
+    exit(0);
+  default:
+    return;
+  }
+  // Zooming in stops short of the centre, so the near plane stays in front of the eye.
+  if (navigator.get_dist_obs() > -0.05)
+    navigator.set_dist_obs(-0.05);
+  glutPostRedisplay();
+}
+
+void Viewer::button(int button, int state, int x, int y)
+{
+  const int down = state == GLUT_DOWN ? 1 : 0;
+  if (button == GLUT_LEFT_BUTTON)
+    navigator.set_left_b(down);
+  else if (button == GLUT_RIGHT_BUTTON)
+    navigator.set_right_b(down);
+  else if (button == GLUT_MIDDLE_BUTTON)
+    middle_button = down == 1;
+  navigator.set_x_prec(x);
+  navigator.set_y_prec(y);
+}
+
+void Viewer::motion(int x, int y)
+{
+  const int dx = x - navigator.get_x_prec(), dy = y - navigator.get_y_prec();
+  navigator.set_x_prec(x);
+  navigator.set_y_prec(y);
+  if (navigator.get_left_b() == 1) {
+    navigator.increase_theta_2(0.5 * dx);
+    navigator.increase_theta_1(0.5 * dy);
+  } else if (middle_button) {
+    // One pixel moves the centre by one pixel's width at its distance.
+    const double pixel = 2 * -navigator.get_dist_obs() * std::tan(field_of_view / 2 * M_PI / 180) /
+                         navigator.get_Y_screen();
+    navigator.set_tr_x(navigator.get_tr_x() + dx * pixel);
+    navigator.set_tr_y(navigator.get_tr_y() - dy * pixel);
+  } else if (navigator.get_right_b() == 1) {
+    navigator.increase_dist_obs(-0.005 * dy);
+    if (navigator.get_dist_obs() > -0.05)
+      navigator.set_dist_obs(-0.05);
+  } else {
+    return;
+  }
+  glutPostRedisplay();
+}
+
+} // namespace cli
+} // namespace quillmoor

@@ -1,0 +1,74 @@
+// The window of `quillmoor view`: one mesh, fitted and centred, turned, panned and zoomed with
+// the mouse, with display modes on keys, an overlay of counts and frame rate, and screenshots.
+#pragma once
+
+#include "mesh/Mesh_object.hpp"
+#include "render/Navigator_tool.hpp"
+#include "render/OpenGL_drawer.hpp"
+
+#include <string>
+#include <vector>
+
+namespace quillmoor
+{
+namespace cli
+{
+
+// The navigator holds the camera in units of the mesh's bounding sphere (the half diagonal of
+// its box, about the box centre): theta_2 turns the mesh about the vertical axis, theta_1 about
+// the horizontal one (degrees), tr_x and tr_y pan, and dist_obs is minus the distance from the
+// eye to the centre. A mesh of any size and place thus starts in the same view.
+class Viewer
+{
+public:
+  // The mesh needs current polygon tables; title names it in the window and overlay.
+  Viewer(const Mesh_object& mesh, const std::string& title);
+
+  // Opens the 800 x 800 window and runs GLUT's loop, which ends the process. With a texture
+  // picture, a mesh with texture coordinates is drawn with it. With a screenshot path, the
+  // first frame (without the overlay) is written there and the process ends with status 0, or
+  // 1 when the file cannot be written.
+  [[noreturn]] void run(int argc, char** argv, const std::string& texture,
+                        const std::string& screenshot);
+
+  // The GLUT callbacks' work.
+  void display();
+  void reshape(int width, int height);
+  void key(unsigned char key);
+  void button(int button, int state, int x, int y);
+  void motion(int x, int y);
+
+  // The help line printed at start.
+  static const char* const help;
+
+private:
+  void reset_view();
+  // (Re)compiles the mesh's display list with the current normals and colour choice.
+  void compile_mesh();
+  void draw_box() const;
+  void draw_overlay() const;
+  // The pixels of the front buffer (the picture shown) or the back one (the frame being
+  // drawn), rows from the top.
+  std::vector<unsigned char> read_pixels(bool front) const;
+  bool write_screenshot(const std::string& path) const;
+
+  Mesh_object mesh;
+  std::string title;
+  OpenGL_drawer drawer;
+  Navigator_tool navigator;
+  V_3D centre;
+  double radius = 1;
+  bool wireframe = false;
+  bool grid = false;
+  bool box = false;
+  bool colors = true;
+  bool polygon_normals = false;
+  bool middle_button = false;
+  int grid_list = 0; // display list of the polygon outlines, compiled on first use
+  std::string screenshot_path;
+  int screenshots = 0; // written with P
+  double frame_ms = 0; // time of the last frame, glFinish included
+};
+
+} // namespace cli
+} // namespace quillmoor

@@ -1,0 +1,173 @@
+#include "cli/Temporary_file.hpp"
+#include "cli/commands.hpp"
+#include "cli/mesh_files.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace quillmoor
+{
+namespace cli
+{
+
+namespace
+{
+
+const char* const usage =
+    "Usage: quillmoor convert IN OUT [OPTIONS]\n"
+    "       quillmoor convert --merge IN1 IN2... OUT [OPTIONS]\n"
+    "Reads IN (.off .obj .g, by extension; - for standard input, told by content) and writes\n"
+    "OUT in the format of its extension (- for standard output, OFF unless --to says).\n"
+    "  --triangulate          split every polygon into a fan of triangles\n"
+    "  --normals KIND         computes normals before saving: vertex, polygon, or\n"
+    "                         corner[=ANGLE] (crease angle in degrees, 30 by default)\n"
+    "  --unitize              centres the mesh on the origin and scales its largest side to 1\n"
+    "  --merge                all inputs but the last argument, one mesh (no attributes kept)\n"
+    "  --to FORMAT            format for standard output: off, obj or g\n"
+    "  --ascii, --binary      encoding of PLY and STL output\n";
+
+struct Options {
+  Arguments files;
+  bool merge = false;
+  bool triangulate = false;
+  bool unitize = false;
+  std::string normals; // "", "vertex", "polygon" or "corner"
+  double crease_degrees = 30;
+  std::string to = "off";
+  std::string encoding; // "", "ascii" or "binary"
+};
+
+// Parses the options; returns 0 or the usage error's status.
+int parse(const Arguments& arguments, Options& o)
+{
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& a = arguments[i];
+    auto value = [&](std::string& into) {
+      if (i + 1 >= arguments.size())
+        return false;
+      into = arguments[++i];
+      return true;
+    };
+    if (a == "--merge") {
+      o.merge = true;
+    } else if (a == "--triangulate") {
+      o.triangulate = true;
+    } else if (a == "--unitize") {
+      o.unitize = true;
+    } else if (a == "--ascii" || a == "--binary") {
+      o.encoding = a.substr(2);
+    } else if (a == "--to") {
+      if (!value(o.to) || (o.to != "off" && o.to != "obj" && o.to != "g"))
+        return usage_error("convert: --to needs off, obj or g", usage);
+    } else if (a == "--normals") {
+      std::string kind;
+      if (!value(kind))
+        return usage_error("convert: --normals needs vertex, polygon or corner[=ANGLE]", usage);
+      if (kind.compare(0, 7, "corner=") == 0) {
+        char* end = nullptr;
+        o.crease_degrees = strtod(kind.c_str() + 7, &end);
+        if (end == kind.c_str() + 7 || *end != '\0' || !(o.crease_degrees >= 0) ||
+            o.crease_degrees > 180)
+          return usage_error("convert: the crease angle must be 0 to 180 degrees", usage);
+        kind = "corner";
+      }
+      if (kind != "vertex" && kind != "polygon" && kind != "corner")
+        return usage_error("convert: --normals needs vertex, polygon or corner[=ANGLE]", usage);
+      o.normals = kind;
+    } else if (a.size() > 1 && a[0] == '-') {
+      return usage_error("convert: unknown option " + a, usage);
+    } else {
+      o.files.push_back(a);
+    }
+  }
+  if (o.files.size() < 2 || (!o.merge && o.files.size() != 2))
+    return usage_error(o.merge ? "convert: --merge needs inputs and an output"
+                               : "convert: needs one input and one output",
+                       usage);
+  return 0;
+}
+
+// Drops the attributes that no longer match the polygons after a triangulation: everything
+// but per-vertex normals and colours.
+void keep_vertex_attributes(Mesh_object& mesh)
+{
+  if (mesh.normal_type() != 2 && !mesh.v_parameter.empty())
+    mesh.v_parameter[0] = Vector_parameter();
+  if (mesh.color_type() != 1 && mesh.v_parameter.size() > 1)
+    mesh.v_parameter[1] = Vector_parameter();
+  if (mesh.v_parameter.size() > 2)
+    mesh.v_parameter.resize(2);
+}
+
+} // namespace
+
+int convert_command(const Arguments& arguments)
+{
+  for (const std::string& a : arguments)
+    if (a == "--help" || a == "-h") {
+      fputs(usage, stdout);
+      return 0;
+    }
+  Options o;
+  if (const int status = parse(arguments, o))
+    return status;
+  const std::string output = o.files.back();
+  const std::string format = output == "-" ? o.to : format_of_path(output);
+  if (format.empty())
+    return usage_error(output + ": unknown format (known: " + known_extensions + ")", usage);
+  if (!o.encoding.empty())
+    return usage_error("convert: --" + o.encoding + " applies to PLY and STL output only", usage);
+
+  Mesh_object mesh;
+  int status = 0;
+  for (size_t k = 0; k + 1 < o.files.size(); ++k) {
+    Mesh_object part;
+    if (load_input(o.files[k], part, usage, &status).empty())
+      return status;
+    if (k == 0)
+      mesh = part;
+    else
+      mesh += part;
+  }
+  if (o.files.size() > 2) {
+    mesh.v_parameter.clear();
+    mesh.build_connectivity_index();
+  }
+  if (o.triangulate) {
+    mesh.triangulate();
+    keep_vertex_attributes(mesh);
+  }
+  if (o.unitize) {
+    mesh.center_mesh();
+    mesh.unitize_size();
+  }
+  if (o.normals == "vertex")
+    mesh.build_normal_per_vertex();
+  else if (o.normals == "polygon")
+    mesh.build_normal_per_polygon();
+  else if (o.normals == "corner")
+    // The library takes an angle above 3.14159 as degrees and any other as radians.
+    mesh.build_normal_intermediate(o.crease_degrees > 3.14159
+                                       ? o.crease_degrees
+                                       : o.crease_degrees * 3.14159265358979323846 / 180);
+
+  if (output != "-") {
+    save_mesh(mesh, output, format);
+    return 0;
+  }
+  Temporary_file file("." + format);
+  if (file.path().empty()) {
+    fprintf(stderr, "quillmoor: cannot make a temporary file\n");
+    return 1;
+  }
+  save_mesh(mesh, file.path(), format);
+  if (!copy_to_standard_output(file.path())) {
+    fprintf(stderr, "quillmoor: cannot write standard output\n");
+    return 1;
+  }
+  return 0;
+}
+
+} // namespace cli
+} // namespace quillmoor

@@ -1,0 +1,69 @@
+#include "cli/Info_report.hpp"
+#include "cli/Mesh_statistics.hpp"
+#include "cli/commands.hpp"
+
+#include <chrono>
+#include <cstdio>
+
+namespace quillmoor
+{
+namespace cli
+{
+
+namespace
+{
+
+const char* const usage =
+    "Usage: quillmoor info [--json] FILE...\n"
+    "For each mesh file (.off .obj .g; - for standard input): format, counts,\n"
+    "polygon sizes, edges, boundary and non-manifold edges, components,\n"
+    "unreferenced vertices, degenerate polygons, whether it is closed and\n"
+    "consistently oriented, bounding box, attributes, area, volume (when\n"
+    "closed) and the load time.\n"
+    "  --json   one JSON object per file and line, with fixed keys\n";
+
+} // namespace
+
+int info_command(const Arguments& arguments)
+{
+  bool json = false;
+  Arguments files;
+  for (const std::string& a : arguments) {
+    if (a == "--help" || a == "-h") {
+      fputs(usage, stdout);
+      return 0;
+    }
+    if (a == "--json")
+      json = true;
+    else if (a.size() > 1 && a[0] == '-')
+      return usage_error("info: unknown option " + a, usage);
+    else
+      files.push_back(a);
+  }
+  if (files.empty())
+    return usage_error("info: no file given", usage);
+
+  bool first = true;
+  for (const std::string& file : files) {
+    Info_report report;
+    report.file = file;
+    Mesh_object mesh;
+    int status = 0;
+    const auto start = std::chrono::steady_clock::now();
+    report.format = load_input(file, mesh, usage, &status);
+    report.load_seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (status != 0)
+      return status;
+    report.statistics = compute_statistics(mesh);
+    if (!json && !first)
+      fputs("\n", stdout);
+    first = false;
+    fputs((json ? report.json() + "\n" : report.text()).c_str(), stdout);
+    fflush(stdout);
+  }
+  return 0;
+}
+
+} // namespace cli
+} // namespace quillmoor

@@ -1,0 +1,76 @@
+#include "cli/Viewer.hpp"
+#include "cli/commands.hpp"
+#include "cli/mesh_files.hpp"
+
+#include <cstdio>
+
+namespace quillmoor
+{
+namespace cli
+{
+
+namespace
+{
+
+const char* const usage =
+    "Usage: quillmoor view FILE [--texture PICTURE.ppm] [--screenshot OUT.ppm|OUT.png]\n"
+    "Shows the mesh (.off .obj .g; - for standard input) in a window, fitted and centred.\n"
+    "  --texture PICTURE.ppm   draws a mesh with texture coordinates with the picture (P3 PPM)\n"
+    "  --screenshot OUT        writes the first frame to OUT (PNG or binary PPM) and ends\n"
+    "Mouse: left drag turns, middle drag pans, right drag zooms. Keys: z/s zoom, W wireframe,\n"
+    "F filled, N per-vertex/per-polygon normals, D polygon grid, B bounding box, C colours from\n"
+    "the file on/off, R reset view, P writes quillmoor_screenshot_N.png, Q quits.\n";
+
+bool has_extension(const std::string& path, const std::string& extension)
+{
+  if (path.size() <= extension.size())
+    return false;
+  std::string end = path.substr(path.size() - extension.size());
+  for (char& c : end)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return end == extension;
+}
+
+} // namespace
+
+int view_command(const Arguments& arguments)
+{
+  std::string file, texture, screenshot;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& a = arguments[i];
+    if (a == "--help" || a == "-h") {
+      fputs(usage, stdout);
+      return 0;
+    }
+    if (a == "--texture" || a == "--screenshot") {
+      if (i + 1 >= arguments.size())
+        return usage_error("view: " + a + " needs a file", usage);
+      (a == "--texture" ? texture : screenshot) = arguments[++i];
+    } else if (a.size() > 1 && a[0] == '-') {
+      return usage_error("view: unknown option " + a, usage);
+    } else if (!file.empty()) {
+      return usage_error("view: one file at a time", usage);
+    } else {
+      file = a;
+    }
+  }
+  if (file.empty())
+    return usage_error("view: no file given", usage);
+  if (!texture.empty() && !has_extension(texture, ".ppm"))
+    return usage_error("view: the texture must be a .ppm picture", usage);
+  if (!screenshot.empty() && !has_extension(screenshot, ".ppm") &&
+      !has_extension(screenshot, ".png"))
+    return usage_error("view: the screenshot must be a .ppm or .png file", usage);
+
+  Mesh_object mesh;
+  int status = 0;
+  if (load_input(file, mesh, usage, &status).empty())
+    return status;
+  // Lives until the process ends inside GLUT's loop.
+  Viewer* viewer = new Viewer(mesh, file == "-" ? "standard input" : file);
+  static const char* argv[] = {"quillmoor", nullptr};
+  viewer->run(1, const_cast<char**>(argv), texture, screenshot);
+}
+
+} // namespace cli
+} // namespace quillmoor

@@ -1,0 +1,123 @@
+#include "meshes.hpp"
+#include "quillmoor_run.hpp"
+
+#include "mesh/Mesh_object.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using quillmoor::Mesh_object;
+
+namespace
+{
+
+const char* const formats[] = {"off", "obj", "g"};
+
+Mesh_object load(const std::string& path)
+{
+  Mesh_object mesh;
+  const std::string format = path.substr(path.find_last_of('.') + 1);
+  if (format == "obj")
+    mesh.load_obj_file(path);
+  else if (format == "g")
+    mesh.load_g_file(path);
+  else
+    mesh.load_off_file(path);
+  return mesh;
+}
+
+void expect_same_mesh(const Mesh_object& a, const Mesh_object& b)
+{
+  ASSERT_EQ(a.get_vertex_number(), b.get_vertex_number());
+  ASSERT_EQ(a.polygon_number(), b.polygon_number());
+  for (int v = 0; v < a.get_vertex_number(); ++v)
+    for (int k = 0; k < 3; ++k)
+      EXPECT_EQ(a.get_vertex(v, k), b.get_vertex(v, k)) << "vertex " << v;
+  for (int p = 0; p < a.polygon_number(); ++p)
+    EXPECT_EQ(a.get_index_of_polygon(p), b.get_index_of_polygon(p)) << "polygon " << p;
+}
+
+// A grid with coordinates that are not round in binary, in every format.
+std::string odd_grid()
+{
+  return "OFF\n6 2 0\n0.1 0.2 0.3\n1.7 -0.25 3.125\n2.5 0.75 -1e-3\n"
+         "0.333333 1.5 2\n1.25 1.5 9.75\n2.5 1.5 -7\n"
+         "4 0 1 4 3\n5 1 2 5 4 0\n";
+}
+
+TEST(Convert, EveryFormatPairKeepsCountsPositionsAndPolygons)
+{
+  Quillmoor_folder folder;
+  folder.write("grid.off", odd_grid());
+  const Mesh_object original = load(folder.path("grid.off"));
+  for (const char* from : formats) {
+    const std::string source = std::string("source.") + from;
+    ASSERT_EQ(folder.run({"convert", "grid.off", source}).status, 0);
+    for (const char* to : formats) {
+      SCOPED_TRACE(std::string(from) + " -> " + to);
+      const std::string target = std::string("target_from_") + from + "." + to;
+      const Run_result r = folder.run({"convert", source, target});
+      EXPECT_EQ(r.status, 0) << r.err << r.out;
+      EXPECT_EQ(r.out, "");
+      expect_same_mesh(load(folder.path(target)), original);
+    }
+  }
+}
+
+TEST(Convert, StandardInputAndOutput)
+{
+  Quillmoor_folder folder;
+  folder.write("grid.off", odd_grid());
+  const Mesh_object original = load(folder.path("grid.off"));
+  for (const char* format : formats) {
+    SCOPED_TRACE(format);
+    ASSERT_EQ(folder.run({"convert", "grid.off", std::string("grid.") + format}).status, 0);
+    // Standard input is told by its content; standard output takes --to.
+    const Run_result r = folder.run({"convert", "-", "-", "--to", format},
+                                    folder.read(std::string("grid.") + format));
+    EXPECT_EQ(r.status, 0) << r.err;
+    folder.write(std::string("piped.") + format, r.out);
+    expect_same_mesh(load(folder.path(std::string("piped.") + format)), original);
+  }
+}
+
+TEST(Convert, Options)
+{
+  Quillmoor_folder folder;
+  folder.write("cube.off", closed_cube);
+  folder.write("grid.off", open_grid);
+
+  ASSERT_EQ(folder.run({"convert", "cube.off", "triangles.obj", "--triangulate"}).status, 0);
+  const Mesh_object triangles = load(folder.path("triangles.obj"));
+  EXPECT_EQ(triangles.polygon_number(), 12);
+  EXPECT_EQ(triangles.get_vertex_number(), 8);
+  for (int p = 0; p < 12; ++p)
+    EXPECT_EQ(triangles.polygon_size(p), 3);
+
+  // The grid spans (0, 0, 0) to (2, 2, 0): centred and halved.
+  ASSERT_EQ(folder.run({"convert", "--unitize", "grid.off", "unit.off"}).status, 0);
+  const Mesh_object unit = load(folder.path("unit.off"));
+  EXPECT_EQ(unit.get_min_point(), quillmoor::V_3D(-0.5, -0.5, 0));
+  EXPECT_EQ(unit.get_max_point(), quillmoor::V_3D(0.5, 0.5, 0));
+
+  // The inputs one after the other, the second's polygons renumbered past the first's vertices.
+  ASSERT_EQ(folder.run({"convert", "--merge", "cube.off", "grid.off", "cube.off", "all.g"}).status,
+            0);
+  const Mesh_object all = load(folder.path("all.g"));
+  EXPECT_EQ(all.get_vertex_number(), 8 + 9 + 8);
+  EXPECT_EQ(all.polygon_number(), 6 + 4 + 6);
+  EXPECT_EQ(all.get_index_of_polygon(6), (std::vector<int>{8, 9, 12, 11}));
+  EXPECT_EQ(all.get_index_of_polygon(10), (std::vector<int>{17, 20, 19, 18}));
+
+  // Normals are computed before saving; the specified writers keep positions and polygons.
+  for (const char* kind : {"vertex", "polygon", "corner", "corner=10"}) {
+    SCOPED_TRACE(kind);
+    const Run_result r = folder.run({"convert", "cube.off", "normals.off", "--normals", kind});
+    EXPECT_EQ(r.status, 0) << r.err;
+    expect_same_mesh(load(folder.path("normals.off")), load(folder.path("cube.off")));
+  }
+}
+
+} // namespace

@@ -1,0 +1,143 @@
+#include "meshes.hpp"
+#include "quillmoor_run.hpp"
+
+#include "e2e/scene_statistics.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+namespace
+{
+
+// A binary PPM (P6) as convert and the command write it; empty when it is not one.
+Screenshot read_ppm(const std::string& bytes)
+{
+  std::istringstream in(bytes);
+  std::string magic;
+  int width = 0, height = 0, max_value = 0;
+  in >> magic >> width >> height >> max_value;
+  in.get();
+  Screenshot shot;
+  if (magic != "P6" || max_value != 255 || width <= 0 || height <= 0)
+    return shot;
+  shot.width = width;
+  shot.height = height;
+  shot.rgb.resize(3 * size_t(width) * height);
+  in.read(reinterpret_cast<char*>(shot.rgb.data()), std::streamsize(shot.rgb.size()));
+  if (in.gcount() != std::streamsize(shot.rgb.size()))
+    return Screenshot();
+  return shot;
+}
+
+bool is_background(const unsigned char* p)
+{
+  return p[0] == 255 && p[1] == 255 && p[2] == 255;
+}
+
+// The mesh's own colour, lit: bluish grey, bluer than it is red.
+bool is_mesh(const unsigned char* p)
+{
+  return p[2] > p[0] + 20 && p[2] > p[1] && p[0] < 230;
+}
+
+// Share of the pixels of the square of side 2 * half around (x, y) in the class.
+template <typename Class> double share_around(const Screenshot& s, int x, int y, int half, Class c)
+{
+  int count = 0, all = 0;
+  for (int v = y - half; v < y + half; ++v)
+    for (int u = x - half; u < x + half; ++u, ++all)
+      count += c(s.pixel(u, v));
+  return double(count) / all;
+}
+
+double changed_share(const Screenshot& a, const Screenshot& b)
+{
+  long changed = 0;
+  for (size_t i = 0; i + 2 < a.rgb.size() && i + 2 < b.rgb.size(); i += 3)
+    changed += a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2];
+  return double(changed) / (a.rgb.size() / 3);
+}
+
+TEST(View, ScreenshotShowsTheFittedMesh)
+{
+  Quillmoor_folder folder;
+  folder.write("cube.off", closed_cube);
+  folder.write("far.off", std::string("OFF\n4 1 0\n1000 1000 50\n1010 1000 50\n1010 1010 50\n"
+                                      "1000 1010 50\n4 0 1 2 3\n"));
+  for (const char* file : {"cube.off", "far.off"}) {
+    SCOPED_TRACE(file);
+    const Run_result ppm = folder.run({"view", file, "--screenshot", "shot.ppm"});
+    ASSERT_EQ(ppm.status, 0) << ppm.err << ppm.out;
+    EXPECT_EQ(ppm.out, "");
+    const Screenshot shot = read_ppm(folder.read("shot.ppm"));
+    ASSERT_EQ(shot.width, 800);
+    ASSERT_EQ(shot.height, 800);
+    // Wherever and however large the mesh is, it covers the centre and leaves the corners.
+    EXPECT_GT(share_around(shot, 400, 400, 40, is_mesh), 0.95);
+    for (int x : {20, 780})
+      for (int y : {20, 780})
+        EXPECT_EQ(share_around(shot, x, y, 20, is_background), 1.0) << x << ", " << y;
+    const double covered = share(shot, is_mesh);
+    EXPECT_GT(covered, 0.1);
+    EXPECT_LT(covered, 0.8);
+
+    // The PNG holds the same picture.
+    ASSERT_EQ(folder.run({"view", file, "--screenshot", "shot.png"}).status, 0);
+    const Screenshot png =
+        read_ppm(command_output("convert '" + folder.path("shot.png") + "' -depth 8 ppm:-"));
+    EXPECT_EQ(png.width, 800);
+    EXPECT_TRUE(png.rgb == shot.rgb);
+  }
+  const Run_result unwritable = folder.run({"view", "cube.off", "--screenshot", "no/such.png"});
+  EXPECT_EQ(unwritable.status, 1);
+  EXPECT_EQ(unwritable.err, "quillmoor: cannot write no/such.png\n");
+}
+
+// The real program in a window on a display of its own, driven by the mouse and keys.
+TEST(View, DragTurnsWireframeShowsLinesAndQuits)
+{
+  Quillmoor_folder folder;
+  folder.write("cube.off", closed_cube);
+  Herd_process viewer(folder.folder, {"view", "cube.off"}, QUILLMOOR_BINARY);
+  const std::string window = viewer.find_window("quillmoor: cube.off");
+  ASSERT_FALSE(window.empty()) << viewer.output();
+  viewer.on_display("xdotool windowmove " + window + " 0 0");
+  Screenshot first;
+  ASSERT_TRUE(poll_until(30, [&] {
+    first = viewer.screenshot(window);
+    return first.width == 800 && share_around(first, 400, 400, 40, is_mesh) > 0.95;
+  }));
+  EXPECT_NE(viewer.output().find("left drag turns"), std::string::npos) << viewer.output();
+
+  viewer.on_display("xdotool mousemove 300 400 mousedown 1 mousemove 350 420 mousemove 420 440 "
+                    "mousemove 500 460 mouseup 1");
+  Screenshot turned;
+  EXPECT_TRUE(poll_until(20,
+                         [&] {
+                           turned = viewer.screenshot(window);
+                           return changed_share(first, turned) > 0.05;
+                         }))
+      << "changed " << changed_share(first, turned);
+
+  // Filled, the cube's colour covers most of its outline; as lines, little of it does.
+  const double filled = share(turned, is_mesh);
+  viewer.on_display("xdotool windowfocus " + window + " key W");
+  Screenshot lines;
+  EXPECT_TRUE(poll_until(20,
+                         [&] {
+                           lines = viewer.screenshot(window);
+                           return share(lines, is_mesh) < filled / 4;
+                         }))
+      << "filled " << filled << ", lines " << share(lines, is_mesh);
+  EXPECT_GT(share(lines, is_mesh), 0.001);
+
+  viewer.on_display("xdotool windowfocus " + window + " key Q");
+  EXPECT_TRUE(poll_until(20, [&] { return !viewer.running(); }));
+  const int status = viewer.stop();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
+} // namespace
