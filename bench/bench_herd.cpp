@@ -7,6 +7,8 @@
 #include "app/scene_state.hpp"
 #include "app/start_up.hpp"
 
+#include "display.hpp"
+
 #include <GL/glut.h>
 #include <benchmark/benchmark.h>
 
@@ -65,14 +67,8 @@ BENCHMARK(BM_herd_start_view_all_level_0)
 
 int main(int argc, char** argv)
 {
-  if (getenv("DISPLAY") == nullptr) {
-    std::vector<char*> words = {const_cast<char*>(QUILLMOOR_SOURCE_DIR "/tools/with_display.sh")};
-    words.insert(words.end(), argv, argv + argc);
-    words.push_back(nullptr);
-    execv(words[0], words.data());
-    perror("with_display.sh");
+  if (!have_display(argc, argv))
     return 1;
-  }
   benchmark::Initialize(&argc, argv);
   if (chdir(QUILLMOOR_BUILD_DIR) != 0) {
     perror(QUILLMOOR_BUILD_DIR);

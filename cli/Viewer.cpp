@@ -1,6 +1,9 @@
 #include "cli/Viewer.hpp"
 
+#include "cli/Vertex_clustering.hpp"
+#include "cli/commands.hpp"
 #include "cli/picture_files.hpp"
+#include "common/Failure.hpp"
 #include "geometry/Segment.hpp"
 #include "render/Drawable_mesh.hpp"
 
@@ -28,9 +31,20 @@ const double field_of_view = 45;     // degrees, vertical
 // The view at start and after R: from the front, a little from the left and above.
 const double start_heading = -30, start_pitch = 20;
 
+// A library failure inside a callback cannot unwind through GLUT: it ends the process.
+template <typename Work> void guarded(Work work)
+{
+  try {
+    work();
+  } catch (const Failure& failure) {
+    file_error("view", failure.what());
+    exit(1);
+  }
+}
+
 void display_callback()
 {
-  active->display();
+  guarded([] { active->display(); });
 }
 void reshape_callback(int width, int height)
 {
@@ -38,7 +52,7 @@ void reshape_callback(int width, int height)
 }
 void keyboard_callback(unsigned char key, int, int)
 {
-  active->key(key);
+  guarded([key] { active->key(key); });
 }
 void mouse_callback(int button, int state, int x, int y)
 {
@@ -47,6 +61,10 @@ void mouse_callback(int button, int state, int x, int y)
 void motion_callback(int x, int y)
 {
   active->motion(x, y);
+}
+void settle_callback(int)
+{
+  active->settle();
 }
 
 void text_at(int x, int y, const std::string& text)
@@ -84,6 +102,10 @@ Viewer::Viewer(const Mesh_object& mesh, const std::string& title) : mesh(mesh), 
   if (this->mesh.normal_type() == -1 && this->mesh.polygon_number() > 0)
     this->mesh.build_normal_per_vertex();
   polygon_normals = this->mesh.normal_type() == 1;
+  if (this->mesh.get_triangle_number() > proxy_threshold) {
+    proxy = Vertex_clustering::reduce(this->mesh, proxy_triangles);
+    has_proxy = proxy.polygon_number() > 0;
+  }
   reset_view();
 }
 
@@ -97,6 +119,17 @@ void Viewer::reset_view()
 }
 
 void Viewer::run(int argc, char** argv, const std::string& texture, const std::string& screenshot)
+{
+  open(argc, argv, texture, screenshot);
+  if (screenshot_path.empty()) {
+    puts(help);
+    fflush(stdout);
+  }
+  glutMainLoop();
+  exit(0);
+}
+
+void Viewer::open(int argc, char** argv, const std::string& texture, const std::string& screenshot)
 {
   active = this;
   screenshot_path = screenshot;
@@ -119,12 +152,6 @@ void Viewer::run(int argc, char** argv, const std::string& texture, const std::s
   glutKeyboardFunc(keyboard_callback);
   glutMouseFunc(mouse_callback);
   glutMotionFunc(motion_callback);
-  if (screenshot_path.empty()) {
-    puts(help);
-    fflush(stdout);
-  }
-  glutMainLoop();
-  exit(0);
 }
 
 void Viewer::compile_mesh()
@@ -135,6 +162,36 @@ void Viewer::compile_mesh()
     drawable.color.clear();
   scale_byte_colors(drawable.color);
   drawer.set_draw_list(0, drawable, mesh.get_name());
+  if (!has_proxy)
+    return;
+  if (polygon_normals)
+    proxy.build_normal_per_polygon();
+  else
+    proxy.build_normal_per_vertex();
+  drawable.build_drawable(proxy);
+  if (!colors)
+    drawable.color.clear();
+  scale_byte_colors(drawable.color);
+  drawer.set_draw_list(1, drawable, proxy.get_name());
+}
+
+bool Viewer::moving()
+{
+  return navigator.get_left_b() == 1 || navigator.get_right_b() == 1 || middle_button ||
+         glutGet(GLUT_ELAPSED_TIME) < moving_until;
+}
+
+void Viewer::start_moving()
+{
+  moving_until = glutGet(GLUT_ELAPSED_TIME) + settle_ms;
+  if (has_proxy)
+    glutTimerFunc(settle_ms + 20, settle_callback, 0);
+}
+
+void Viewer::settle()
+{
+  if (drew_proxy && !moving())
+    glutPostRedisplay();
 }
 
 void Viewer::display()
@@ -164,7 +221,8 @@ void Viewer::display()
     glColor4f(1, 1, 1, 1);
   else
     glColor4f(0.55f, 0.62f, 0.78f, 1);
-  drawer.draw_in_list(0);
+  drew_proxy = has_proxy && screenshot_path.empty() && moving();
+  drawer.draw_in_list(drew_proxy ? 1 : 0);
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 
   if (grid) {
@@ -238,6 +296,11 @@ void Viewer::draw_overlay() const
   text_at(10, height - 24, title);
   text_at(10, height - 46, counts);
   text_at(10, height - 68, rate);
+  if (drew_proxy) {
+    char stand_in[80];
+    snprintf(stand_in, sizeof stand_in, "moving: %d triangles drawn", proxy.get_triangle_number());
+    text_at(10, height - 90, stand_in);
+  }
   glEnable(GL_DEPTH_TEST);
 }
 
@@ -334,6 +397,8 @@ void Viewer::key(unsigned char key)
   // Zooming in stops short of the centre, so the near plane stays in front of the eye.
   if (navigator.get_dist_obs() > -0.05)
     navigator.set_dist_obs(-0.05);
+  if (key == 'z' || key == 'Z' || key == 's' || key == 'S')
+    start_moving();
   glutPostRedisplay();
 }
 
@@ -348,6 +413,9 @@ void Viewer::button(int button, int state, int x, int y)
     middle_button = down == 1;
   navigator.set_x_prec(x);
   navigator.set_y_prec(y);
+  // Releasing a button: the mesh itself once the view has rested a moment.
+  if (down == 0)
+    start_moving();
 }
 
 void Viewer::motion(int x, int y)

@@ -24,15 +24,29 @@ public:
   // The mesh needs current polygon tables; title names it in the window and overlay.
   Viewer(const Mesh_object& mesh, const std::string& title);
 
-  // Opens the 800 x 800 window and runs GLUT's loop, which ends the process. With a texture
-  // picture, a mesh with texture coordinates is drawn with it. With a screenshot path, the
-  // first frame (without the overlay) is written there and the process ends with status 0, or
-  // 1 when the file cannot be written.
+  // Opens the 800 x 800 window, compiles the display lists and installs the callbacks. With a
+  // texture picture, a mesh with texture coordinates is drawn with it. With a screenshot path,
+  // the first frame (without the overlay) is written there and the process ends with status 0,
+  // or 1 when the file cannot be written.
+  void open(int argc, char** argv, const std::string& texture, const std::string& screenshot);
+  // open, then GLUT's loop, which ends the process.
   [[noreturn]] void run(int argc, char** argv, const std::string& texture,
                         const std::string& screenshot);
 
+  // Meshes of more triangles than this get a coarse stand-in of about proxy_triangles, drawn
+  // while the view moves (a button held, or less than settle_ms since the last change); the
+  // mesh itself is drawn once the view rests.
+  static const int proxy_threshold = 400000;
+  static const int proxy_triangles = 60000;
+  static const int settle_ms = 300;
+  // Marks the view as moving, as a drag or key does.
+  void start_moving();
+  int proxy_triangle_number() const { return has_proxy ? proxy.get_triangle_number() : 0; }
+
   // The GLUT callbacks' work.
   void display();
+  // After a settle delay: draws the mesh itself if the view has come to rest.
+  void settle();
   void reshape(int width, int height);
   void key(unsigned char key);
   void button(int button, int state, int x, int y);
@@ -43,6 +57,7 @@ public:
 
 private:
   void reset_view();
+  bool moving();
   // (Re)compiles the mesh's display list with the current normals and colour choice.
   void compile_mesh();
   void draw_box() const;
@@ -53,6 +68,8 @@ private:
   bool write_screenshot(const std::string& path) const;
 
   Mesh_object mesh;
+  Mesh_object proxy;
+  bool has_proxy = false;
   std::string title;
   OpenGL_drawer drawer;
   Navigator_tool navigator;
@@ -66,8 +83,10 @@ private:
   bool middle_button = false;
   int grid_list = 0; // display list of the polygon outlines, compiled on first use
   std::string screenshot_path;
-  int screenshots = 0; // written with P
-  double frame_ms = 0; // time of the last frame, glFinish included
+  int screenshots = 0;     // written with P
+  double frame_ms = 0;     // time of the last frame, glFinish included
+  bool drew_proxy = false; // in the last frame
+  int moving_until = -1;   // GLUT time (ms) until which the view counts as moving
 };
 
 } // namespace cli

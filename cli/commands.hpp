@@ -22,9 +22,19 @@ int view_command(const Arguments& arguments);
 int usage_error(const std::string& message, const char* usage);
 
 // Loads a file or, for "-", standard input (format told by its content) into the mesh and
-// returns the format's name. Unknown formats are usage errors: *status is set to 2 and "" is
-// returned.
+// returns the format's name. On failure "" is returned with *status set: 2 for an unknown
+// format (a usage error), 1 for a file the library could not read (its line reported by
+// file_error). Warnings of the load are reported after it.
 std::string load_input(const std::string& path, Mesh_object& mesh, const char* usage, int* status);
+
+// Prints a library failure about a file on standard error as "quillmoor: FILE: LINE"; returns 1.
+int file_error(const std::string& file, const std::string& line);
+
+// The library's warnings, routed here by main (set_warning_handler), are kept until
+// report_warnings prints those of one file as one line on standard error, "quillmoor: FILE: the
+// first warning (and N more)", and forgets them.
+void record_warning(const std::string& line);
+void report_warnings(const std::string& file);
 
 } // namespace cli
 } // namespace quillmoor

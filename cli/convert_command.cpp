@@ -1,6 +1,7 @@
 #include "cli/Temporary_file.hpp"
 #include "cli/commands.hpp"
 #include "cli/mesh_files.hpp"
+#include "common/Failure.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -100,6 +101,43 @@ void keep_vertex_attributes(Mesh_object& mesh)
     mesh.v_parameter.resize(2);
 }
 
+// The options' changes, in this order: merge tables, triangulation, unitizing, normals.
+void transform(Mesh_object& mesh, const Options& o)
+{
+  if (o.files.size() > 2) {
+    mesh.v_parameter.clear();
+    mesh.build_connectivity_index();
+  }
+  if (o.triangulate) {
+    mesh.triangulate();
+    keep_vertex_attributes(mesh);
+  }
+  if (o.unitize) {
+    mesh.center_mesh();
+    mesh.unitize_size();
+  }
+  if (o.normals == "vertex")
+    mesh.build_normal_per_vertex();
+  else if (o.normals == "polygon")
+    mesh.build_normal_per_polygon();
+  else if (o.normals == "corner")
+    // The library takes an angle above 3.14159 as degrees and any other as radians.
+    mesh.build_normal_intermediate(o.crease_degrees > 3.14159
+                                       ? o.crease_degrees
+                                       : o.crease_degrees * 3.14159265358979323846 / 180);
+}
+
+int save_output(Mesh_object& mesh, const std::string& path, const std::string& format,
+                const std::string& name)
+{
+  try {
+    save_mesh(mesh, path, format);
+    return 0;
+  } catch (const Failure& failure) {
+    return file_error(name, failure.what());
+  }
+}
+
 } // namespace
 
 int convert_command(const Arguments& arguments)
@@ -130,38 +168,22 @@ int convert_command(const Arguments& arguments)
     else
       mesh += part;
   }
-  if (o.files.size() > 2) {
-    mesh.v_parameter.clear();
-    mesh.build_connectivity_index();
+  try {
+    transform(mesh, o);
+  } catch (const Failure& failure) {
+    return file_error(o.files.size() > 2 ? "the merged mesh" : o.files[0], failure.what());
   }
-  if (o.triangulate) {
-    mesh.triangulate();
-    keep_vertex_attributes(mesh);
-  }
-  if (o.unitize) {
-    mesh.center_mesh();
-    mesh.unitize_size();
-  }
-  if (o.normals == "vertex")
-    mesh.build_normal_per_vertex();
-  else if (o.normals == "polygon")
-    mesh.build_normal_per_polygon();
-  else if (o.normals == "corner")
-    // The library takes an angle above 3.14159 as degrees and any other as radians.
-    mesh.build_normal_intermediate(o.crease_degrees > 3.14159
-                                       ? o.crease_degrees
-                                       : o.crease_degrees * 3.14159265358979323846 / 180);
+  report_warnings(o.files[0]);
 
-  if (output != "-") {
-    save_mesh(mesh, output, format);
-    return 0;
-  }
+  if (output != "-")
+    return save_output(mesh, output, format, output);
   Temporary_file file("." + format);
   if (file.path().empty()) {
     fprintf(stderr, "quillmoor: cannot make a temporary file\n");
     return 1;
   }
-  save_mesh(mesh, file.path(), format);
+  if (const int failed = save_output(mesh, file.path(), format, "standard output"))
+    return failed;
   if (!copy_to_standard_output(file.path())) {
     fprintf(stderr, "quillmoor: cannot write standard output\n");
     return 1;

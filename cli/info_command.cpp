@@ -44,6 +44,7 @@ int info_command(const Arguments& arguments)
     return usage_error("info: no file given", usage);
 
   bool first = true;
+  int worst = 0;
   for (const std::string& file : files) {
     Info_report report;
     report.file = file;
@@ -53,8 +54,12 @@ int info_command(const Arguments& arguments)
     report.format = load_input(file, mesh, usage, &status);
     report.load_seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (status != 0)
+    if (status == 2)
       return status;
+    if (status != 0) {
+      worst = status;
+      continue;
+    }
     report.statistics = compute_statistics(mesh);
     if (!json && !first)
       fputs("\n", stdout);
@@ -62,7 +67,7 @@ int info_command(const Arguments& arguments)
     fputs((json ? report.json() + "\n" : report.text()).c_str(), stdout);
     fflush(stdout);
   }
-  return 0;
+  return worst;
 }
 
 } // namespace cli

@@ -1,6 +1,7 @@
 // quillmoor: inspect, convert and view mesh files.
 #include "cli/commands.hpp"
 #include "cli/mesh_files.hpp"
+#include "common/fail.hpp"
 
 #include <quillmoor/version.hpp>
 
@@ -27,6 +28,10 @@ const char* const usage = "Usage: quillmoor COMMAND [ARGUMENTS]\n"
 
 int main(int argc, char** argv)
 {
+  // A bad file is reported and the next one read; warnings go to standard error, so that
+  // standard output carries only reports and converted meshes.
+  quillmoor::throw_on_failure();
+  quillmoor::set_warning_handler(record_warning);
   if (argc < 2)
     return usage_error("no command given", usage);
   const std::string command = argv[1];

@@ -1,6 +1,7 @@
 #include "cli/Viewer.hpp"
 #include "cli/commands.hpp"
 #include "cli/mesh_files.hpp"
+#include "common/Failure.hpp"
 
 #include <cstdio>
 
@@ -69,7 +70,12 @@ int view_command(const Arguments& arguments)
   // Lives until the process ends inside GLUT's loop.
   Viewer* viewer = new Viewer(mesh, file == "-" ? "standard input" : file);
   static const char* argv[] = {"quillmoor", nullptr};
-  viewer->run(1, const_cast<char**>(argv), texture, screenshot);
+  try {
+    viewer->run(1, const_cast<char**>(argv), texture, screenshot);
+  } catch (const Failure& failure) {
+    // Only the picture can fail before the loop.
+    return file_error(texture, failure.what());
+  }
 }
 
 } // namespace cli

@@ -2,6 +2,8 @@
 #include "quillmoor_run.hpp"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <quillmoor/version.hpp>
 
 #include <string>
@@ -121,32 +123,65 @@ TEST(Errors, HelpAndVersion)
   EXPECT_EQ(version.out, "quillmoor " QUILLMOOR_VERSION_STRING "\n");
 }
 
-// A file the library cannot read: its reader's one line on standard output and status 255.
-TEST(Errors, BadFilesGiveTheReadersLineAndStatus255)
+// A file the library cannot read: its reader's line, after the command and the file name, on
+// standard error; the other files are still processed, and the status is 1.
+TEST(Errors, BadFilesAreReportedAndTheOthersProcessed)
 {
   Quillmoor_folder folder;
+  folder.write("a.off", closed_cube);
   folder.write("hello.off", "hello\n");
   folder.write("short.g", "3 1\n0 0 0\n1 0 0\n");
   folder.write("far.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 7\n");
   struct Case {
     std::vector<std::string> arguments;
-    const char* line;
+    const char* err;
   } cases[] = {
-      {{"info", "missing.off"}, "ERROR loading missing.off in load_off_file in Point_set\n"},
-      {{"info", "hello.off"}, "ERROR file hello.off is not off file (in Point_set)\n"},
-      {{"convert", "short.g", "x.off"}, "ERROR loading short.g in Point_set\n"},
-      {{"view", "hello.off"}, "ERROR file hello.off is not off file (in Point_set)\n"},
+      {{"info", "missing.off"},
+       "quillmoor: missing.off: ERROR loading missing.off in load_off_file in Point_set\n"},
+      {{"info", "hello.off"},
+       "quillmoor: hello.off: ERROR file hello.off is not off file (in Point_set)\n"},
+      {{"convert", "short.g", "x.off"}, "quillmoor: short.g: ERROR loading short.g in Point_set\n"},
+      {{"convert", "--merge", "a.off", "short.g", "x.off"},
+       "quillmoor: short.g: ERROR loading short.g in Point_set\n"},
+      {{"view", "hello.off"},
+       "quillmoor: hello.off: ERROR file hello.off is not off file (in Point_set)\n"},
+      {{"view", "a.off", "--texture", "missing.ppm"},
+       "quillmoor: missing.ppm: ERROR read file missing.ppm\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments[1]);
     const Run_result r = folder.run(c.arguments);
-    EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out, c.line);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
   }
-  const Run_result far = folder.run({"info", "far.obj"});
-  EXPECT_EQ(far.status, 255);
-  EXPECT_NE(far.out.find("far.obj"), std::string::npos) << far.out;
-  EXPECT_EQ(far.out.find('\n'), far.out.size() - 1) << far.out;
+  EXPECT_EQ(folder.read("x.off"), "");
+
+  const Run_result several =
+      folder.run({"info", "--json", "a.off", "far.obj", "hello.off", "a.off"});
+  EXPECT_EQ(several.status, 1);
+  EXPECT_EQ(several.err.compare(0, 20, "quillmoor: far.obj: "), 0) << several.err;
+  EXPECT_NE(several.err.find("\nquillmoor: hello.off: ERROR file hello.off is not off file"),
+            std::string::npos)
+      << several.err;
+  // Two lines, both for a.off.
+  EXPECT_EQ(several.out.find("{\"file\":\"a.off\""), 0u);
+  EXPECT_EQ(several.out.find("\n{\"file\":\"a.off\""), several.out.find('\n'));
+  EXPECT_EQ(std::count(several.out.begin(), several.out.end(), '\n'), 2);
+}
+
+// Warnings of the library go to standard error, one line per file, and leave the report alone.
+TEST(Errors, WarningsGoToStandardErrorOneLinePerFile)
+{
+  Quillmoor_folder folder;
+  folder.write("repeated.off", "OFF\n3 2 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 1\n4 0 2 2 2\n");
+  const Run_result r = folder.run({"info", "--json", "repeated.off"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "quillmoor: repeated.off: Error polygon given in add_polygon in Connectivity is "
+                   "not correct, two index are the same=degenerated polygon [1] (and 2 more "
+                   "warnings)\n");
+  EXPECT_EQ(r.out.find("{\"file\":\"repeated.off\""), 0u) << r.out;
+  EXPECT_NE(r.out.find("\"degenerate_polygons\":2"), std::string::npos) << r.out;
 }
 
 } // namespace
