@@ -84,7 +84,8 @@ std::string load_input(const std::string& path, Mesh_object& mesh, const char* u
     *status = 1;
     return "";
   }
-  const std::string format = format_of_content(file_head(copy.path(), 4096));
+  const std::string format =
+      format_of_content(file_head(copy.path(), 4096), file_size(copy.path()));
   if (format.empty()) {
     *status = usage_error(
         "standard input: unknown format (known: " + std::string(known_extensions) + ")", usage);

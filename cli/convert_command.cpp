@@ -18,15 +18,16 @@ namespace
 const char* const usage =
     "Usage: quillmoor convert IN OUT [OPTIONS]\n"
     "       quillmoor convert --merge IN1 IN2... OUT [OPTIONS]\n"
-    "Reads IN (.off .obj .g, by extension; - for standard input, told by content) and writes\n"
-    "OUT in the format of its extension (- for standard output, OFF unless --to says).\n"
+    "Reads IN (.off .obj .g .ply .stl, by extension; - for standard input, told by content)\n"
+    "and writes OUT in the format of its extension (- for standard output, OFF unless --to\n"
+    "says), with every attribute the format holds (G: positions and polygons only).\n"
     "  --triangulate          split every polygon into a fan of triangles\n"
     "  --normals KIND         computes normals before saving: vertex, polygon, or\n"
     "                         corner[=ANGLE] (crease angle in degrees, 30 by default)\n"
     "  --unitize              centres the mesh on the origin and scales its largest side to 1\n"
     "  --merge                all inputs but the last argument, one mesh (no attributes kept)\n"
-    "  --to FORMAT            format for standard output: off, obj or g\n"
-    "  --ascii, --binary      encoding of PLY and STL output\n";
+    "  --to FORMAT            format for standard output: off, obj, g, ply or stl\n"
+    "  --ascii, --binary      encoding of PLY and STL output (binary by default)\n";
 
 struct Options {
   Arguments files;
@@ -59,8 +60,8 @@ int parse(const Arguments& arguments, Options& o)
     } else if (a == "--ascii" || a == "--binary") {
       o.encoding = a.substr(2);
     } else if (a == "--to") {
-      if (!value(o.to) || (o.to != "off" && o.to != "obj" && o.to != "g"))
-        return usage_error("convert: --to needs off, obj or g", usage);
+      if (!value(o.to) || format_of_path("standard_output." + o.to) != o.to)
+        return usage_error("convert: --to needs off, obj, g, ply or stl", usage);
     } else if (a == "--normals") {
       std::string kind;
       if (!value(kind))
@@ -127,11 +128,11 @@ void transform(Mesh_object& mesh, const Options& o)
                                        : o.crease_degrees * 3.14159265358979323846 / 180);
 }
 
-int save_output(Mesh_object& mesh, const std::string& path, const std::string& format,
-                const std::string& name)
+int save_output(const Mesh_object& mesh, const std::string& path, const std::string& format,
+                bool ascii, const std::string& name)
 {
   try {
-    save_mesh(mesh, path, format);
+    save_mesh(mesh, path, format, ascii);
     return 0;
   } catch (const Failure& failure) {
     return file_error(name, failure.what());
@@ -154,7 +155,7 @@ int convert_command(const Arguments& arguments)
   const std::string format = output == "-" ? o.to : format_of_path(output);
   if (format.empty())
     return usage_error(output + ": unknown format (known: " + known_extensions + ")", usage);
-  if (!o.encoding.empty())
+  if (!o.encoding.empty() && format != "ply" && format != "stl")
     return usage_error("convert: --" + o.encoding + " applies to PLY and STL output only", usage);
 
   Mesh_object mesh;
@@ -176,13 +177,14 @@ int convert_command(const Arguments& arguments)
   report_warnings(o.files[0]);
 
   if (output != "-")
-    return save_output(mesh, output, format, output);
+    return save_output(mesh, output, format, o.encoding == "ascii", output);
   Temporary_file file("." + format);
   if (file.path().empty()) {
     fprintf(stderr, "quillmoor: cannot make a temporary file\n");
     return 1;
   }
-  if (const int failed = save_output(mesh, file.path(), format, "standard output"))
+  if (const int failed =
+          save_output(mesh, file.path(), format, o.encoding == "ascii", "standard output"))
     return failed;
   if (!copy_to_standard_output(file.path())) {
     fprintf(stderr, "quillmoor: cannot write standard output\n");

@@ -15,7 +15,7 @@ namespace
 
 const char* const usage =
     "Usage: quillmoor info [--json] FILE...\n"
-    "For each mesh file (.off .obj .g; - for standard input): format, counts,\n"
+    "For each mesh file (.off .obj .g .ply .stl; - for standard input): format, counts,\n"
     "polygon sizes, edges, boundary and non-manifold edges, components,\n"
     "unreferenced vertices, degenerate polygons, whether it is closed and\n"
     "consistently oriented, bounding box, attributes, area, volume (when\n"

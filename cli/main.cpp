@@ -14,7 +14,7 @@ namespace
 {
 
 const char* const usage = "Usage: quillmoor COMMAND [ARGUMENTS]\n"
-                          "Inspect, convert and view mesh files (.off .obj .g).\n"
+                          "Inspect, convert and view mesh files (.off .obj .g .ply .stl).\n"
                           "\n"
                           "Commands:\n"
                           "  info FILE...     counts, topology, geometry and attributes\n"

@@ -1,7 +1,5 @@
 #include "cli/mesh_files.hpp"
 
-#include "mesh/Mesh_object_loader.hpp"
-
 #include <cctype>
 #include <cstdio>
 #include <fstream>
@@ -14,7 +12,7 @@ namespace quillmoor
 namespace cli
 {
 
-const char* const known_extensions = ".off .obj .g";
+const char* const known_extensions = ".off .obj .g .ply .stl";
 
 namespace
 {
@@ -39,14 +37,26 @@ std::string first_word(const std::string& text)
   return "";
 }
 
-bool has_texture_lines(const std::string& path)
+// 80 header bytes, the facet count n, then 50 bytes per facet, and nothing else.
+bool is_binary_stl(const std::string& head, long long size)
 {
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line))
-    if (line.compare(0, 3, "vt ") == 0 || line.compare(0, 3, "vt\t") == 0)
-      return true;
-  return false;
+  if (head.size() < 84 || size < 84)
+    return false;
+  unsigned long long n = 0;
+  for (int k = 3; k >= 0; --k)
+    n = (n << 8) | static_cast<unsigned char>(head[80 + static_cast<size_t>(k)]);
+  return static_cast<unsigned long long>(size) == 84 + 50 * n;
+}
+
+// The encoding on a PLY header's format line, e.g. "binary_little_endian".
+std::string ply_encoding(const std::string& head)
+{
+  std::istringstream in(head);
+  std::string word;
+  while (in >> word)
+    if (word == "format" && in >> word)
+      return word;
+  return "";
 }
 
 // G files: a comment, the counts, then the vertex and polygon lines the library's appending
@@ -81,14 +91,21 @@ std::string format_of_path(const std::string& path)
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
     return "";
   const std::string extension = lower(path.substr(dot + 1));
-  if (extension == "off" || extension == "obj" || extension == "g")
+  if (extension == "off" || extension == "obj" || extension == "g" || extension == "ply" ||
+      extension == "stl")
     return extension;
   return "";
 }
 
-std::string format_of_content(const std::string& head)
+std::string format_of_content(const std::string& head, long long size)
 {
+  if (is_binary_stl(head, size))
+    return "stl";
+  if (head.compare(0, 4, "ply\n") == 0 || head.compare(0, 5, "ply\r\n") == 0)
+    return "ply";
   const std::string word = first_word(head);
+  if (word == "solid")
+    return "stl";
   if (word.size() >= 3 && word.compare(word.size() - 3, 3, "OFF") == 0 && word.size() <= 4)
     return "off";
   if (word == "v" || word == "vt" || word == "vn" || word == "f" || word == "o" || word == "g" ||
@@ -101,38 +118,25 @@ std::string format_of_content(const std::string& head)
 
 std::string load_mesh(const std::string& path, const std::string& format, Mesh_object& mesh)
 {
-  Mesh_object_loader loader;
-  if (format == "g") {
-    mesh.load_g_file(path);
-    return "G";
-  }
-  if (format == "obj") {
-    mesh.load_obj_file(path);
-    if (has_texture_lines(path)) {
-      loader.load_obj_texture(path, &mesh);
-      // Pair numbers line up with the polygons only when every face gave them.
-      if (mesh.get_texture_polygon_number() != mesh.polygon_number())
-        mesh.v_parameter.resize(2);
-    }
-    return "OBJ";
-  }
-  mesh.load_off_file(path);
-  const std::string keyword = first_word(file_head(path, 4096));
-  if (keyword == "COFF") {
-    loader.load_color_per_vertex_coff(path, &mesh);
-    return "COFF";
-  }
-  return keyword == "NOFF" ? "NOFF" : "OFF";
+  mesh.load_mesh_file(path);
+  const std::string head = file_head(path, 4096);
+  if (format == "obj" || format == "g")
+    return format == "obj" ? "OBJ" : "G";
+  if (format == "ply")
+    return "PLY " + ply_encoding(head);
+  if (format == "stl")
+    return is_binary_stl(head, file_size(path)) ? "STL binary" : "STL ascii";
+  const std::string keyword = first_word(head);
+  return keyword == "COFF" || keyword == "NOFF" ? keyword : "OFF";
 }
 
-void save_mesh(Mesh_object& mesh, const std::string& path, const std::string& format)
+void save_mesh(const Mesh_object& mesh, const std::string& path, const std::string& format,
+               bool ascii)
 {
-  if (format == "obj")
-    mesh.save_obj_file(path);
-  else if (format == "g")
+  if (format == "g")
     save_g_file(mesh, path);
   else
-    mesh.save_off_file(path);
+    mesh.save_mesh_file(path, ascii);
 }
 
 bool copy_standard_input(const std::string& path)
@@ -148,6 +152,12 @@ bool copy_to_standard_output(const std::string& path)
   std::cout << in.rdbuf();
   std::cout.flush();
   return in.good() || in.eof() ? std::cout.good() : false;
+}
+
+long long file_size(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  return in ? static_cast<long long>(in.tellg()) : -1;
 }
 
 std::string file_head(const std::string& path, size_t n)

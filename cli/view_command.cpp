@@ -15,7 +15,8 @@ namespace
 
 const char* const usage =
     "Usage: quillmoor view FILE [--texture PICTURE.ppm] [--screenshot OUT.ppm|OUT.png]\n"
-    "Shows the mesh (.off .obj .g; - for standard input) in a window, fitted and centred.\n"
+    "Shows the mesh (.off .obj .g .ply .stl; - for standard input) in a window, fitted and\n"
+    "centred.\n"
     "  --texture PICTURE.ppm   draws a mesh with texture coordinates with the picture (P3 PPM)\n"
     "  --screenshot OUT        writes the first frame to OUT (PNG or binary PPM) and ends\n"
     "Mouse: left drag turns, middle drag pans, right drag zooms. Keys: z/s zoom, W wireframe,\n"

@@ -13,63 +13,100 @@ using quillmoor::Mesh_object;
 namespace
 {
 
-const char* const formats[] = {"off", "obj", "g"};
+const char* const formats[] = {"off", "obj", "g", "ply", "stl"};
 
 Mesh_object load(const std::string& path)
 {
   Mesh_object mesh;
-  const std::string format = path.substr(path.find_last_of('.') + 1);
-  if (format == "obj")
-    mesh.load_obj_file(path);
-  else if (format == "g")
-    mesh.load_g_file(path);
-  else
-    mesh.load_off_file(path);
+  mesh.load_mesh_file(path);
   return mesh;
 }
 
+// Same counts, and every polygon with the same corner positions in the same order: STL files
+// number their vertices in the order the facets first use them.
 void expect_same_mesh(const Mesh_object& a, const Mesh_object& b)
 {
   ASSERT_EQ(a.get_vertex_number(), b.get_vertex_number());
   ASSERT_EQ(a.polygon_number(), b.polygon_number());
-  for (int v = 0; v < a.get_vertex_number(); ++v)
-    for (int k = 0; k < 3; ++k)
-      EXPECT_EQ(a.get_vertex(v, k), b.get_vertex(v, k)) << "vertex " << v;
-  for (int p = 0; p < a.polygon_number(); ++p)
-    EXPECT_EQ(a.get_index_of_polygon(p), b.get_index_of_polygon(p)) << "polygon " << p;
+  for (int p = 0; p < a.polygon_number(); ++p) {
+    ASSERT_EQ(a.polygon_size(p), b.polygon_size(p)) << "polygon " << p;
+    for (int c = 0; c < a.polygon_size(p); ++c)
+      for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(a.get_vertex(p, c, k), b.get_vertex(p, c, k))
+            << "polygon " << p << " corner " << c;
+  }
 }
 
-// A grid with coordinates that are not round in binary, in every format.
-std::string odd_grid()
+// Triangles (STL holds nothing else) with coordinates that are not round in binary.
+std::string odd_mesh()
 {
-  return "OFF\n6 2 0\n0.1 0.2 0.3\n1.7 -0.25 3.125\n2.5 0.75 -1e-3\n"
+  return "OFF\n6 4 0\n0.1 0.2 0.3\n1.7 -0.25 3.125\n2.5 0.75 -1e-3\n"
          "0.333333 1.5 2\n1.25 1.5 9.75\n2.5 1.5 -7\n"
-         "4 0 1 4 3\n5 1 2 5 4 0\n";
+         "3 0 1 4\n3 0 4 3\n3 1 2 5\n3 1 5 4\n";
 }
 
 TEST(Convert, EveryFormatPairKeepsCountsPositionsAndPolygons)
 {
   Quillmoor_folder folder;
-  folder.write("grid.off", odd_grid());
-  const Mesh_object original = load(folder.path("grid.off"));
+  folder.write("mesh.off", odd_mesh());
+  const Mesh_object original = load(folder.path("mesh.off"));
   for (const char* from : formats) {
     const std::string source = std::string("source.") + from;
-    ASSERT_EQ(folder.run({"convert", "grid.off", source}).status, 0);
-    for (const char* to : formats) {
-      SCOPED_TRACE(std::string(from) + " -> " + to);
-      const std::string target = std::string("target_from_") + from + "." + to;
-      const Run_result r = folder.run({"convert", source, target});
-      EXPECT_EQ(r.status, 0) << r.err << r.out;
-      EXPECT_EQ(r.out, "");
-      expect_same_mesh(load(folder.path(target)), original);
-    }
+    ASSERT_EQ(folder.run({"convert", "mesh.off", source}).status, 0);
+    for (const char* to : formats)
+      for (const char* encoding : {"--binary", "--ascii"}) {
+        const bool encoded = std::string(to) == "ply" || std::string(to) == "stl";
+        if (!encoded && std::string(encoding) == "--ascii")
+          continue;
+        SCOPED_TRACE(std::string(from) + " -> " + to + " " + (encoded ? encoding : ""));
+        const std::string target = std::string("target_from_") + from + "." + to;
+        std::vector<std::string> words = {"convert", source, target};
+        if (encoded)
+          words.push_back(encoding);
+        const Run_result r = folder.run(words);
+        EXPECT_EQ(r.status, 0) << r.err << r.out;
+        EXPECT_EQ(r.out, "");
+        expect_same_mesh(load(folder.path(target)), original);
+      }
+  }
+}
+
+TEST(Convert, AttributesTheTargetHolds)
+{
+  Quillmoor_folder folder;
+  std::string coff = "COFF\n8 6 0\n";
+  for (const char* c : {"0 0 0", "1 0 0", "1 1 0", "0 1 0", "0 0 1", "1 0 1", "1 1 1", "0 1 1"})
+    coff += std::string(c) + " 0.25 0.5 0.75 1\n";
+  coff += "4 0 3 2 1\n4 4 5 6 7\n4 0 1 5 4\n4 1 2 6 5\n4 2 3 7 6\n4 3 0 4 7\n";
+  folder.write("cube.off", coff);
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* target;
+    const char* attributes;
+  } cases[] = {
+      {{"convert", "cube.off", "colours.ply"},
+       "colours.ply",
+       "\"normals\":\"none\",\"colors\":\"per vertex\""},
+      {{"convert", "cube.off", "colours.off"},
+       "colours.off",
+       "\"normals\":\"none\",\"colors\":\"per vertex\""},
+      {{"convert", "cube.off", "normals.ply", "--normals", "vertex"},
+       "normals.ply",
+       "\"normals\":\"per vertex\",\"colors\":\"per vertex\""},
+      {{"convert", "cube.off", "plain.g"}, "plain.g", "\"normals\":\"none\",\"colors\":\"none\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    ASSERT_EQ(folder.run(c.arguments).status, 0);
+    const Run_result r = folder.run({"info", "--json", c.target});
+    EXPECT_NE(r.out.find(c.attributes), std::string::npos) << r.out;
   }
 }
 
 TEST(Convert, StandardInputAndOutput)
 {
   Quillmoor_folder folder;
-  folder.write("grid.off", odd_grid());
+  folder.write("grid.off", odd_mesh());
   const Mesh_object original = load(folder.path("grid.off"));
   for (const char* format : formats) {
     SCOPED_TRACE(format);
