@@ -2,13 +2,13 @@
 // in two triangles (1,000,000 triangles) with quillmoor.load in a Python process and with
 // Mesh_object::load_off_file here, one load of each in turn so that both see the same machine;
 // and mesh.vertices on that mesh against a cube's, which is the same when the array is a view.
+#include "bench/curved_grid.hpp"
 #include "mesh/Mesh_object.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,9 +25,6 @@ extern char** environ;
 
 namespace
 {
-
-constexpr int columns = 1000;
-constexpr int rows = 500;
 
 // The Python side: answers each "load" line with the seconds quillmoor.load took, and a
 // "vertices" line with the seconds per mesh.vertices on the loaded mesh and on a cube.
@@ -54,20 +51,8 @@ for line in sys.stdin:
 
 std::string write_grid(const std::string& folder)
 {
-  Mesh_object mesh;
-  for (int r = 0; r <= rows; ++r)
-    for (int c = 0; c <= columns; ++c)
-      mesh.add_vertex(c * 0.0137, r * 0.0291, std::sin(c * 0.01) * std::cos(r * 0.013));
-  for (int r = 0; r < rows; ++r)
-    for (int c = 0; c < columns; ++c) {
-      const int v = r * (columns + 1) + c;
-      const int above = v + columns + 1;
-      mesh.add_polygon(v, v + 1, above + 1);
-      mesh.add_polygon(v, above + 1, above);
-    }
-  mesh.build_connectivity_index();
   const std::string path = folder + "/grid.off";
-  mesh.save_off_file(path);
+  curved_grid::mesh().save_off_file(path);
   return path;
 }
 

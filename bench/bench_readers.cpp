@@ -2,6 +2,7 @@
 // in two triangles (1,000,000 triangles over 501,501 vertices), read by this library and, side by
 // side, by the peer libraries found at build time, and by one plain in-memory parse with
 // std::from_chars. The files are written once into a temporary folder, removed at the end.
+#include "bench/curved_grid.hpp"
 #include "mesh/Mesh_object.hpp"
 #include "mesh/io/Off_format.hpp"
 #include "mesh/io/Text_writer.hpp"
@@ -36,28 +37,10 @@
 namespace
 {
 
-constexpr int columns = 1000;
-constexpr int rows = 500;
-constexpr int triangles = 2 * rows * columns;
-constexpr int vertices = (rows + 1) * (columns + 1);
-
-// A gently curved grid, so that coordinates carry all the digits of "%9.9f".
-Mesh_object grid()
-{
-  Mesh_object mesh;
-  for (int r = 0; r <= rows; ++r)
-    for (int c = 0; c <= columns; ++c)
-      mesh.add_vertex(c * 0.0137, r * 0.0291, std::sin(c * 0.01) * std::cos(r * 0.013));
-  for (int r = 0; r < rows; ++r)
-    for (int c = 0; c < columns; ++c) {
-      const int v = r * (columns + 1) + c;
-      const int above = v + columns + 1;
-      mesh.add_polygon(v, v + 1, above + 1);
-      mesh.add_polygon(v, above + 1, above);
-    }
-  mesh.build_connectivity_index();
-  return mesh;
-}
+using curved_grid::columns;
+using curved_grid::rows;
+using curved_grid::triangles;
+using curved_grid::vertices;
 
 // The benchmark files: the library's own writers, an OFF file without its comment header
 // (which every peer reader accepts), an OBJ file, and binary PLY and STL files of the grid in
@@ -72,7 +55,7 @@ struct Files {
     folder = pattern;
     off = folder + "/grid.off";
     obj = folder + "/grid.obj";
-    Mesh_object mesh = grid();
+    Mesh_object mesh = curved_grid::mesh();
     Text_writer out;
     out.open(off, "w");
     out.text("OFF\n");

@@ -9,7 +9,6 @@
 #include <pybind11/stl/filesystem.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -27,43 +26,18 @@ namespace
 
 using Index_array = py::array_t<int, py::array::c_style | py::array::forcecast>;
 
-std::string extension(const std::filesystem::path& path)
-{
-  std::string text = path.extension().string();
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
 // Reads the file into mesh by its extension, without the interpreter lock.
 void load_file(Mesh_object& mesh, const std::filesystem::path& path)
 {
-  const std::string format = extension(path);
-  if (format != ".off" && format != ".obj" && format != ".g")
-    throw py::value_error("cannot read '" + path.string() +
-                          "': known extensions are .off, .obj "
-                          "and .g");
+  check_resizable(mesh.point_set);
   py::gil_scoped_release unlocked;
-  if (format == ".off")
-    mesh.load_off_file(path.string());
-  else if (format == ".obj")
-    mesh.load_obj_file(path.string());
-  else
-    mesh.load_g_file(path.string());
+  mesh.load_mesh_file(path.string());
 }
 
-void save_file(Mesh_object& mesh, const std::filesystem::path& path)
+void save_file(const Mesh_object& mesh, const std::filesystem::path& path, bool ascii)
 {
-  const std::string format = extension(path);
-  if (format != ".off" && format != ".obj")
-    throw py::value_error("cannot write '" + path.string() +
-                          "': known extensions are .off and "
-                          ".obj");
   py::gil_scoped_release unlocked;
-  if (format == ".off")
-    mesh.save_off_file(path.string());
-  else
-    mesh.save_obj_file(path.string());
+  mesh.save_mesh_file(path.string(), ascii);
 }
 
 std::unique_ptr<Mesh_object> load(const std::filesystem::path& path)
@@ -305,8 +279,9 @@ void bind_python_members(py::class_<Mesh_object>& c)
       .def_static("from_arrays", &from_arrays, py::arg("vertices"), py::arg("polygons"),
                   "A mesh of the (N, 3) vertices and the polygons: a (M, k) integer array or a\n"
                   "sequence of vertex-number sequences (at least three corners each).")
-      .def("save", &save_file, py::arg("path"),
-           "Writes the mesh in the format of the file's extension (.off or .obj).")
+      .def("save", &save_file, py::arg("path"), py::arg("ascii") = false,
+           "Writes the mesh in the format of the file's extension (.off, .obj, .ply or .stl)\n"
+           "with the attributes the format holds; PLY and STL are binary unless ascii.")
       .def_property_readonly(
           "vertices",
           [](py::object self) { return vertex_view(self, self.cast<Mesh_object&>().point_set); },
@@ -411,6 +386,8 @@ void bind_cpp_members(py::class_<Mesh_object>& c)
   reader("load_off_file", static_cast<Read>(&Mesh_object::load_off_file));
   reader("load_obj_file", static_cast<Read>(&Mesh_object::load_obj_file));
   reader("load_g_file", static_cast<Read>(&Mesh_object::load_g_file));
+  c.def("load_mesh_file", &load_file, py::arg("path"))
+      .def("save_mesh_file", &save_file, py::arg("path"), py::arg("ascii") = false);
   c.def(
        "save_off_file",
        [](const Mesh_object& mesh, const std::filesystem::path& path) {
@@ -583,7 +560,8 @@ void bind_mesh(py::module_& module)
           py::arg("path"), py::arg("mesh"));
 
   module.def("load", &load, py::arg("path"),
-             "Reads the mesh file at path, in the format of its extension (.off, .obj or .g).");
+             "Reads the mesh file at path, in the format of its extension (.off, .obj, .g, .ply\n"
+             "or .stl), with the attributes the file holds.");
   module.def("cube", &Mesh_object::build_cube, "The unit cube [0, 1]^3 of six quads.");
   module.def("torus", &Mesh_object::build_torus, py::arg("R"), py::arg("r"), py::arg("n"),
              py::arg("m"),

@@ -140,8 +140,12 @@ def test_texture_coordinates(square):
 def test_texture_coordinates_from_an_obj_file(write):
     path = write("t.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0.5 0.25\nvt 1 0\nvt 0 1\n"
                           "f 1/1 2/2 3/3\n")
-    mesh = quillmoor.load(path)
-    quillmoor.Mesh_object_loader().load_obj_texture(path, mesh)
-    uv, corners = mesh.texture_coordinates
+    uv, corners = quillmoor.load(path).texture_coordinates
     np.testing.assert_allclose(uv, [[0.5, 0.25], [1, 0], [0, 1]])
     np.testing.assert_array_equal(corners, [0, 1, 2])
+    # The C++ route: geometry first, then the pairs through the loader.
+    mesh = quillmoor.Mesh()
+    mesh.load_obj_file(path)
+    assert mesh.texture_coordinates is None
+    quillmoor.Mesh_object_loader().load_obj_texture(path, mesh)
+    np.testing.assert_array_equal(mesh.texture_coordinates[1], corners)

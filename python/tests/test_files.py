@@ -6,30 +6,89 @@ import quillmoor
 
 from conftest import SQUARE_POLYGONS, SQUARE_VERTICES
 
-WRITTEN_FORMATS = ["off", "obj", "OFF"]
-
 
 def polygon_lists(mesh):
     sizes, indices = mesh.polygons
     return [list(p) for p in np.split(indices, np.cumsum(sizes)[:-1])]
 
 
-@pytest.mark.parametrize("extension", WRITTEN_FORMATS)
-def test_round_trip(square, tmp_path, extension):
-    path = tmp_path / ("square." + extension)
-    square.save(path)
-    loaded = quillmoor.load(str(path))
-    # Files hold "%9.9f" and are read in single precision.
-    np.testing.assert_allclose(loaded.vertices, SQUARE_VERTICES, rtol=1e-6, atol=1e-7)
-    assert polygon_lists(loaded) == SQUARE_POLYGONS
-    np.testing.assert_array_equal(loaded.triangles, square.triangles)
+def triangle_corners(mesh):
+    """The triangles as sorted rows of corner coordinates, whatever the vertex numbering."""
+    corners = mesh.vertices[mesh.triangles].round(6)
+    return sorted(map(tuple, corners.reshape(-1, 9).tolist()))
 
+
+# (file name, ascii, whether the format keeps the polygons and their vertex numbering)
+WRITTEN = [
+    ("square.off", False, True),
+    ("square.OFF", False, True),
+    ("square.obj", False, True),
+    ("square.ply", False, True),
+    ("square.ply", True, True),
+    ("square.stl", False, False),
+    ("square.stl", True, False),
+]
+
+
+@pytest.mark.parametrize("name,ascii,keeps_polygons", WRITTEN)
+def test_round_trip(square, tmp_path, name, ascii, keeps_polygons):
+    path = tmp_path / name
+    square.save(path, ascii=ascii)
+    loaded = quillmoor.load(str(path))
+    if keeps_polygons:
+        np.testing.assert_allclose(loaded.vertices, SQUARE_VERTICES, rtol=1e-6, atol=1e-7)
+        assert polygon_lists(loaded) == SQUARE_POLYGONS
+    else:
+        # STL holds triangles whose equal corners the reader joins again.
+        assert loaded.vertices.shape == SQUARE_VERTICES.shape
+        assert triangle_corners(loaded) == triangle_corners(square)
+
+
+@pytest.mark.parametrize("name,kept", [
+    ("colours.ply", ["vertex_colors", "vertex_normals", "texture_coordinates"]),
+    ("colours.off", ["vertex_colors"]),
+    ("colours.obj", ["texture_coordinates"]),
+])
+def test_attributes_the_format_holds_survive(square, tmp_path, name, kept):
+    square.set_intermediate_texture()
+    for u, v in [(0, 0), (1, 0), (1, 1), (0, 1)]:
+        square.add_intermediate_texture(u, v)
+    for pairs in ([0, 1, 2], [0, 2, 3], [1, 0, 3, 2]):
+        square.add_polygon_texture(pairs)
+    colours = np.linspace(0, 1, 24).reshape(6, 4)
+    square.vertex_colors = colours
+    if "vertex_normals" in kept:
+        square.build_normal_per_vertex()
+    square.save(tmp_path / name)
+    loaded = quillmoor.load(tmp_path / name)
+    if "vertex_colors" in kept:
+        np.testing.assert_allclose(loaded.vertex_colors, colours)
+    if "vertex_normals" in kept:
+        assert loaded.normal_type() == 2
+        np.testing.assert_allclose([loaded.get_vertex_normal(k) for k in range(6)],
+                                   [square.get_vertex_normal(k) for k in range(6)])
+    if "texture_coordinates" in kept:
+        # Formats may number the pairs their own way: the pair of each corner is compared.
+        uv, corners = loaded.texture_coordinates
+        expected_uv, expected_corners = square.texture_coordinates
+        np.testing.assert_allclose(uv[corners], expected_uv[expected_corners])
+
+
+TWO_TRIANGLES_STL = "".join(
+    [" facet normal 0 0 1\n  outer loop\n" + "".join(f"   vertex {p}\n" for p in corners) +
+     "  endloop\n endfacet\n" for corners in (["0 0 0", "1 0 0", "1 1 0"],
+                                               ["0 0 0", "1 1 0", "0 1 0"])])
+PLY_HEADER = ("ply\nformat ascii 1.0\nelement vertex {}\nproperty float x\nproperty float y\n"
+              "property float z\nelement face {}\nproperty list uchar int vertex_indices\n"
+              "end_header\n")
 
 # The same two-triangle mesh in each format the library reads.
 READ_CASES = {
     "off": "OFF\n4 2 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n3 0 1 2\n3 0 2 3\n",
     "obj": "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3\nf 1 3 4\n",
     "g": "4 2\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n3 0 1 2\n3 0 2 3\n",
+    "ply": PLY_HEADER.format(4, 2) + "0 0 0\n1 0 0\n1 1 0\n0 1 0\n3 0 1 2\n3 0 2 3\n",
+    "stl": "solid two\n" + TWO_TRIANGLES_STL + "endsolid two\n",
 }
 
 
@@ -53,6 +112,12 @@ BAD_FILES = [
     ("obj", "v 0 0 0\nv x 0 0\n", "Error reading vertices in load_obj_file in Point_set"),
     ("g", "4 1\n0 0 0\n1 0 0\n1 1 0\n0 1 0\nface\n",
      "ERROR loading polygons in load_g_file {} in Connectivity"),
+    ("ply", PLY_HEADER.format(3, 1) + "0 0 0\n1 0 0\n0 1 0\n3 0 1 3\n",
+     "ERROR in PLY file {}: face 0 uses vertex 3 but the file has 3 vertices"),
+    ("stl", "solid x\n facet normal 0 0 1\n  outer loop\n   vertex 0 0 0\n   vertex 1 0 0\n"
+            "  endloop\n endfacet\nendsolid x\n",
+     "ERROR in STL file {}: line 6: a third vertex expected"),
+    ("txt", "OFF\n", "ERROR in load_mesh_file, {} has none of the extensions .off .obj .g .ply .stl"),
 ]
 
 
@@ -62,7 +127,7 @@ def test_bad_file_raises_and_the_interpreter_goes_on(write, extension, text, mes
     with pytest.raises(quillmoor.Error) as caught:
         quillmoor.load(bad)
     assert str(caught.value) == message.format(bad)
-    good = quillmoor.load(write("good." + extension, READ_CASES[extension]))
+    good = quillmoor.load(write("good.off", READ_CASES["off"]))
     assert good.get_vertex_number() == 4
 
 
@@ -74,23 +139,19 @@ def test_missing_file_names_the_reader(tmp_path):
 
 def test_failed_load_into_a_mesh_leaves_it_empty(square, write):
     with pytest.raises(quillmoor.Error):
-        square.load_off_file(write("bad.off", BAD_FILES[0][1]))
+        square.load_mesh_file(write("bad.off", BAD_FILES[0][1]))
     assert square.get_vertex_number() == 0
     assert square.polygons[0].size == 0
-    square.load_off_file(write("good.off", READ_CASES["off"]))
+    square.load_mesh_file(write("good.ply", READ_CASES["ply"]))
     assert square.vertices.shape == (4, 3)
 
 
-def test_failed_save_raises(square, tmp_path):
-    target = str(tmp_path / "no_folder" / "x.off")
+@pytest.mark.parametrize("name,message", [
+    ("no_folder/x.ply", "ERROR saving {} in save_mesh_file in Mesh [NO_NAME]"),
+    ("x.g", "ERROR in save_mesh_file, {} has none of the extensions .off .obj .ply .stl"),
+])
+def test_failed_save_raises(square, tmp_path, name, message):
+    target = str(tmp_path / name)
     with pytest.raises(quillmoor.Error) as caught:
         square.save(target)
-    assert str(caught.value) == f"ERROR loading {target} in save_off_file in Mesh [NO_NAME]"
-
-
-@pytest.mark.parametrize("name", ["mesh.stlx", "mesh", "mesh.txt"])
-def test_unknown_extension(square, tmp_path, name):
-    with pytest.raises(ValueError):
-        quillmoor.load(str(tmp_path / name))
-    with pytest.raises(ValueError):
-        square.save(str(tmp_path / name))
+    assert str(caught.value) == message.format(target)
