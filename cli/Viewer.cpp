@@ -248,6 +248,16 @@ void Viewer::display()
   }
   draw_overlay();
   glFinish();
+  if (picture_due) {
+    picture_due = false;
+    char path[64];
+    snprintf(path, sizeof path, "quillmoor_screenshot_%d.png", ++screenshots);
+    if (write_screenshot(path))
+      printf("wrote %s\n", path);
+    else
+      fprintf(stderr, "quillmoor: cannot write %s\n", path);
+    fflush(stdout);
+  }
   frame_ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   navigator.set_current_time(static_cast<unsigned int>(glutGet(GLUT_ELAPSED_TIME)));
@@ -304,13 +314,13 @@ void Viewer::draw_overlay() const
   glEnable(GL_DEPTH_TEST);
 }
 
-std::vector<unsigned char> Viewer::read_pixels(bool front) const
+std::vector<unsigned char> Viewer::read_pixels() const
 {
   const int width = navigator.get_X_screen(), height = navigator.get_Y_screen();
   const size_t row = 3 * static_cast<size_t>(width);
   std::vector<unsigned char> bottom_up(row * static_cast<size_t>(height));
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadBuffer(front ? GL_FRONT : GL_BACK);
+  glReadBuffer(GL_BACK);
   glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, bottom_up.data());
   std::vector<unsigned char> rgb(bottom_up.size());
   for (int y = 0; y < height; ++y)
@@ -322,8 +332,7 @@ std::vector<unsigned char> Viewer::read_pixels(bool front) const
 
 bool Viewer::write_screenshot(const std::string& path) const
 {
-  return write_picture(path, navigator.get_X_screen(), navigator.get_Y_screen(),
-                       read_pixels(false));
+  return write_picture(path, navigator.get_X_screen(), navigator.get_Y_screen(), read_pixels());
 }
 
 void Viewer::reshape(int width, int height)
@@ -377,17 +386,11 @@ void Viewer::key(unsigned char key)
     navigator.increase_dist_obs(-0.05);
     break;
   case 'P':
-  case 'p': {
-    // The picture on screen, overlay included: the front buffer after the last swap.
-    char path[64];
-    snprintf(path, sizeof path, "quillmoor_screenshot_%d.png", ++screenshots);
-    if (write_picture(path, navigator.get_X_screen(), navigator.get_Y_screen(), read_pixels(true)))
-      printf("wrote %s\n", path);
-    else
-      fprintf(stderr, "quillmoor: cannot write %s\n", path);
-    fflush(stdout);
+  case 'p':
+    // The next frame, overlay included, is read back before it is shown: the front buffer
+    // need not keep its pixels after a swap.
+    picture_due = true;
     break;
-  }
   case 'Q':
   case 'q':
     exit(0);

@@ -62,9 +62,8 @@ private:
   void compile_mesh();
   void draw_box() const;
   void draw_overlay() const;
-  // The pixels of the front buffer (the picture shown) or the back one (the frame being
-  // drawn), rows from the top.
-  std::vector<unsigned char> read_pixels(bool front) const;
+  // The pixels of the frame being drawn (the back buffer), rows from the top.
+  std::vector<unsigned char> read_pixels() const;
   bool write_screenshot(const std::string& path) const;
 
   Mesh_object mesh;
@@ -83,10 +82,11 @@ private:
   bool middle_button = false;
   int grid_list = 0; // display list of the polygon outlines, compiled on first use
   std::string screenshot_path;
-  int screenshots = 0;     // written with P
-  double frame_ms = 0;     // time of the last frame, glFinish included
-  bool drew_proxy = false; // in the last frame
-  int moving_until = -1;   // GLUT time (ms) until which the view counts as moving
+  int screenshots = 0;      // written with P
+  bool picture_due = false; // P pressed: the next frame is written
+  double frame_ms = 0;      // time of the last frame, glFinish included
+  bool drew_proxy = false;  // in the last frame
+  int moving_until = -1;    // GLUT time (ms) until which the view counts as moving
 };
 
 } // namespace cli

@@ -134,6 +134,18 @@ TEST(View, DragTurnsWireframeShowsLinesAndQuits)
       << "filled " << filled << ", lines " << share(lines, is_mesh);
   EXPECT_GT(share(lines, is_mesh), 0.001);
 
+  // P writes the picture shown, overlay and all, into the working folder.
+  viewer.on_display("xdotool windowfocus " + window + " key P");
+  EXPECT_TRUE(poll_until(20, [&] {
+    return viewer.output().find("wrote quillmoor_screenshot_1.png\n") != std::string::npos;
+  })) << viewer.output();
+  const Screenshot written = read_ppm(
+      command_output("convert '" + folder.path("quillmoor_screenshot_1.png") + "' -depth 8 ppm:-"));
+  ASSERT_EQ(written.width, 800);
+  EXPECT_GT(share(written, is_background), 0.5);
+  EXPECT_GT(share(written, is_mesh), 0.001);
+  EXPECT_GT(share(written, is_text), 0.0005); // the overlay
+
   viewer.on_display("xdotool windowfocus " + window + " key Q");
   EXPECT_TRUE(poll_until(20, [&] { return !viewer.running(); }));
   const int status = viewer.stop();
