@@ -27,6 +27,7 @@
 #endif
 #ifdef QUILLMOOR_HAVE_ASSIMP
 #include <assimp/Importer.hpp>
+#include <assimp/config.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 #endif
@@ -335,13 +336,17 @@ void BM_assimp_read_ply(benchmark::State& state)
 }
 BENCHMARK(BM_assimp_read_ply)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 
-// assimp on the binary STL file with its vertex-joining step, which welds as our reader does.
+// assimp on the binary STL file with its vertex-joining step. The importer gives every corner
+// its facet's normal, which the join compares too: the normals are removed first, so that
+// corners are joined by position alone, as our reader welds them.
 void BM_assimp_read_stl_joined(benchmark::State& state)
 {
   unsigned faces = 0, points = 0;
   for (auto _ : state) {
     Assimp::Importer importer;
-    const aiScene* scene = importer.ReadFile(files().stl, aiProcess_JoinIdenticalVertices);
+    importer.SetPropertyInteger(AI_CONFIG_PP_RVC_FLAGS, aiComponent_NORMALS);
+    const aiScene* scene =
+        importer.ReadFile(files().stl, aiProcess_RemoveComponent | aiProcess_JoinIdenticalVertices);
     if (scene == nullptr || scene->mNumMeshes != 1) {
       state.SkipWithError("assimp cannot read the file");
       break;

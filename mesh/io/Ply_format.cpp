@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <sys/mman.h>
 #include <type_traits>
 
 namespace quillmoor
@@ -152,6 +153,27 @@ template <typename Bits> Bits load_bits(const unsigned char* p, bool swap)
 }
 
 constexpr bool host_little_endian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
+// Room for n values in values, in huge pages where the system gives them on request: the
+// arrays of a large mesh are written once from start to end, and first touches of small pages
+// cost more than the writing.
+// Appends n values one by one: no call and no zero-filling, into reserved room.
+inline void append(std::vector<double>& to, const double* values, int n)
+{
+  for (int k = 0; k < n; ++k)
+    to.push_back(values[k]);
+}
+
+template <typename T> void reserve_in_huge_pages(std::vector<T>& values, std::size_t n)
+{
+  values.reserve(n);
+  constexpr std::uintptr_t huge_page = std::uintptr_t(2) << 20;
+  const auto start = reinterpret_cast<std::uintptr_t>(values.data());
+  const std::uintptr_t first = (start + huge_page - 1) & ~(huge_page - 1);
+  const std::uintptr_t last = (start + n * sizeof(T)) & ~(huge_page - 1);
+  if (last > first)
+    madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
 
 // The value of an integer type at p, in the byte order swap says.
 template <bool swap> long long load_integer(const unsigned char* p, Type type)
@@ -617,13 +639,13 @@ private:
       data_fault(source, element, static_cast<long long>(left / size));
     }
     const std::size_t n = static_cast<std::size_t>(element.count);
-    mesh.positions.resize(3 * n);
+    reserve_in_huge_pages(mesh.positions, 3 * n);
     if (vertex_normals)
-      mesh.normals.resize(3 * n);
+      mesh.normals.reserve(3 * n);
     if (vertex_colours)
-      mesh.colors.resize(4 * n);
+      mesh.colors.reserve(4 * n);
     if (vertex_texture)
-      mesh.texture_pairs.resize(2 * n);
+      mesh.texture_pairs.reserve(2 * n);
     double values[value_slots] = {};
     values[role_alpha] = 1;
     const bool all_float = std::all_of(fields.begin(), fields.end(), [](const Field& field) {
@@ -640,13 +662,13 @@ private:
           values[field.role] = field.divisor == 1 ? value : value / field.divisor;
         }
       }
-      std::copy(values + role_x, values + role_z + 1, &mesh.positions[3 * i]);
+      append(mesh.positions, values + role_x, 3);
       if (vertex_normals)
-        std::copy(values + role_nx, values + role_nz + 1, &mesh.normals[3 * i]);
+        append(mesh.normals, values + role_nx, 3);
       if (vertex_colours)
-        std::copy(values + role_red, values + role_alpha + 1, &mesh.colors[4 * i]);
+        append(mesh.colors, values + role_red, 4);
       if (vertex_texture)
-        std::copy(values + role_u, values + role_v + 1, &mesh.texture_pairs[2 * i]);
+        append(mesh.texture_pairs, values + role_u, 2);
     }
     source.p += n * size;
     return true;
@@ -662,9 +684,9 @@ private:
     const int vertex_count = static_cast<int>(elements[static_cast<std::size_t>(vertices)].count);
     const std::size_t index_size = size_of(list.type);
     // Every face takes its length and three indices at the least.
-    mesh.index.reserve(4 *
-                       std::min(static_cast<std::size_t>(element.count),
-                                source.left() / (size_of(list.count_type) + 3 * index_size) + 1));
+    reserve_in_huge_pages(
+        mesh.index, 4 * std::min(static_cast<std::size_t>(element.count),
+                                 source.left() / (size_of(list.count_type) + 3 * index_size) + 1));
     if (list.count_type == Type::uint8 && index_size == 4)
       return read_byte_counted_faces(source, element, list.type == Type::int32);
     for (long long r = 0; r < element.count; ++r) {
@@ -691,14 +713,12 @@ private:
     return true;
   }
 
-  // read_plain_faces for uchar lengths and int or uint indices, written straight into the index.
+  // read_plain_faces for uchar lengths and int or uint indices.
   template <typename Source>
   bool read_byte_counted_faces(Source& source, const Element& element, bool signed_index)
   {
     const long long vertex_count = elements[static_cast<std::size_t>(vertices)].count;
     std::vector<int>& index = mesh.index;
-    std::size_t used = 0;
-    index.resize(index.capacity());
     const unsigned char* p = source.p;
     for (long long r = 0; r < element.count; ++r) {
       if (p == source.end) {
@@ -712,12 +732,9 @@ private:
         source.p = p;
         data_fault(source, element, r);
       }
-      if (used + n + 1 > static_cast<std::size_t>(INT_MAX))
+      if (index.size() + n + 1 > static_cast<std::size_t>(INT_MAX))
         quill_fail("ERROR in PLY file %s: the faces have more corners than a mesh holds\n",
                    path.c_str());
-      if (used + n + 1 > index.size())
-        index.resize(std::max(2 * index.size(), used + n + 1));
-      int* out = index.data() + used;
       for (std::size_t j = 0; j < n; ++j, p += 4) {
         const std::uint32_t bits = load_bits<std::uint32_t>(p, Source::swapped);
         const long long v = signed_index ? static_cast<std::int32_t>(bits) : bits;
@@ -725,12 +742,10 @@ private:
           quill_fail("ERROR in PLY file %s: face %lld uses vertex %lld but the file has %lld "
                      "vertices\n",
                      path.c_str(), r, v, vertex_count);
-        out[j] = static_cast<int>(v);
+        index.push_back(static_cast<int>(v));
       }
-      out[n] = -1;
-      used += n + 1;
+      index.push_back(-1);
     }
-    index.resize(used);
     source.p = p;
     return true;
   }
