@@ -1,6 +1,7 @@
 // The one load and save entry point for every mesh file format, by extension.
 #include "mesh/Mesh_object.hpp"
 
+#include "common/Rollback_on_failure.hpp"
 #include "common/fail.hpp"
 #include "mesh/Mesh_object_loader.hpp"
 #include "mesh/io/Mesh_arrays.hpp"
@@ -83,6 +84,7 @@ void copy_values(const std::vector<double>& from, double* to)
 int Mesh_object::load_mesh_file(const std::string& path)
 {
   destroy();
+  Rollback_on_failure leave_empty([this] { destroy(); });
   const Format format = format_of(path);
   if (format == Format::off) {
     load_off_file(path);

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <sys/mman.h>
@@ -271,8 +272,15 @@ struct Ascii_source {
   template <typename T> bool convert(T& value)
   {
     const std::from_chars_result result = std::from_chars(p, end, value);
-    if (result.ec == std::errc::result_out_of_range && result.ptr != p) {
-      // Out of range: as strtod and strtol saturate.
+    if (result.ec == std::errc::result_out_of_range) {
+      // from_chars leaves value alone: it becomes what strtof, strtod and strtoll give.
+      const std::string number(p, result.ptr);
+      if constexpr (std::is_same_v<T, float>)
+        value = std::strtof(number.c_str(), nullptr);
+      else if constexpr (std::is_same_v<T, double>)
+        value = std::strtod(number.c_str(), nullptr);
+      else
+        value = std::strtoll(number.c_str(), nullptr, 10);
       p = result.ptr;
     } else if (result.ec != std::errc()) {
       not_a_number = true;

@@ -9,7 +9,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace quillmoor
@@ -215,6 +217,9 @@ public:
     if (result.ptr != last ||
         (result.ec != std::errc() && result.ec != std::errc::result_out_of_range))
       fault("a number");
+    // from_chars leaves value alone out of range: it becomes what strtof gives (infinity or 0).
+    if (result.ec == std::errc::result_out_of_range)
+      value = std::strtof(std::string(first, last).c_str(), nullptr);
     return value;
   }
 

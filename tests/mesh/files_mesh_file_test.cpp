@@ -209,3 +209,18 @@ TEST_F(Mesh_file_test, ExtensionsChooseTheFormat)
                     with_path("ERROR saving %s in save_mesh_file in Mesh [torus]\n", no_folder));
   EXPECT_EQ(entries(), 3);
 }
+
+TEST_F(Mesh_file_test, AFailedLoadLeavesTheMeshEmptyInTheThrowingMode)
+{
+  // The vertices are read before the polygon tables refuse faces that use vertex 0 alone.
+  const std::string file =
+      write("bad.ply", "ply\nformat ascii 1.0\nelement vertex 2\nproperty float x\n"
+                       "property float y\nproperty float z\nelement face 1\n"
+                       "property list uchar int vertex_indices\nproperty uchar red\n"
+                       "end_header\n0 0 0\n1 0 0\n3 0 0 0 255\n");
+  Mesh_object mesh = torus();
+  EXPECT_THROWS_FAILURE(mesh.load_mesh_file(file), "Error in build_one_ring, max_index=0\n");
+  EXPECT_EQ(mesh.get_vertex_number(), 0);
+  EXPECT_EQ(mesh.size_index(), 0);
+  EXPECT_EQ(mesh.color_type(), -1);
+}

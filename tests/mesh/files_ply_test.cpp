@@ -5,6 +5,7 @@
 #include "files_fixture.hpp"
 #include "mesh_attributes.hpp"
 
+#include <cmath>
 #include <cstdint>
 
 using Ply_test = Files_test;
@@ -135,6 +136,19 @@ TEST_F(Ply_test, OddFilesLoad)
       EXPECT_EQ(attributes_of(mesh).pairs, c.pairs);
     }
   }
+}
+
+TEST_F(Ply_test, AsciiValuesBeyondTheirTypeSaturate)
+{
+  const std::string file =
+      write("far.ply", "ply\nformat ascii 1.0\nelement vertex 2\nproperty float x\n"
+                       "property double y\nproperty int z\nend_header\n"
+                       "1e50 -1e400 99999999999999999999\n1e-60 4 -99999999999999999999\n");
+  Mesh_object mesh;
+  mesh.load_mesh_file(file);
+  EXPECT_EQ(coordinates_of(mesh.point_set),
+            (std::vector<double>{HUGE_VAL, -HUGE_VAL, 9223372036854775807.0, 0, 4,
+                                 -9223372036854775808.0}));
 }
 
 TEST_F(Ply_test, VertexNormalsAndPolygonNormals)

@@ -76,6 +76,10 @@ TEST_F(Stl_test, OddFilesLoadWelded)
       {"two solids, the second without a name",
        "solid a\n" + first_facet + "endsolid a\nsolid\n" + second_facet + "endsolid\n",
        two_triangles},
+      {"numbers beyond single precision",
+       "solid far\nfacet normal 0 0 0\nouter loop\nvertex 1e-60 0 0\nvertex 1 0 0\n"
+       "vertex 1 1 1e-50\nvertex 0 1 0\nendloop\nendfacet\nendsolid\n",
+       {{0, 1, 2, 3}}},
       {"a facet of four corners, numbers in exponent form",
        "solid quad\nfacet normal 0 0 0\nouter loop\nvertex 0 0 0\nvertex 1e0 0 0\n"
        "vertex 1 1 0\nvertex 0 1.0E+00 -0\nendloop\nendfacet\nendsolid\n",
