@@ -1,5 +1,6 @@
 // Mesh (Mesh_object) in Python: files, numpy arrays of its vertices, polygons and attributes,
 // primitives, queries and merging, and the C++ members under their own names.
+#include "cli/Mesh_statistics.hpp"
 #include "common/rounded_pi.hpp"
 #include "mesh/Mesh_object.hpp"
 #include "mesh/Mesh_object_loader.hpp"
@@ -242,6 +243,47 @@ py::object bounding_box(const Mesh_object& mesh)
   });
 }
 
+// The figures of `quillmoor info`, under the keys of its JSON form.
+py::dict info(const Mesh_object& mesh)
+{
+  cli::Mesh_statistics s;
+  {
+    py::gil_scoped_release unlocked;
+    s = cli::compute_statistics(mesh);
+  }
+  auto triple = [](const double* v) { return py::make_tuple(v[0], v[1], v[2]); };
+  py::dict sizes;
+  for (const auto& entry : s.polygon_sizes)
+    sizes[py::int_(entry.first)] = entry.second;
+  py::dict figures;
+  figures["vertices"] = s.vertices;
+  figures["polygons"] = s.polygons;
+  figures["polygon_sizes"] = sizes;
+  figures["triangles"] = s.triangles;
+  figures["invalid_polygons"] = s.invalid_polygons;
+  figures["edges"] = s.edges;
+  figures["boundary_edges"] = s.boundary_edges;
+  figures["non_manifold_edges"] = s.non_manifold_edges;
+  figures["components"] = s.components;
+  figures["unreferenced_vertices"] = s.unreferenced_vertices;
+  figures["degenerate_polygons"] = s.degenerate_polygons;
+  figures["closed"] = s.closed;
+  figures["consistently_oriented"] = s.consistently_oriented;
+  figures["bounding_box"] = s.has_bounding_box
+                                ? py::object(py::dict(py::arg("min") = triple(s.box_min),
+                                                      py::arg("max") = triple(s.box_max)))
+                                : py::object(py::none());
+  figures["diagonal"] = s.diagonal;
+  figures["normals"] = s.normals;
+  figures["colors"] = s.colors;
+  figures["texture_pairs"] = s.texture_pairs;
+  figures["area"] = s.area;
+  figures["volume"] = s.has_volume ? py::object(py::float_(s.volume)) : py::object(py::none());
+  figures["normals_outward"] =
+      s.has_volume ? py::object(py::bool_(s.outward)) : py::object(py::none());
+  return figures;
+}
+
 py::array_t<int> index_array(const std::vector<int>& list)
 {
   return py::array_t<int>(static_cast<py::ssize_t>(list.size()), list.data());
@@ -309,6 +351,10 @@ void bind_python_members(py::class_<Mesh_object>& c)
       .def_property_readonly("bounding_box", &bounding_box,
                              "[[min x, y, z], [max x, y, z]] over every vertex, or None when "
                              "there is none.")
+      .def("info", &info,
+           "The figures `quillmoor info` prints (counts, topology, bounding box, attributes,\n"
+           "area, volume) as a dict with the keys of its JSON form; volume and\n"
+           "normals_outward are None unless the mesh is closed and consistently oriented.")
       .def(
           "closest_vertex",
           [](const Mesh_object& mesh, const Points& points) {
