@@ -1,13 +1,20 @@
 // Reading mesh files: OFF, OBJ, binary PLY and binary STL files of a grid of 1000 x 500 quads split
 // in two triangles (1,000,000 triangles over 501,501 vertices), read by this library and, side by
 // side, by the peer libraries found at build time, and by one plain in-memory parse with
-// std::from_chars. The files are written once into a temporary folder, removed at the end.
+// std::from_chars; the same grid at 2000 x 1000 (4,000,000 triangles) for the growth of the
+// load time; the peak resident memory of a load, each in a process of its own. The files are
+// written once into a temporary folder, removed at the end. The run ends with the ratios of
+// the fastest times measured in it. QUILLMOOR_THREADS limits the library's threads.
 #include "bench/curved_grid.hpp"
 #include "mesh/Mesh_object.hpp"
 #include "mesh/io/Off_format.hpp"
 #include "mesh/io/Text_writer.hpp"
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -16,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -43,12 +51,12 @@ using curved_grid::rows;
 using curved_grid::triangles;
 using curved_grid::vertices;
 
-// The benchmark files: the library's own writers, an OFF file without its comment header
-// (which every peer reader accepts), an OBJ file, and binary PLY and STL files of the grid in
-// single precision.
+// The benchmark files of a grid: the library's own writers, an OFF file without its comment
+// header (which every peer reader accepts), an OBJ file, and binary PLY and STL files of the
+// grid in single precision.
 struct Files {
   std::string folder, off, obj, ply, stl;
-  Files()
+  Files(int columns, int rows)
   {
     char pattern[] = "/tmp/quillmoor_bench_XXXXXX";
     if (mkdtemp(pattern) == nullptr)
@@ -56,13 +64,13 @@ struct Files {
     folder = pattern;
     off = folder + "/grid.off";
     obj = folder + "/grid.obj";
-    Mesh_object mesh = curved_grid::mesh();
+    Mesh_object mesh = curved_grid::mesh(columns, rows);
     Text_writer out;
     out.open(off, "w");
     out.text("OFF\n");
-    out.integer(vertices);
+    out.integer(mesh.get_vertex_number());
     out.text(" ");
-    out.integer(triangles);
+    out.integer(mesh.connectivity.polygon_number());
     out.text(" 0\n");
     Off_format::write_vertex_lines(out, mesh.point_set, "");
     Off_format::write_polygon_lines(out, mesh.connectivity);
@@ -71,7 +79,7 @@ struct Files {
     mesh.save_obj_file(obj);
     ply = folder + "/grid.ply";
     stl = folder + "/grid.stl";
-    for (int v = 0; v < vertices; ++v)
+    for (int v = 0; v < mesh.get_vertex_number(); ++v)
       for (int d = 0; d < 3; ++d)
         mesh.set_vertex(v, d, static_cast<float>(mesh.get_vertex(v, d)));
     mesh.save_mesh_file(ply);
@@ -82,7 +90,13 @@ struct Files {
 
 const Files& files()
 {
-  static Files made;
+  static Files made(columns, rows);
+  return made;
+}
+
+const Files& files_4m()
+{
+  static Files made(2 * columns, 2 * rows);
   return made;
 }
 
@@ -156,6 +170,38 @@ void BM_quillmoor_load_obj_file(benchmark::State& state)
   check(state, expected(mesh));
 }
 BENCHMARK(BM_quillmoor_load_obj_file)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", fastest);
+
+// The grid of 4,000,000 triangles, as an OBJ or an OFF file.
+void load_4m(benchmark::State& state, bool obj)
+{
+  Mesh_object mesh;
+  for (auto _ : state) {
+    if (obj)
+      mesh.load_obj_file(files_4m().obj);
+    else
+      mesh.load_off_file(files_4m().off);
+    benchmark::DoNotOptimize(mesh.get_index());
+  }
+  if (mesh.get_triangle_number() != 4 * triangles)
+    state.SkipWithError("unexpected mesh");
+  state.SetItemsProcessed(state.iterations() * 4 * triangles);
+}
+
+void BM_quillmoor_load_off_file_4m(benchmark::State& state)
+{
+  load_4m(state, false);
+}
+BENCHMARK(BM_quillmoor_load_off_file_4m)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", fastest);
+
+void BM_quillmoor_load_obj_file_4m(benchmark::State& state)
+{
+  load_4m(state, true);
+}
+BENCHMARK(BM_quillmoor_load_obj_file_4m)
     ->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", fastest);
 
@@ -426,6 +472,246 @@ BENCHMARK(BM_tinyobjloader_load_obj)
     ->ComputeStatistics("min", fastest);
 #endif
 
+// Peak resident memory of one load, each in a process of its own. getrusage's peak survives
+// fork and exec, so the processes come from a small one forked at the start of main, before
+// this process holds any mesh: it forks one child per load, which loads the file and sends its
+// peak (in kilobytes) before and after the load.
+enum class Reader { quillmoor_off, openmesh_off, assimp_off };
+
+struct Peaks {
+  long before = -1, after = -1;
+};
+
+long peak_kilobytes()
+{
+  rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+bool load(Reader reader, const std::string& path)
+{
+  switch (reader) {
+  case Reader::quillmoor_off: {
+    Mesh_object mesh;
+    mesh.load_off_file(path);
+    return mesh.get_triangle_number() > 0;
+  }
+  case Reader::openmesh_off:
+#ifdef QUILLMOOR_HAVE_OPENMESH
+  {
+    OpenMesh::TriMesh_ArrayKernelT<> mesh;
+    return OpenMesh::IO::read_mesh(mesh, path);
+  }
+#endif
+  break;
+  case Reader::assimp_off:
+#ifdef QUILLMOOR_HAVE_ASSIMP
+  {
+    Assimp::Importer importer;
+    return importer.ReadFile(path, 0) != nullptr;
+  }
+#endif
+  break;
+  }
+  return false;
+}
+
+bool read_all(int fd, void* data, size_t size)
+{
+  char* p = static_cast<char*>(data);
+  while (size > 0) {
+    const ssize_t got = read(fd, p, size);
+    if (got <= 0)
+      return false;
+    p += got;
+    size -= static_cast<size_t>(got);
+  }
+  return true;
+}
+
+bool write_all(int fd, const void* data, size_t size)
+{
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t put = write(fd, p, size);
+    if (put <= 0)
+      return false;
+    p += put;
+    size -= static_cast<size_t>(put);
+  }
+  return true;
+}
+
+class Memory_probe
+{
+public:
+  // Forks the measuring process; call first in main.
+  void start()
+  {
+    int requests[2], answers[2];
+    if (pipe(requests) != 0 || pipe(answers) != 0)
+      abort();
+    if (fork() == 0) {
+      close(requests[1]);
+      close(answers[0]);
+      serve(requests[0], answers[1]);
+      _exit(0);
+    }
+    close(requests[0]);
+    close(answers[1]);
+    request_fd = requests[1];
+    answer_fd = answers[0];
+  }
+
+  Peaks measure(Reader reader, const std::string& path) const
+  {
+    const int code = static_cast<int>(reader);
+    const size_t length = path.size();
+    Peaks peaks;
+    if (!write_all(request_fd, &code, sizeof code) ||
+        !write_all(request_fd, &length, sizeof length) ||
+        !write_all(request_fd, path.data(), length) || !read_all(answer_fd, &peaks, sizeof peaks))
+      abort();
+    return peaks;
+  }
+
+private:
+  static void serve(int requests, int answers)
+  {
+    int code;
+    size_t length;
+    while (read_all(requests, &code, sizeof code) && read_all(requests, &length, sizeof length)) {
+      std::string path(length, '\0');
+      if (!read_all(requests, &path[0], length))
+        return;
+      int results[2];
+      if (pipe(results) != 0)
+        abort();
+      const pid_t child = fork();
+      if (child == 0) {
+        Peaks peaks;
+        peaks.before = peak_kilobytes();
+        if (load(static_cast<Reader>(code), path))
+          peaks.after = peak_kilobytes();
+        write_all(results[1], &peaks, sizeof peaks);
+        _exit(0);
+      }
+      close(results[1]);
+      Peaks peaks;
+      if (!read_all(results[0], &peaks, sizeof peaks))
+        peaks = Peaks();
+      close(results[0]);
+      waitpid(child, nullptr, 0);
+      write_all(answers, &peaks, sizeof peaks);
+    }
+  }
+
+  int request_fd = -1;
+  int answer_fd = -1;
+};
+
+Memory_probe& memory_probe()
+{
+  static Memory_probe probe;
+  return probe;
+}
+
+// Bytes per triangle of the peak after the load, and the same less the process before it.
+void BM_peak_memory(benchmark::State& state, Reader reader)
+{
+  Peaks peaks;
+  for (auto _ : state)
+    peaks = memory_probe().measure(reader, files().off);
+  if (peaks.after < 0) {
+    state.SkipWithError("the load failed");
+    return;
+  }
+  state.counters["bytes_per_triangle"] = 1024.0 * static_cast<double>(peaks.after) / triangles;
+  state.counters["bytes_per_triangle_loaded"] =
+      1024.0 * static_cast<double>(peaks.after - peaks.before) / triangles;
+}
+BENCHMARK_CAPTURE(BM_peak_memory, quillmoor_off, Reader::quillmoor_off)->Iterations(1);
+#ifdef QUILLMOOR_HAVE_OPENMESH
+BENCHMARK_CAPTURE(BM_peak_memory, openmesh_off, Reader::openmesh_off)->Iterations(1);
+#endif
+#ifdef QUILLMOOR_HAVE_ASSIMP
+BENCHMARK_CAPTURE(BM_peak_memory, assimp_off, Reader::assimp_off)->Iterations(1);
+#endif
+
+// The console report, keeping the fastest time per iteration of every benchmark (its name
+// without arguments) and the counters of its last run.
+class Ratio_reporter : public benchmark::ConsoleReporter
+{
+public:
+  void ReportRuns(const std::vector<Run>& runs) override
+  {
+    for (const Run& run : runs) {
+      if (run.error_occurred || run.run_type != Run::RT_Iteration || run.iterations == 0)
+        continue;
+      const std::string name = run.benchmark_name();
+      const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
+      auto [entry, created] = fastest_seconds.try_emplace(name, seconds);
+      if (!created)
+        entry->second = std::min(entry->second, seconds);
+      for (const auto& [counter, value] : run.counters)
+        counters[name + " " + counter] = value;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  // slower / faster, or 0 when either did not run.
+  double ratio(const std::string& slower, const std::string& faster) const
+  {
+    auto a = fastest_seconds.find(slower), b = fastest_seconds.find(faster);
+    if (a == fastest_seconds.end() || b == fastest_seconds.end())
+      return 0;
+    return a->second / b->second;
+  }
+
+  void print_summary() const
+  {
+    const char* threads = std::getenv("QUILLMOOR_THREADS");
+    printf("\nRatios of the fastest times of this run (QUILLMOOR_THREADS=%s):\n",
+           threads != nullptr ? threads : "unset");
+    const struct {
+      const char* what;
+      const char* slower;
+      const char* faster;
+    } rows[] = {
+        {"tinyobjloader / OBJ load", "BM_tinyobjloader_load_obj", "BM_quillmoor_load_obj_file"},
+        {"OFF load / from_chars pass", "BM_quillmoor_load_off_file", "BM_from_chars_parse_off"},
+        {"OpenMesh read_mesh / OFF load", "BM_openmesh_read_off", "BM_quillmoor_load_off_file"},
+        {"assimp / OFF load", "BM_assimp_read_off", "BM_quillmoor_load_off_file"},
+        {"OFF load 4M / 1M", "BM_quillmoor_load_off_file_4m", "BM_quillmoor_load_off_file"},
+        {"OBJ load 4M / 1M", "BM_quillmoor_load_obj_file_4m", "BM_quillmoor_load_obj_file"},
+    };
+    for (const auto& row : rows) {
+      const double value = ratio(row.slower, row.faster);
+      if (value > 0)
+        printf("  %-32s %6.2f\n", row.what, value);
+    }
+    for (const auto& [name, value] : counters)
+      if (name.find("bytes_per_triangle") != std::string::npos)
+        printf("  %-52s %6.1f\n", name.c_str(), value);
+  }
+
+private:
+  std::map<std::string, double> fastest_seconds;
+  std::map<std::string, double> counters;
+};
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+  memory_probe().start();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
+  Ratio_reporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.print_summary();
+  benchmark::Shutdown();
+  return 0;
+}

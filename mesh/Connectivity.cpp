@@ -1,11 +1,12 @@
 #include "mesh/Connectivity.hpp"
 
 #include "common/Rollback_on_failure.hpp"
+#include "common/Thread_pool.hpp"
 #include "common/fail.hpp"
 
 #include <algorithm>
-#include <unordered_map>
-#include <unordered_set>
+#include <cstdint>
+#include <utility>
 
 namespace quillmoor
 {
@@ -18,38 +19,37 @@ bool outside(int k, std::size_t size)
   return k < 0 || static_cast<std::size_t>(k) >= size;
 }
 
-// Appends value unless present. The rings are reserved to their largest size beforehand.
-inline void add_unique(std::vector<int>& list, int value)
+// Entries of a built index handled by one part of a parallel step, at the least.
+constexpr std::size_t least_entries_per_part = std::size_t(1) << 16;
+
+// Ring v of flat ring tables.
+template <typename Starts, typename Data>
+int_vector ring_of(const Starts& start, const Data& data, int v)
 {
-  for (int entry : list)
-    if (entry == value)
-      return;
-  list.push_back(value);
+  int_vector ring;
+  const std::size_t first = start[static_cast<std::size_t>(v)];
+  const std::size_t last = start[static_cast<std::size_t>(v) + 1];
+  ring.get_vector().assign(data.begin() + static_cast<std::ptrdiff_t>(first),
+                           data.begin() + static_cast<std::ptrdiff_t>(last));
+  return ring;
 }
 
-// Rings up to this length are searched by a scan. A longer ring also keeps its entries in a
-// hash set, so that a vertex shared by very many polygons (the tip of a fan) costs no scan of
-// its whole ring per corner.
-constexpr std::size_t longest_scanned_ring = 32;
-using Long_rings = std::unordered_map<int, std::unordered_set<int>>;
-
-[[gnu::noinline]] void add_to_long_ring(std::vector<int>& ring, int v, int value,
-                                        Long_rings& long_rings)
+// One bit per vertex: the members of the one-ring being built. Marks v and tells whether it
+// was unmarked.
+bool mark(std::vector<std::uint64_t>& marks, int v)
 {
-  auto [members, created] = long_rings.try_emplace(v);
-  if (created)
-    members->second.insert(ring.begin(), ring.end());
-  if (members->second.insert(value).second)
-    ring.push_back(value);
+  const std::size_t u = static_cast<std::size_t>(v);
+  const std::uint64_t bit = std::uint64_t(1) << (u % 64);
+  std::uint64_t& word = marks[u / 64];
+  const bool was_unmarked = (word & bit) == 0;
+  word |= bit;
+  return was_unmarked;
 }
 
-// Appends value to ring, the one_ring of vertex v, unless present.
-inline void add_unique(std::vector<int>& ring, int v, int value, Long_rings& long_rings)
+void unmark(std::vector<std::uint64_t>& marks, int v)
 {
-  if (ring.size() < longest_scanned_ring)
-    add_unique(ring, value);
-  else
-    add_to_long_ring(ring, v, value, long_rings);
+  const std::size_t u = static_cast<std::size_t>(v);
+  marks[u / 64] &= ~(std::uint64_t(1) << (u % 64));
 }
 
 } // namespace
@@ -204,38 +204,40 @@ int Connectivity::get_index_triangulated(int t, int c) const
   return triangulated_index[triangle_corner_position(t, c)];
 }
 
+int Connectivity::ring_vertices() const
+{
+  return one_ring_start.empty() ? 0 : static_cast<int>(one_ring_start.size() - 1);
+}
+
 int_vector Connectivity::get_one_ring(int v) const
 {
-  if (outside(v, one_ring.size()))
-    quill_fail("Error in get_one_ring(%d), size of one_ring=%d\n", v,
-               static_cast<int>(one_ring.size()));
-  return one_ring[static_cast<std::size_t>(v)];
+  if (outside(v, static_cast<std::size_t>(ring_vertices())))
+    quill_fail("Error in get_one_ring(%d), size of one_ring=%d\n", v, ring_vertices());
+  return ring_of(one_ring_start, one_ring_data, v);
 }
 
 int_vector Connectivity::get_polygon_ring(int v) const
 {
-  if (outside(v, polygon_ring.size()))
-    quill_fail("Error in get_polygon_ring(%d), size of polygon_ring=%d\n", v,
-               static_cast<int>(polygon_ring.size()));
-  return polygon_ring[static_cast<std::size_t>(v)];
+  if (outside(v, static_cast<std::size_t>(ring_vertices())))
+    quill_fail("Error in get_polygon_ring(%d), size of polygon_ring=%d\n", v, ring_vertices());
+  return ring_of(polygon_ring_start, polygon_ring_data, v);
 }
 
 int_vector Connectivity::get_one_ring(int k, int j) const
 {
   const int v = get_index(k, j);
-  if (outside(v, one_ring.size()))
-    quill_fail("Error in get_one_ring(%d,%d), size of one_ring=%d\n", k, j,
-               static_cast<int>(one_ring.size()));
-  return one_ring[static_cast<std::size_t>(v)];
+  if (outside(v, static_cast<std::size_t>(ring_vertices())))
+    quill_fail("Error in get_one_ring(%d,%d), size of one_ring=%d\n", k, j, ring_vertices());
+  return ring_of(one_ring_start, one_ring_data, v);
 }
 
 int_vector Connectivity::get_polygon_ring(int k, int j) const
 {
   const int v = get_index(k, j);
-  if (outside(v, polygon_ring.size()))
+  if (outside(v, static_cast<std::size_t>(ring_vertices())))
     quill_fail("Error in get_polygon_ring(%d,%d), size of polygon_ring=%d\n", k, j,
-               static_cast<int>(polygon_ring.size()));
-  return polygon_ring[static_cast<std::size_t>(v)];
+               ring_vertices());
+  return ring_of(polygon_ring_start, polygon_ring_data, v);
 }
 
 // Appending
@@ -349,7 +351,7 @@ int Connectivity::build_triangulated_index()
   std::size_t triangles = 0;
   for (int size : polygon_sizes)
     triangles += static_cast<std::size_t>(size - 2);
-  triangulated_index.assign(3 * triangles, 0);
+  triangulated_index.resize(3 * triangles);
 
   int* out = triangulated_index.data();
   const std::size_t polygons = polygon_sizes.size();
@@ -367,10 +369,10 @@ int Connectivity::build_triangulated_index()
 
 int Connectivity::find_max_index()
 {
-  max_index = -2;
+  int largest = -2;
   for (int entry : index_polygon)
-    if (entry > max_index)
-      max_index = entry;
+    largest = std::max(largest, entry);
+  max_index = largest;
   return 0;
 }
 
@@ -383,54 +385,182 @@ int Connectivity::build_one_ring()
                "most %d vertices in Connectivity\n",
                max_index, max_ring_vertices);
 
-  // First pass: every corner must index the tables; count its uses to size the rings. Each
-  // use of v adds at most its two polygon neighbours to one_ring[v] and one polygon to
-  // polygon_ring[v], so the rings never grow past what is reserved here.
-  const std::size_t vertices = static_cast<std::size_t>(max_index) + 1;
-  const std::size_t polygons = polygon_sizes.size();
-  std::vector<int> uses(vertices, 0);
-  for (std::size_t k = 0; k < polygons; ++k) {
-    const int* corner = index_polygon.data() + polygon_access[k];
-    const int n = polygon_sizes[k];
-    for (int j = 0; j < n; ++j) {
-      if (corner[j] < 0 || corner[j] > max_index)
-        quill_fail("Error in build_one_ring, vertex index [%d] of polygon %d is not correct in "
-                   "Connectivity (max_index=%d)\n",
-                   corner[j], static_cast<int>(k), max_index);
-      ++uses[static_cast<std::size_t>(corner[j])];
-    }
-  }
+  // The rings are built by a counting sort of the corners by vertex. Each part of the work
+  // owns a range of vertices: it reads every corner, in polygon order, and writes only the
+  // table entries of its own vertices, so the tables do not depend on how the work is cut.
+  const int vertices = max_index + 1;
+  const int polygons = static_cast<int>(polygon_sizes.size());
+  const int* index = index_polygon.data();
+  const int parts = Thread_pool::parts(index_polygon.size(), least_entries_per_part);
+  auto first_vertex = [&](int part) {
+    return static_cast<int>(
+        Thread_pool::part_start(static_cast<std::size_t>(vertices), parts, part));
+  };
+  auto mine = [](int v, int first, int last) {
+    return static_cast<unsigned>(v) - static_cast<unsigned>(first) <
+           static_cast<unsigned>(last - first);
+  };
 
-  one_ring.clear();
-  one_ring.resize(vertices);
-  polygon_ring.clear();
-  polygon_ring.resize(vertices);
-  for (std::size_t v = 0; v < vertices; ++v) {
-    if (uses[v] == 0)
-      continue;
-    one_ring[v].get_vector().reserve(2 * static_cast<std::size_t>(uses[v]));
-    polygon_ring[v].get_vector().reserve(static_cast<std::size_t>(uses[v]));
-  }
-
-  Long_rings long_rings;
-  for (std::size_t k = 0; k < polygons; ++k) {
-    const int* corner = index_polygon.data() + polygon_access[k];
-    const int n = polygon_sizes[k];
-    for (int j = 0; j < n; ++j) {
-      const int c = corner[j];
-      const int next = corner[j + 1 == n ? 0 : j + 1];
-      const int prev = corner[j == 0 ? n - 1 : j - 1];
-      std::vector<int>& ring_c = one_ring[static_cast<std::size_t>(c)].get_vector();
-      add_unique(ring_c, c, next, long_rings);
-      add_unique(one_ring[static_cast<std::size_t>(next)].get_vector(), next, c, long_rings);
-      add_unique(ring_c, c, prev, long_rings);
-      add_unique(one_ring[static_cast<std::size_t>(prev)].get_vector(), prev, c, long_rings);
-      // Polygons arrive in increasing order, so k can only be present as the last entry.
-      std::vector<int>& around = polygon_ring[static_cast<std::size_t>(c)].get_vector();
-      if (around.empty() || around.back() != static_cast<int>(k))
-        around.push_back(static_cast<int>(k));
+  // First pass: the uses of every vertex (its corners) and the polygons around it, counted at
+  // its entry of the start tables; part 0 also looks for the first corner outside them.
+  const std::size_t ends = static_cast<std::size_t>(vertices) + 1;
+  Table<std::size_t> use_start(ends), around_start(ends);
+  use_start.back() = around_start.back() = 0;
+  // The last polygon that counted (later: filled in) vertex v.
+  Table<int> last_polygon(static_cast<std::size_t>(vertices));
+  int bad_polygon = -1, bad_corner = 0;
+  Thread_pool::run(parts, [&](int part) {
+    const int first = first_vertex(part), last = first_vertex(part + 1);
+    std::fill(use_start.begin() + first, use_start.begin() + last, 0);
+    std::fill(around_start.begin() + first, around_start.begin() + last, 0);
+    std::fill(last_polygon.begin() + first, last_polygon.begin() + last, -1);
+    for (int k = 0; k < polygons; ++k) {
+      const int* corner = index + polygon_access[static_cast<std::size_t>(k)];
+      const int n = polygon_sizes[static_cast<std::size_t>(k)];
+      for (int j = 0; j < n; ++j) {
+        const int c = corner[j];
+        if (mine(c, first, last)) {
+          const std::size_t u = static_cast<std::size_t>(c);
+          ++use_start[u];
+          if (last_polygon[u] != k) {
+            last_polygon[u] = k;
+            ++around_start[u];
+          }
+        } else if (part == 0 && (c < 0 || c > max_index)) {
+          bad_polygon = k;
+          bad_corner = c;
+          return;
+        }
+      }
     }
+  });
+  if (bad_polygon >= 0)
+    quill_fail("Error in build_one_ring, vertex index [%d] of polygon %d is not correct in "
+               "Connectivity (max_index=%d)\n",
+               bad_corner, bad_polygon, max_index);
+
+  // Each count becomes the end of its vertex's entries; the second pass fills them from the
+  // last corner backwards, which leaves every start table entry at its vertex's first entry.
+  for (std::size_t u = 1; u < use_start.size(); ++u) {
+    use_start[u] += use_start[u - 1];
+    around_start[u] += around_start[u - 1];
   }
+  Table<int> uses(use_start.back());
+  Table<int> around(around_start.back());
+  Thread_pool::run(parts, [&](int part) {
+    const int first = first_vertex(part), last = first_vertex(part + 1);
+    std::fill(last_polygon.begin() + first, last_polygon.begin() + last, -1);
+    for (int k = polygons - 1; k >= 0; --k) {
+      const int start = polygon_access[static_cast<std::size_t>(k)];
+      for (int j = polygon_sizes[static_cast<std::size_t>(k)] - 1; j >= 0; --j) {
+        const int c = index[start + j];
+        if (!mine(c, first, last))
+          continue;
+        const std::size_t u = static_cast<std::size_t>(c);
+        uses[--use_start[u]] = start + j;
+        if (last_polygon[u] != k) {
+          last_polygon[u] = k;
+          around[--around_start[u]] = k;
+        }
+      }
+    }
+  });
+  last_polygon = Table<int>();
+
+  // The one-rings: the neighbours of v in the order the corners of the polygons around v, in
+  // increasing order, meet them: corner j of a polygon adds its next corner to its own ring and
+  // itself to the next's, then its previous corner to its own ring and itself to the
+  // previous's; an entry already present is not added again. Each part writes its vertices'
+  // rings one after the other into a list of its own, with their starts counted from it.
+  Table<std::size_t> ring_start(ends);
+  std::vector<Table<int>> ring_parts(static_cast<std::size_t>(parts));
+  Thread_pool::run(parts, [&](int part) {
+    const int first = first_vertex(part), last = first_vertex(part + 1);
+    Table<int>& ring = ring_parts[static_cast<std::size_t>(part)];
+    // Each use adds at most two neighbours.
+    ring.reserve(2 * (use_start[static_cast<std::size_t>(last)] -
+                      use_start[static_cast<std::size_t>(first)]));
+    std::vector<std::uint64_t> marks((static_cast<std::size_t>(vertices) + 63) / 64, 0);
+    auto add = [&](int u) {
+      if (mark(marks, u))
+        ring.push_back(u);
+    };
+    // (moment, neighbour) for the uses of v in a polygon that holds v more than once; the
+    // moment is 4 j + the step of corner j (0 to 3, in the order above).
+    std::vector<std::pair<std::size_t, int>> meetings;
+    for (int v = first; v < last; ++v) {
+      const std::size_t u = static_cast<std::size_t>(v);
+      ring_start[u] = ring.size();
+      std::size_t use = use_start[u];
+      const std::size_t uses_end = use_start[u + 1];
+      for (std::size_t a = around_start[u]; a < around_start[u + 1]; ++a) {
+        const std::size_t k = static_cast<std::size_t>(around[a]);
+        const int start = polygon_access[k];
+        const int n = polygon_sizes[k];
+        const int* corner = index + start;
+        const std::size_t first_use = use;
+        while (use < uses_end && uses[use] < start + n)
+          ++use;
+        if (use - first_use == 1) {
+          // v at corner p: a middle corner meets its previous corner first (as the next of
+          // it), the first and the last corner meet their next one first.
+          const int p = uses[first_use] - start;
+          const int next = corner[p + 1 == n ? 0 : p + 1];
+          const int previous = corner[p == 0 ? n - 1 : p - 1];
+          if (p == 0 || p == n - 1) {
+            add(next);
+            add(previous);
+          } else {
+            add(previous);
+            add(next);
+          }
+          continue;
+        }
+        meetings.clear();
+        const std::size_t size = static_cast<std::size_t>(n);
+        for (std::size_t b = first_use; b < use; ++b) {
+          const std::size_t p = static_cast<std::size_t>(uses[b] - start);
+          const std::size_t after = p + 1 == size ? 0 : p + 1;
+          const std::size_t before = p == 0 ? size - 1 : p - 1;
+          meetings.emplace_back(4 * before + 1, corner[before]);
+          meetings.emplace_back(4 * p, corner[after]);
+          meetings.emplace_back(4 * p + 2, corner[before]);
+          meetings.emplace_back(4 * after + 3, corner[after]);
+        }
+        std::sort(meetings.begin(), meetings.end());
+        for (const auto& meeting : meetings)
+          add(meeting.second);
+      }
+      for (std::size_t r = ring_start[u]; r < ring.size(); ++r)
+        unmark(marks, ring[r]);
+    }
+  });
+  uses = Table<int>();
+
+  // The parts' lists, one after the other.
+  std::vector<std::size_t> part_base(static_cast<std::size_t>(parts) + 1, 0);
+  for (int part = 0; part < parts; ++part)
+    part_base[static_cast<std::size_t>(part) + 1] =
+        part_base[static_cast<std::size_t>(part)] +
+        ring_parts[static_cast<std::size_t>(part)].size();
+  ring_start.back() = part_base.back();
+  if (parts == 1) {
+    one_ring_data = std::move(ring_parts[0]);
+  } else {
+    one_ring_data.resize(part_base.back());
+    Thread_pool::run(parts, [&](int part) {
+      const std::size_t base = part_base[static_cast<std::size_t>(part)];
+      Table<int>& ring = ring_parts[static_cast<std::size_t>(part)];
+      std::copy(ring.begin(), ring.end(),
+                one_ring_data.begin() + static_cast<std::ptrdiff_t>(base));
+      ring = Table<int>();
+      for (int v = first_vertex(part); v < first_vertex(part + 1); ++v)
+        ring_start[static_cast<std::size_t>(v)] += base;
+    });
+  }
+  one_ring_start = std::move(ring_start);
+  polygon_ring_start = std::move(around_start);
+  polygon_ring_data = std::move(around);
   return 0;
 }
 
@@ -441,8 +571,10 @@ int Connectivity::build_all_index()
     polygon_sizes.clear();
     polygon_access.clear();
     triangulated_index.clear();
-    one_ring.clear();
-    polygon_ring.clear();
+    one_ring_start.clear();
+    one_ring_data.clear();
+    polygon_ring_start.clear();
+    polygon_ring_data.clear();
   });
   int result = build_size_and_polygon_access();
   result += build_triangulated_index();

@@ -1,6 +1,7 @@
 // The polygons of a mesh as one flat vertex-index list, with the tables derived from it.
 #pragma once
 
+#include "common/Table_allocator.hpp"
 #include "containers/int_vector.hpp"
 
 #include <cstddef>
@@ -91,7 +92,8 @@ public:
   // max_index := the largest entry of index_polygon, terminators included (-2 when empty).
   int find_max_index();
   int build_one_ring();
-  // All of the above in that order.
+  // All of the above in that order. On a large index build_one_ring shares its work among the
+  // library's threads (Thread_pool); the tables are the same whatever their number.
   int build_all_index();
 
   // Replaces every polygon by the triangles of the last built triangulation, then rebuilds.
@@ -153,15 +155,24 @@ private:
   void check_polygon(int k, const char* name) const;
   std::size_t triangle_entry_position(int i) const;
   std::size_t triangle_corner_position(int t, int c) const;
+  // Vertices the ring tables cover.
+  int ring_vertices() const;
 
   std::vector<int> index_polygon;
   // Largest entry of index_polygon; -1 when new or destroyed, -2 once found on an empty index.
   int max_index = -1;
-  std::vector<int> polygon_sizes;       // corner count of polygon k
-  std::vector<int> polygon_access;      // position in index_polygon of the first corner of k
-  std::vector<int> triangulated_index;  // three vertex indices per fan triangle
-  std::vector<int_vector> one_ring;     // max_index + 1 entries
-  std::vector<int_vector> polygon_ring; // max_index + 1 entries
+  std::vector<int> polygon_sizes;  // corner count of polygon k
+  std::vector<int> polygon_access; // position in index_polygon of the first corner of k
+  // Tables sized first and then filled entry by entry.
+  template <typename T> using Table = std::vector<T, Table_allocator<T>>;
+  Table<int> triangulated_index; // three vertex indices per fan triangle
+  // The rings of all vertices, one after the other: those of vertex v are the entries
+  // [start[v], start[v + 1]) of the data. Once built, each start table holds max_index + 2
+  // entries; never built or destroyed, none.
+  Table<std::size_t> one_ring_start;
+  Table<int> one_ring_data;
+  Table<std::size_t> polygon_ring_start;
+  Table<int> polygon_ring_data;
 };
 
 // The polygons of a, then those of b (or the list as one more polygon, last in either order);

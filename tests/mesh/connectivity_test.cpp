@@ -2,9 +2,11 @@
 
 #include "failure.hpp"
 #include "shared_fixtures.hpp"
+#include "thread_settings.hpp"
 
 #include <cstdio>
 #include <functional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -283,6 +285,90 @@ TEST(Connectivity, RingOfAVertexInManyPolygonsFollowsDiscoveryOrder)
   EXPECT_EQ(c.get_one_ring(26).get_vector(), (std::vector<int>{0, 25, 27}));
   EXPECT_EQ(c.get_one_ring(60).get_vector(), (std::vector<int>{0, 61}));
   EXPECT_EQ(c.get_polygon_ring(0).size(), 101);
+}
+
+namespace
+{
+
+// The rings as their definition builds them: for each polygon k in order and each corner j
+// in order, with c its vertex, next and prev its neighbours in the polygon, add (unless
+// present) next to c's one-ring, c to next's, prev to c's, c to prev's, and k to c's
+// polygon ring.
+void rings_by_definition(const Polygons& polygons, int vertices, Polygons& one_ring,
+                         Polygons& polygon_ring)
+{
+  std::vector<int_vector> one(static_cast<size_t>(vertices)), around(one.size());
+  for (size_t k = 0; k < polygons.size(); ++k) {
+    const std::vector<int>& p = polygons[k];
+    const size_t n = p.size();
+    for (size_t j = 0; j < n; ++j) {
+      const int c = p[j], next = p[(j + 1) % n], prev = p[(j + n - 1) % n];
+      one[c].add_unique(next);
+      one[next].add_unique(c);
+      one[c].add_unique(prev);
+      one[prev].add_unique(c);
+      around[c].add_unique(static_cast<int>(k));
+    }
+  }
+  one_ring.clear();
+  polygon_ring.clear();
+  for (size_t v = 0; v < one.size(); ++v) {
+    one_ring.push_back(one[v].get_vector());
+    polygon_ring.push_back(around[v].get_vector());
+  }
+}
+
+} // namespace
+
+TEST(Connectivity, RingsFollowTheirDefinitionOnAnyThreadCount)
+{
+  // Random polygons of 2 to 9 corners over few vertices, so that vertices repeat within a
+  // polygon, next to each other too, and some vertex is met by many polygons; one long
+  // polygon that meets itself; vertices no polygon uses.
+  std::mt19937 random(17);
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    const int vertices = 3 + round % 20;
+    Polygons polygons;
+    const int count = 1 + static_cast<int>(random() % 60);
+    for (int k = 0; k < count; ++k) {
+      std::vector<int> p(2 + random() % 8);
+      for (int& corner : p)
+        corner = static_cast<int>(random() % static_cast<unsigned>(vertices));
+      polygons.push_back(p);
+    }
+    if (round % 5 == 0) {
+      std::vector<int> long_one;
+      for (int j = 0; j < 300; ++j)
+        long_one.push_back(static_cast<int>(random() % 40));
+      polygons.push_back(long_one);
+    }
+    polygons.push_back({0, vertices + 3, vertices + 5});
+
+    Connectivity c;
+    for (const std::vector<int>& p : polygons) {
+      for (int corner : p)
+        c.add_index(corner);
+      c.add_index(-1);
+    }
+    Tables expected;
+    {
+      Thread_settings single(1);
+      c.build_all_index();
+      expected = tables_of(c);
+    }
+    Polygons one_ring, polygon_ring;
+    rings_by_definition(polygons, c.vertex_number(), one_ring, polygon_ring);
+    EXPECT_EQ(expected.one_ring, one_ring);
+    EXPECT_EQ(expected.polygon_ring, polygon_ring);
+    for (int threads : compared_thread_counts) {
+      SCOPED_TRACE(threads);
+      Thread_settings settings(threads);
+      Connectivity again = c;
+      again.build_all_index();
+      expect_tables(again, expected);
+    }
+  }
 }
 
 TEST(Connectivity, EmptyIndexHasNoPolygons)

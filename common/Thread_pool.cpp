@@ -1,0 +1,107 @@
+// The thread count, the cutting of work into parts, and the running of the parts.
+#include "common/Thread_pool.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <exception>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace quillmoor
+{
+
+namespace
+{
+
+std::atomic<int> fixed_threads{0};
+std::atomic<bool> split_small_work{false};
+
+// QUILLMOOR_THREADS as a positive count; 0 when unset or not one.
+int environment_threads()
+{
+  const char* text = std::getenv("QUILLMOOR_THREADS");
+  if (text == nullptr)
+    return 0;
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || value < 1)
+    return 0;
+  return static_cast<int>(std::min<long>(value, 1024));
+}
+
+} // namespace
+
+int Thread_pool::threads()
+{
+  const int fixed = fixed_threads.load();
+  if (fixed > 0)
+    return fixed;
+  const int hardware = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  const int limit = environment_threads();
+  return limit > 0 ? std::min(limit, hardware) : hardware;
+}
+
+void Thread_pool::set_threads(int n)
+{
+  fixed_threads.store(std::max(0, n));
+}
+
+int Thread_pool::parts(std::size_t work, std::size_t least_per_part)
+{
+  const int most = threads();
+  if (split_small_work.load())
+    return most;
+  const std::size_t wanted = work / std::max<std::size_t>(least_per_part, 1);
+  return static_cast<int>(std::clamp<std::size_t>(wanted, 1, static_cast<std::size_t>(most)));
+}
+
+void Thread_pool::set_split_small_work(bool split)
+{
+  split_small_work.store(split);
+}
+
+void Thread_pool::run(int parts, const std::function<void(int part)>& task)
+{
+  if (parts <= 1 || threads() == 1) {
+    for (int part = 0; part < parts; ++part)
+      task(part);
+    return;
+  }
+  std::vector<std::exception_ptr> thrown(static_cast<std::size_t>(parts));
+  std::atomic<int> next{0};
+  auto work = [&] {
+    for (int part; (part = next.fetch_add(1)) < parts;) {
+      try {
+        task(part);
+      } catch (...) {
+        thrown[static_cast<std::size_t>(part)] = std::current_exception();
+      }
+    }
+  };
+  std::vector<std::thread> helpers;
+  const int count = std::min(parts, threads());
+  helpers.reserve(static_cast<std::size_t>(count - 1));
+  // Without more threads the caller runs the parts left.
+  try {
+    for (int t = 1; t < count; ++t)
+      helpers.emplace_back(work);
+  } catch (const std::system_error&) {
+  }
+  work();
+  for (std::thread& helper : helpers)
+    helper.join();
+  for (const std::exception_ptr& error : thrown)
+    if (error)
+      std::rethrow_exception(error);
+}
+
+std::size_t Thread_pool::part_start(std::size_t n, int parts, int p)
+{
+  const std::size_t count = static_cast<std::size_t>(parts);
+  const std::size_t part = static_cast<std::size_t>(p);
+  return n / count * part + std::min(part, n % count);
+}
+
+} // namespace quillmoor

@@ -1,0 +1,48 @@
+// The library's parallel steps: a task cut into parts, run on a few std::threads.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+namespace quillmoor
+{
+
+// A step's threads are started by run() and joined before it returns, so no thread outlives
+// a step: a process may fork at any time (the failure tests do) and its child owns no
+// half-held pool. Starting them costs some tens of microseconds, and steps are cut into parts
+// only when they hold enough work to repay that.
+//
+// Results never depend on the thread count: a part writes only what is its own, and faults
+// are recorded by the parts and reported by the caller after run(), the first in input order.
+class Thread_pool
+{
+public:
+  // Threads a step may use: std::thread::hardware_concurrency(), limited by the environment
+  // variable QUILLMOOR_THREADS (a positive integer; 1 keeps every step on the calling thread),
+  // unless set_threads chose a count. Read at every step.
+  static int threads();
+  // Fixes the count (n >= 1), or returns to the environment's (n = 0).
+  static void set_threads(int n);
+
+  // Parts to cut work units into: one per least units of work (least_per_part), at most
+  // threads(), at least 1.
+  static int parts(std::size_t work, std::size_t least_per_part);
+  // Lets every step cut even the smallest input into threads() parts (tests use it so that
+  // the part boundaries fall inside tiny inputs), or stops that (false).
+  static void set_split_small_work(bool split);
+
+  // Runs task(part) for every part in [0, parts) on min(parts, threads()) threads, the caller's
+  // one of them, and returns when every part has ended. A task must not end the process. The
+  // exception of the lowest part that threw one is rethrown here once all have ended.
+  static void run(int parts, const std::function<void(int part)>& task);
+
+  // Start of part p when [0, n) is cut into parts ranges of sizes differing by at most one;
+  // part_start(n, parts, parts) is n.
+  static std::size_t part_start(std::size_t n, int parts, int p);
+};
+
+} // namespace quillmoor
+
+#ifndef QUILLMOOR_NO_GLOBAL_NAMES
+using quillmoor::Thread_pool;
+#endif

@@ -1,0 +1,139 @@
+#include "common/Thread_pool.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+int hardware_threads()
+{
+  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+// Sets QUILLMOOR_THREADS (or unsets it, for nullptr) for the life of the object.
+class Environment_threads
+{
+public:
+  explicit Environment_threads(const char* value)
+  {
+    const char* before = std::getenv("QUILLMOOR_THREADS");
+    had_value = before != nullptr;
+    if (had_value)
+      previous = before;
+    set(value);
+  }
+  ~Environment_threads() { set(had_value ? previous.c_str() : nullptr); }
+
+private:
+  static void set(const char* value)
+  {
+    if (value != nullptr)
+      setenv("QUILLMOOR_THREADS", value, 1);
+    else
+      unsetenv("QUILLMOOR_THREADS");
+  }
+
+  bool had_value = false;
+  std::string previous;
+};
+
+} // namespace
+
+TEST(ThreadPool, CountFollowsTheEnvironmentUpToTheHardware)
+{
+  const int hardware = hardware_threads();
+  const struct {
+    const char* value;
+    int expected;
+  } cases[] = {
+      {nullptr, hardware},
+      {"1", 1},
+      {"2", std::min(2, hardware)},
+      {"0", hardware},
+      {"-3", hardware},
+      {"4x", hardware},
+      {"", hardware},
+      {"100000", hardware},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value != nullptr ? c.value : "unset");
+    Environment_threads environment(c.value);
+    EXPECT_EQ(Thread_pool::threads(), c.expected);
+  }
+}
+
+TEST(ThreadPool, FixedCountOverridesTheEnvironment)
+{
+  Environment_threads environment("1");
+  Thread_pool::set_threads(5);
+  EXPECT_EQ(Thread_pool::threads(), 5);
+  Thread_pool::set_threads(0);
+  EXPECT_EQ(Thread_pool::threads(), 1);
+}
+
+TEST(ThreadPool, PartsFollowTheWork)
+{
+  Thread_pool::set_threads(4);
+  EXPECT_EQ(Thread_pool::parts(0, 100), 1);
+  EXPECT_EQ(Thread_pool::parts(199, 100), 1);
+  EXPECT_EQ(Thread_pool::parts(300, 100), 3);
+  EXPECT_EQ(Thread_pool::parts(100000, 100), 4);
+  Thread_pool::set_split_small_work(true);
+  EXPECT_EQ(Thread_pool::parts(0, 100), 4);
+  Thread_pool::set_split_small_work(false);
+  Thread_pool::set_threads(0);
+}
+
+TEST(ThreadPool, PartStartsCoverTheRangeInOrder)
+{
+  for (std::size_t n : {0, 1, 7, 64, 1001})
+    for (int parts : {1, 2, 3, 8, 15}) {
+      SCOPED_TRACE(::testing::Message() << n << " in " << parts);
+      EXPECT_EQ(Thread_pool::part_start(n, parts, 0), 0u);
+      EXPECT_EQ(Thread_pool::part_start(n, parts, parts), n);
+      for (int p = 0; p < parts; ++p) {
+        const std::size_t size =
+            Thread_pool::part_start(n, parts, p + 1) - Thread_pool::part_start(n, parts, p);
+        EXPECT_LE(size, n / parts + 1);
+        EXPECT_GE(size, n / parts);
+      }
+    }
+}
+
+TEST(ThreadPool, RunsEveryPartOnce)
+{
+  for (int threads : {1, 3, 8}) {
+    SCOPED_TRACE(threads);
+    Thread_pool::set_threads(threads);
+    std::vector<std::atomic<int>> runs(50);
+    Thread_pool::run(50, [&](int part) { ++runs[static_cast<std::size_t>(part)]; });
+    for (const std::atomic<int>& count : runs)
+      EXPECT_EQ(count.load(), 1);
+  }
+  Thread_pool::set_threads(0);
+}
+
+TEST(ThreadPool, RethrowsTheLowestPartsExceptionAfterAllParts)
+{
+  Thread_pool::set_threads(4);
+  std::atomic<int> ended{0};
+  try {
+    Thread_pool::run(20, [&](int part) {
+      ++ended;
+      if (part == 7 || part == 13)
+        throw std::runtime_error("part " + std::to_string(part));
+    });
+    ADD_FAILURE() << "nothing thrown";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "part 7");
+  }
+  EXPECT_EQ(ended.load(), 20);
+  Thread_pool::set_threads(0);
+}
