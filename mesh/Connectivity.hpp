@@ -118,12 +118,13 @@ public:
 
   // Files
   // Readers empty the connectivity, append the file's polygons in file order with add_polygon
-  // and then build all tables; they return 0. A file that cannot be opened or read as the
-  // format prints the reader's line and ends the process (status 255). OFF and G files:
+  // and then build all tables (a file without polygons leaves them empty); they return 0. A
+  // file that cannot be opened or read as the format prints the reader's line and ends the
+  // process (status 255). The rules of each format are those of mesh/io. OFF and G files:
   // vertex indices count from 0, the vertex lines are passed over without being read, anything
   // after a face's last index on its line is ignored, and an index the file's vertex count
-  // does not cover ends the process. OBJ files: vertex numbers count from 1 (stored minus 1);
-  // a face starts at every token beginning with f, also where a first corner is due.
+  // does not cover ends the process. OBJ files: a face is a line whose first token is f;
+  // vertex numbers count from 1 (stored minus 1), negative ones back from the v lines before.
   int load_off_file(const std::string& path);
   int load_off_file(const char* path);
   int load_obj_file(const std::string& path);

@@ -5,6 +5,7 @@
 #include "mesh/io/G_format.hpp"
 #include "mesh/io/Obj_format.hpp"
 #include "mesh/io/Off_format.hpp"
+#include "mesh/io/Polygon_tables.hpp"
 #include "mesh/io/Text_scanner.hpp"
 #include "mesh/io/Text_writer.hpp"
 
@@ -37,13 +38,11 @@ int Connectivity::load_off_file(const std::string& path)
 {
   destroy();
   Rollback_on_failure empty([this] { destroy(); });
-  Text_scanner in("ERROR loading polygons in load_off_file %s in Connectivity\n", path.c_str());
+  Text_scanner in;
   if (!in.open(path))
     quill_fail("ERROR loading %s in load_off_file in Connectivity\n", path.c_str());
   Off_format::read_polygons(in, *this, path);
-  if (in.close_failed())
-    quill_fail("ERROR closing %s in load_off_file in Connectivity\n", path.c_str());
-  build_all_index();
+  Polygon_tables::build_after_reading(*this);
   return 0;
 }
 
@@ -56,13 +55,11 @@ int Connectivity::load_g_file(const std::string& path)
 {
   destroy();
   Rollback_on_failure empty([this] { destroy(); });
-  Text_scanner in("ERROR loading polygons in load_g_file %s in Connectivity\n", path.c_str());
+  Text_scanner in;
   if (!in.open(path))
     quill_fail("ERROR loading %s in load_g_file in Connectivity\n", path.c_str());
   G_format::read_polygons(in, *this, path);
-  if (in.close_failed())
-    quill_fail("ERROR closing %s in load_g_file in Connectivity\n", path.c_str());
-  build_all_index();
+  Polygon_tables::build_after_reading(*this);
   return 0;
 }
 
@@ -85,11 +82,11 @@ int Connectivity::load_obj_file(const std::string& path, int vertex_number)
 {
   destroy();
   Rollback_on_failure empty([this] { destroy(); });
-  Text_scanner in("Error reading connectivity in %s\n", path.c_str());
+  Text_scanner in;
   if (!in.open(path))
     quill_fail("ERROR loading %s in load_obj_file in Connectivity\n", path.c_str());
   Obj_format::read_polygons(in, *this, vertex_number, path);
-  build_all_index();
+  Polygon_tables::build_after_reading(*this);
   return 0;
 }
 

@@ -288,10 +288,11 @@ public:
   Mesh_object& operator+=(const Mesh_object& other);
 
   // Files
-  // Readers: destroy(), then the vertices through Point_set and the polygons through
-  // Connectivity from the same file (whose readers hold the formats and messages); the sum of
-  // the three results, 0. A polygon using a vertex the file does not have ends the process
-  // with a line naming the file, the polygon and the vertex.
+  // Readers: destroy(), then one read of the file, over which the vertices are read as by
+  // Point_set and the polygons as by Connectivity, with their messages; the sum of the three
+  // results, 0. A polygon using a vertex the file does not have ends the process with a line
+  // naming the file, the polygon and the vertex. A file without polygons gives a mesh of 0
+  // polygons with empty tables.
   int load_off_file(const std::string& path);
   int load_off_file(const char* path);
   int load_obj_file(const std::string& path);

@@ -2,20 +2,29 @@
 
 #include "common/Rollback_on_failure.hpp"
 #include "common/fail.hpp"
+#include "mesh/io/G_format.hpp"
 #include "mesh/io/Obj_format.hpp"
 #include "mesh/io/Off_format.hpp"
+#include "mesh/io/Polygon_tables.hpp"
+#include "mesh/io/Text_scanner.hpp"
 #include "mesh/io/Text_writer.hpp"
 
 namespace quillmoor
 {
 
+// Each load reads its file once; the vertex pass and then the polygon pass run over that
+// text, with the messages of Point_set and Connectivity.
+
 int Mesh_object::load_off_file(const std::string& path)
 {
-  // One statement per step: the operands of + may be evaluated in any order.
   int result = destroy();
   Rollback_on_failure empty([this] { destroy(); });
-  result += point_set.load_off_file(path);
-  result += connectivity.load_off_file(path);
+  Text_scanner in;
+  if (!in.open(path))
+    quill_fail("ERROR loading %s in load_off_file in Point_set\n", path.c_str());
+  Off_format::read_vertices(in, point_set, path);
+  Off_format::read_polygons(in, connectivity, path);
+  Polygon_tables::build_after_reading(connectivity);
   return result;
 }
 
@@ -28,8 +37,12 @@ int Mesh_object::load_g_file(const std::string& path)
 {
   int result = destroy();
   Rollback_on_failure empty([this] { destroy(); });
-  result += point_set.load_g_file(path);
-  result += connectivity.load_g_file(path);
+  Text_scanner in;
+  if (!in.open(path))
+    quill_fail("ERROR loading %s in load_g_file in Point_set\n", path.c_str());
+  G_format::read_vertices(in, point_set, path);
+  G_format::read_polygons(in, connectivity, path);
+  Polygon_tables::build_after_reading(connectivity);
   return result;
 }
 
@@ -42,8 +55,12 @@ int Mesh_object::load_obj_file(const std::string& path)
 {
   int result = destroy();
   Rollback_on_failure empty([this] { destroy(); });
-  result += point_set.load_obj_file(path);
-  result += connectivity.load_obj_file(path, point_set.size());
+  Text_scanner in;
+  if (!in.open(path))
+    quill_fail("ERROR loading %s in load_obj_file in Point_set\n", path.c_str());
+  Obj_format::read_vertices(in, point_set, path);
+  Obj_format::read_polygons(in, connectivity, point_set.size(), path);
+  Polygon_tables::build_after_reading(connectivity);
   return result;
 }
 

@@ -16,14 +16,12 @@ Mesh_object_loader::~Mesh_object_loader() = default;
 int Mesh_object_loader::load_obj_texture(const std::string& path, Mesh_object* mesh) const
 {
   Rollback_on_failure empty([mesh] { mesh->destroy(); });
-  Text_scanner in("Error reading texture in load_obj_texture in Mesh_object_loader\n");
+  Text_scanner in;
   // Mesh_object_helper, a class that does not exist, is kept in the text on purpose: callers
   // match this line.
   if (!in.open(path))
     quill_fail("ERROR loading %s in load_obj_texture in Mesh_object_helper\n", path.c_str());
-  Obj_format::read_texture(in, *mesh);
-  if (in.close_failed())
-    quill_fail("ERROR closing %s in load_obj_texture in Mesh_object_loader\n", path.c_str());
+  Obj_format::read_texture(in, *mesh, path);
   return 0;
 }
 
@@ -36,16 +34,12 @@ int Mesh_object_loader::load_color_per_vertex_coff(const std::string& path, Mesh
 {
   Rollback_on_failure empty([mesh] { mesh->destroy(); });
   mesh->set_per_vertex_color();
-  Text_scanner in("ERROR loading %s in Mesh_object_loader in load_color_per_vertex_coff\n",
-                  path.c_str());
+  Text_scanner in;
   if (!in.open(path))
     quill_fail("ERROR loading %s in load_off_file in load_color_per_vertex_coff in "
                "Mesh_object_loader \n",
                path.c_str());
   Off_format::read_colors(in, *mesh, path);
-  if (in.close_failed())
-    quill_fail("ERROR closing %s in load_color_per_vertex_coff in Mesh_object_loader\n",
-               path.c_str());
   return 0;
 }
 

@@ -31,12 +31,10 @@ int Point_set::load_off_file(std::string const& path)
 {
   destroy();
   Rollback_on_failure empty([this] { destroy(); });
-  Text_scanner in("ERROR loading %s in Point_set\n", path.c_str());
+  Text_scanner in;
   if (!in.open(path))
     quill_fail("ERROR loading %s in load_off_file in Point_set\n", path.c_str());
   Off_format::read_vertices(in, *this, path);
-  if (in.close_failed())
-    quill_fail("ERROR closing %s in load_off_file in Point_set\n", path.c_str());
   return 0;
 }
 
@@ -49,12 +47,10 @@ int Point_set::load_g_file(std::string const& path)
 {
   destroy();
   Rollback_on_failure empty([this] { destroy(); });
-  Text_scanner in("ERROR loading %s in Point_set\n", path.c_str());
+  Text_scanner in;
   if (!in.open(path))
     quill_fail("ERROR loading %s in load_g_file in Point_set\n", path.c_str());
   G_format::read_vertices(in, *this, path);
-  if (in.close_failed())
-    quill_fail("ERROR closing %s in load_obj_file in Point_set\n", path.c_str());
   return 0;
 }
 
@@ -67,12 +63,10 @@ int Point_set::load_obj_file(std::string const& path)
 {
   destroy();
   Rollback_on_failure empty([this] { destroy(); });
-  Text_scanner in("Error reading vertices in load_obj_file in Point_set\n");
+  Text_scanner in;
   if (!in.open(path))
     quill_fail("ERROR loading %s in load_obj_file in Point_set\n", path.c_str());
-  Obj_format::read_vertices(in, *this);
-  if (in.close_failed())
-    quill_fail("ERROR closing %s in load_obj_file in Point_set\n", path.c_str());
+  Obj_format::read_vertices(in, *this, path);
   return 0;
 }
 

@@ -11,8 +11,8 @@ class Connectivity;
 class Point_set;
 class Text_scanner;
 
-// Passes as those of Off_format: from the scanner's position, with the messages of the class
-// read for, tables unbuilt.
+// Passes as those of Off_format: over the whole text, with the messages of the class read
+// for, tables unbuilt.
 class G_format
 {
 public:

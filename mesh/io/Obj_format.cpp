@@ -62,106 +62,129 @@ bool first_texture_corner(std::string_view token, int& t)
   return Text_scanner::parse_int(after + 1, end, t) != after + 1;
 }
 
-} // namespace
-
-void Obj_format::read_vertices(Text_scanner& in, Point_set& set)
+// Both face passes see the text as lines: a line whose first token is f is a face, read by
+// read_face from the token after it on (which may stand on a later line when the f line
+// holds nothing else), and each line whose first token is counted is one more record for the
+// relative numbers. A face's corners may run on over line ends; where they end, the next
+// token is taken up as the first of a line only when it is one.
+template <typename Read_face>
+void for_each_face(Text_scanner& in, std::string_view counted, int& records, Read_face read_face)
 {
   std::string_view token;
   while (in.next_token(token)) {
-    if (token != "v") {
-      in.skip_line();
+    const bool first_on_line = in.begins_line(token);
+    if (first_on_line && token == "f") {
+      read_face();
       continue;
     }
-    float x, y, z;
-    if (!(in.read_float(x) && in.read_float(y) && in.read_float(z)))
-      quill_fail("Error reading vertices in load_obj_file in Point_set\n");
-    set.add_vertex(x, y, z);
+    if (first_on_line && token == counted)
+      ++records;
+    in.skip_line();
   }
+}
+
+// A number n of the file counted from 1, or from the end of the records read so far when
+// negative (-1 the last); 0 when it names none of them.
+int absolute_number(int n, int records)
+{
+  if (n >= 0)
+    return n;
+  return n < -records ? 0 : records + n + 1;
+}
+
+} // namespace
+
+void Obj_format::read_vertices(Text_scanner& in, Point_set& set, const std::string& path)
+{
+  in.rewind();
+  in.set_message("Error reading vertices in load_obj_file in Point_set\n");
+  std::string_view token;
+  while (in.next_token(token)) {
+    if (token == "v") {
+      float x, y, z;
+      if (!(in.read_float(x) && in.read_float(y) && in.read_float(z)))
+        in.fail();
+      set.add_vertex(x, y, z);
+    }
+    in.skip_line();
+  }
+  if (in.close_failed())
+    quill_fail("ERROR closing %s in load_obj_file in Point_set\n", path.c_str());
 }
 
 void Obj_format::read_polygons(Text_scanner& in, Connectivity& connectivity, int vertex_number,
                                const std::string& path)
 {
+  in.rewind();
+  in.set_message("Error reading connectivity in %s\n", path.c_str());
   std::vector<int> corners;
   int added = 0;
-  std::string_view first;
-  while (in.next_token_starting_with('f', first)) {
-    // A word beginning with f where the first corner is due starts the face itself (a group
-    // or material name such as "front" at the end of the line before an f line).
-    bool more;
-    while ((more = in.next_token(first)) && first[0] == 'f') {
-    }
-    if (!more)
-      break;
+  int vertices = 0;
+  for_each_face(in, "v", vertices, [&] {
+    std::string_view first;
+    if (!in.peek_token(first))
+      return;
     int v;
-    const char* first_end = first.data() + first.size();
-    const bool has_number = Text_scanner::parse_int(first.data(), first_end, v) != first.data();
-    bool (*read_corner)(Text_scanner&, int&);
-    if (first.find("//") != std::string_view::npos) {
-      if (!has_number)
-        quill_fail("Error reading connectivity in %s\n", path.c_str());
-      read_corner = read_double_slash_corner;
-    } else if (has_number) {
-      read_corner = read_slash_corner;
-    } else {
-      in.skip_line();
-      continue;
-    }
+    const bool has_number =
+        Text_scanner::parse_int(first.data(), first.data() + first.size(), v) != first.data();
+    const bool double_slash = first.find("//") != std::string_view::npos;
+    if (double_slash && !has_number)
+      in.fail();
+    if (!has_number)
+      return;
+    bool (*read_corner)(Text_scanner&, int&) =
+        double_slash ? read_double_slash_corner : read_slash_corner;
     corners.clear();
-    do {
-      if (v < 1)
-        quill_fail("Error reading connectivity in %s\n", path.c_str());
-      if (v > vertex_number)
+    while (read_corner(in, v)) {
+      const int number = absolute_number(v, vertices);
+      if (number < 1)
+        in.fail();
+      if (number > vertex_number)
         quill_fail("ERROR in load_obj_file %s in Connectivity, polygon %d uses vertex %d but the "
                    "file has %d vertices\n",
-                   path.c_str(), added, v, vertex_number);
-      corners.push_back(v - 1);
-    } while (read_corner(in, v));
+                   path.c_str(), added, number, vertex_number);
+      corners.push_back(number - 1);
+    }
     connectivity.add_polygon(corners);
     ++added;
-  }
+  });
 }
 
-void Obj_format::read_texture(Text_scanner& in, Mesh_object& mesh)
+void Obj_format::read_texture(Text_scanner& in, Mesh_object& mesh, const std::string& path)
 {
-  const char* format_error = "Error reading texture in load_obj_texture in Mesh_object_loader\n";
+  in.rewind();
+  in.set_message("Error reading texture in load_obj_texture in Mesh_object_loader\n");
   std::string_view token;
   while (in.next_token(token)) {
-    if (token != "vt") {
-      in.skip_line();
-      continue;
+    if (token == "vt") {
+      float u, v;
+      if (!(in.read_float(u) && in.read_float(v)))
+        in.fail();
+      mesh.add_intermediate_texture(u, v);
     }
-    float u, v;
-    if (!(in.read_float(u) && in.read_float(v)))
-      quill_fail("%s", format_error);
-    mesh.add_intermediate_texture(u, v);
+    in.skip_line();
   }
 
   in.rewind();
   std::vector<int> pairs;
-  while (in.next_token_starting_with('f', token)) {
-    // As in the face reader, a word beginning with f where the first corner is due starts the
-    // face itself.
+  int pairs_read = 0;
+  for_each_face(in, "vt", pairs_read, [&] {
     std::string_view first;
-    bool more;
-    while ((more = in.next_token(first)) && first[0] == 'f') {
-    }
-    if (!more)
-      break;
     int t;
-    if (!first_texture_corner(first, t)) {
-      in.skip_line();
-      continue;
-    }
+    if (!in.peek_token(first) || !first_texture_corner(first, t))
+      return;
     pairs.clear();
-    do {
+    while (read_texture_corner(in, t)) {
       // Pair numbers count from 1; a 0 would store the list terminator -1.
-      if (t < 1)
-        quill_fail("%s", format_error);
-      pairs.push_back(t - 1);
-    } while (read_texture_corner(in, t));
+      const int number = absolute_number(t, pairs_read);
+      if (number < 1)
+        in.fail();
+      pairs.push_back(number - 1);
+    }
     mesh.add_polygon_texture(pairs);
-  }
+  });
+  if (in.close_failed())
+    quill_fail("ERROR closing %s in load_obj_texture in Mesh_object_loader\n", path.c_str());
 }
 
 void Obj_format::write_polygon_lines(Text_writer& out, const Connectivity& connectivity)

@@ -14,21 +14,24 @@ class Point_set;
 class Text_scanner;
 class Text_writer;
 
-// Passes as those of Off_format: from the scanner's position, with the messages of the class
-// read for, tables unbuilt. Vertex and pair numbers count from 1 in the file and from 0 in
-// the mesh.
+// Passes as those of Off_format: over the whole text, with the messages of the class read for,
+// tables unbuilt. A # starts a comment that runs to its line end. Vertex and pair numbers
+// count from 1 in the file and from 0 in the mesh; a negative number counts back from the v
+// (vt) lines before it, -1 the last. Every pass takes a line's first token for the kind of its
+// record (v, vt, f), so that all of them count the same records.
 class Obj_format
 {
 public:
-  // Point_set::load_obj_file: the v lines' vertices, appended.
-  static void read_vertices(Text_scanner& in, Point_set& set);
+  // Point_set::load_obj_file: the v lines' vertices (x y z, the rest of the line dropped),
+  // appended.
+  static void read_vertices(Text_scanner& in, Point_set& set, const std::string& path);
   // Connectivity::load_obj_file: the faces, appended with add_polygon; a vertex number above
   // vertex_number ends the process with a line naming the file, the polygon and the number.
   static void read_polygons(Text_scanner& in, Connectivity& connectivity, int vertex_number,
                             const std::string& path);
   // Mesh_object_loader::load_obj_texture: the vt pairs into the mesh's pool, then the pair
-  // numbers of each face with v/t or v/t/n corners. Both passes start at the scanner's start.
-  static void read_texture(Text_scanner& in, Mesh_object& mesh);
+  // numbers of each face with v/t or v/t/n corners.
+  static void read_texture(Text_scanner& in, Mesh_object& mesh, const std::string& path);
 
   // One line per polygon: "f ", then each vertex index plus 1 followed by a blank.
   static void write_polygon_lines(Text_writer& out, const Connectivity& connectivity);

@@ -27,6 +27,18 @@ size_t coordinates_to_reserve(int count, size_t remaining)
   return 3 * std::min({static_cast<size_t>(count), remaining / 6 + 1, most});
 }
 
+// The count line as every pass reads it, so that all of them find the vertex records at the
+// same place: V is the leading integer of the first token that is no comment (0 at least), F
+// the next integer (on a later line when the count line holds only V; 0 when there is none),
+// and the rest of the line of the last number read is passed over.
+void read_counts(Text_scanner& in, int& vertices, int& faces)
+{
+  vertices = std::max(0, in.read_count());
+  if (!in.read_int(faces))
+    faces = 0;
+  in.skip_line();
+}
+
 bool is_coff_keyword(std::string_view token)
 {
   return token == "COFF";
@@ -36,39 +48,29 @@ bool is_coff_keyword(std::string_view token)
 
 void Off_format::read_vertices(Text_scanner& in, Point_set& set, const std::string& path)
 {
+  in.rewind();
+  in.set_message("ERROR loading %s in Point_set\n", path.c_str());
   std::string_view keyword;
   if (!in.find_keyword(Text_scanner::is_off_keyword, keyword))
     quill_fail("ERROR file %s is not off file (in Point_set)\n", path.c_str());
-  const bool six_columns = keyword == "NOFF" || keyword == "COFF";
-  read_vertex_block(in, set, six_columns, "ERROR loading %s in Point_set\n", path);
+  read_vertex_block(in, set, keyword == "NOFF" || keyword == "COFF");
+  if (in.close_failed())
+    quill_fail("ERROR closing %s in load_off_file in Point_set\n", path.c_str());
 }
 
-// Each vertex is read as "%f %f %f". A comment token between them discards its line; any
-// other text, or the end of the file, fails with format_error. With six_columns the line
-// holds three more numbers (a normal or a colour), read past and dropped with the rest of
-// the line.
-void Off_format::read_vertex_block(Text_scanner& in, Point_set& set, bool six_columns,
-                                   const char* format_error, const std::string& path)
+// Each vertex is a data line of at least three numbers (six with six_columns): the first
+// three are the vertex, the others are dropped with the rest of the line.
+void Off_format::read_vertex_block(Text_scanner& in, Point_set& set, bool six_columns)
 {
-  const int count = std::max(0, in.read_count());
-  in.skip_line();
+  int count, faces;
+  read_counts(in, count, faces);
   set.vertex.reserve(coordinates_to_reserve(count, in.remaining()));
-  for (int stored = 0; stored < count;) {
-    float x, y, z;
-    if (in.read_float(x) && in.read_float(y) && in.read_float(z)) {
-      set.add_vertex(x, y, z);
-      ++stored;
-      if (six_columns) {
-        float dropped;
-        for (int k = 0; k < 3 && in.read_float(dropped); ++k) {
-        }
-        in.skip_line();
-      }
-      continue;
-    }
-    std::string_view token;
-    if (!in.next_token(token) || !Text_scanner::is_comment(token))
-      quill_fail(format_error, path.c_str());
+  const int needed = six_columns ? 6 : 3;
+  for (int stored = 0; stored < count; ++stored) {
+    float xyz[6];
+    if (!in.next_data_line() || in.read_floats_on_line(xyz, needed) < needed)
+      in.fail();
+    set.add_vertex(xyz[0], xyz[1], xyz[2]);
     in.skip_line();
   }
 }
@@ -76,26 +78,25 @@ void Off_format::read_vertex_block(Text_scanner& in, Point_set& set, bool six_co
 void Off_format::read_polygons(Text_scanner& in, Connectivity& connectivity,
                                const std::string& path)
 {
+  in.rewind();
+  in.set_message("ERROR loading polygons in load_off_file %s in Connectivity\n", path.c_str());
   std::string_view keyword;
   if (!in.find_keyword(Text_scanner::is_off_keyword, keyword))
     quill_fail("ERROR file %s is not off file (in Connectivity)\n", path.c_str());
-  read_face_block(in, connectivity, "ERROR loading polygons in load_off_file %s in Connectivity\n",
-                  "load_off_file", path);
+  read_face_block(in, connectivity, "load_off_file", path);
+  if (in.close_failed())
+    quill_fail("ERROR closing %s in load_off_file in Connectivity\n", path.c_str());
 }
 
-// The V vertex lines are passed over by counting lines that hold data. A face line is
-// m i1 ... im with all m indices on it, each in 0 .. V-1; the rest of the line is ignored.
-void Off_format::read_face_block(Text_scanner& in, Connectivity& connectivity,
-                                 const char* format_error, const char* reader,
+// The V vertex records are passed over as whole data lines. A face is m i1 ... im with all m
+// indices on the line of m, each in 0 .. V-1; the rest of the line is ignored.
+void Off_format::read_face_block(Text_scanner& in, Connectivity& connectivity, const char* reader,
                                  const std::string& path)
 {
-  const int vertices = std::max(0, in.read_count());
-  int faces = 0;
-  if (!in.read_int(faces))
-    faces = 0;
-  in.skip_line();
+  int vertices, faces;
+  read_counts(in, vertices, faces);
   if (!in.skip_data_lines(vertices))
-    quill_fail(format_error, path.c_str());
+    in.fail();
   // Room for the faces as triangles, no more than the rest of the text can hold (every entry
   // of the index takes at least two characters) and no more than 16 Mi entries up front.
   constexpr size_t most = size_t(1) << 24;
@@ -110,7 +111,7 @@ void Off_format::read_face_block(Text_scanner& in, Connectivity& connectivity,
       for (int j = 0; j < m; ++j) {
         int v;
         if (!in.read_int_on_line(v))
-          quill_fail(format_error, path.c_str());
+          in.fail();
         if (v < 0 || v >= vertices)
           quill_fail("ERROR in %s %s in Connectivity, polygon %d uses vertex %d but the file has "
                      "%d vertices\n",
@@ -124,36 +125,34 @@ void Off_format::read_face_block(Text_scanner& in, Connectivity& connectivity,
     }
     std::string_view token;
     if (!in.next_token(token) || !Text_scanner::is_comment(token))
-      quill_fail(format_error, path.c_str());
+      in.fail();
     in.skip_line();
   }
 }
 
-// Each colour line is read as a line: x y z r g b, then alpha (1 when absent); anything after
+// Each colour line is a data line: x y z r g b, then alpha (1 when absent); anything after
 // the seventh number is ignored.
 void Off_format::read_colors(Text_scanner& in, Mesh_object& mesh, const std::string& path)
 {
-  const char* format_error =
-      "ERROR loading %s in Mesh_object_loader in load_color_per_vertex_coff\n";
+  in.rewind();
+  in.set_message("ERROR loading %s in Mesh_object_loader in load_color_per_vertex_coff\n",
+                 path.c_str());
   std::string_view token;
   if (!in.find_keyword(is_coff_keyword, token))
     quill_fail("ERROR file %s is not coff file (in Mesh_object_loader)\n", path.c_str());
-  const int count = std::max(0, in.read_count());
-  in.skip_line();
-  for (int i = 0; i < count;) {
-    in.skip_space();
+  int count, faces;
+  read_counts(in, count, faces);
+  for (int i = 0; i < count; ++i) {
     float values[7];
-    const int numbers = in.read_floats_on_line(values, 7);
-    if (numbers == 0 && in.next_token(token) && Text_scanner::is_comment(token)) {
-      in.skip_line();
-      continue;
-    }
+    const int numbers = in.next_data_line() ? in.read_floats_on_line(values, 7) : 0;
     if (numbers < 6)
-      quill_fail(format_error, path.c_str());
+      in.fail();
     mesh.set_per_vertex_color(i, values[3], values[4], values[5], numbers == 7 ? values[6] : 1.0);
-    ++i;
     in.skip_line();
   }
+  if (in.close_failed())
+    quill_fail("ERROR closing %s in load_color_per_vertex_coff in Mesh_object_loader\n",
+               path.c_str());
 }
 
 void Off_format::write_vertex_lines(Text_writer& out, const Point_set& set, std::string_view prefix)

@@ -15,9 +15,11 @@ class Point_set;
 class Text_scanner;
 class Text_writer;
 
-// The passes read from the scanner's position on, report a bad file with the messages of the
-// class they read for (Point_set, Connectivity, Mesh_object_loader) and the path, and leave
-// the derived tables of what they fill unbuilt. The writers add text to an open writer.
+// A reading pass scans the whole text of an opened scanner (several passes may share one
+// read), reports a bad file, and a failed close of the file read, with the messages of the
+// class it reads for (Point_set, Connectivity, Mesh_object_loader) naming the path, and leaves
+// the derived tables of what it fills unbuilt. Vertex records are data lines (Text_scanner):
+// every pass finds them at the same places. The writers add text to an open writer.
 class Off_format
 {
 public:
@@ -31,16 +33,13 @@ public:
   // must be set up).
   static void read_colors(Text_scanner& in, Mesh_object& mesh, const std::string& path);
 
-  // From the vertex count on, shared with G files. The count vertices, each x y z (six
-  // numbers of which the first three are kept with six_columns); format_error (with the path)
-  // reports a bad or missing vertex.
-  static void read_vertex_block(Text_scanner& in, Point_set& set, bool six_columns,
-                                const char* format_error, const std::string& path);
-  // The counts V F, the V vertex lines passed over and the F faces; format_error (with the
-  // path) reports a bad or missing face, and reader names the loader in the message for a
-  // vertex index the file does not have.
-  static void read_face_block(Text_scanner& in, Connectivity& connectivity,
-                              const char* format_error, const char* reader,
+  // From the vertex count on, shared with G files, the scanner's message reporting a bad or
+  // missing record. The vertex count and the vertices (x y z, then three more numbers with
+  // six_columns).
+  static void read_vertex_block(Text_scanner& in, Point_set& set, bool six_columns);
+  // The counts V F, the V vertex lines passed over and the F faces; reader names the loader
+  // in the message for a vertex index the file does not have.
+  static void read_face_block(Text_scanner& in, Connectivity& connectivity, const char* reader,
                               const std::string& path);
 
   // One line per vertex: prefix, then x y z in "%9.9f %9.9f %9.9f\n".

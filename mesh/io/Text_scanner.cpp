@@ -21,14 +21,28 @@ Text_scanner::Text_scanner(const char* format, ...)
 {
   va_list args;
   va_start(args, format);
+  set_message_from(format, args);
+  va_end(args);
+}
+
+void Text_scanner::set_message(const char* format, ...)
+{
+  va_list args;
+  va_start(args, format);
+  set_message_from(format, args);
+  va_end(args);
+}
+
+void Text_scanner::set_message_from(const char* format, va_list args)
+{
   va_list again;
   va_copy(again, args);
-  int length = vsnprintf(nullptr, 0, format, args);
-  va_end(args);
-  if (length > 0) {
-    format_message.resize(static_cast<size_t>(length) + 1);
+  const int size = vsnprintf(nullptr, 0, format, args);
+  format_message.clear();
+  if (size > 0) {
+    format_message.resize(static_cast<size_t>(size) + 1);
     vsnprintf(&format_message[0], format_message.size(), format, again);
-    format_message.resize(static_cast<size_t>(length));
+    format_message.resize(static_cast<size_t>(size));
   }
   va_end(again);
 }
@@ -104,10 +118,9 @@ void Text_scanner::rewind()
 {
   cursor = data;
   end = data + length;
-  line_start = cursor;
 }
 
-void Text_scanner::fail_format() const
+void Text_scanner::fail() const
 {
   quill_fail("%s", format_message.c_str());
 }
@@ -128,57 +141,31 @@ bool Text_scanner::next_token(std::string_view& token)
   const char* start = cursor;
   while (cursor < end && !is_space(*cursor))
     ++cursor;
-  if (static_cast<std::size_t>(cursor - start) > max_length)
-    fail_format();
-  if (cursor == end)
-    check_line(end);
   token = std::string_view(start, static_cast<std::size_t>(cursor - start));
   return true;
 }
 
-bool Text_scanner::next_token_starting_with(char first, std::string_view& token)
+bool Text_scanner::peek_token(std::string_view& token)
 {
   skip_space();
-  for (;;) {
-    if (cursor == end)
-      return false;
-    if (*cursor == first)
-      return next_token(token);
-    // A token begins after white space; lines without one beginning with first are passed
-    // whole.
-    const void* found = memchr(cursor, '\n', static_cast<std::size_t>(end - cursor));
-    const char* line_end = found != nullptr ? static_cast<const char*>(found) : end;
-    for (const char* p = cursor + 1; p < line_end; ++p) {
-      p = static_cast<const char*>(memchr(p, first, static_cast<std::size_t>(line_end - p)));
-      if (p == nullptr)
-        break;
-      if (is_space(p[-1])) {
-        cursor = p;
-        return next_token(token);
-      }
-    }
-    if (found == nullptr) {
-      check_line(end);
-      cursor = end;
-      return false;
-    }
-    line_end_at(line_end);
-    cursor = line_end + 1;
-    skip_space();
-  }
+  const char* start = cursor;
+  const bool found = next_token(token);
+  cursor = start;
+  return found;
+}
+
+bool Text_scanner::begins_line(std::string_view token) const
+{
+  const char* p = token.data();
+  while (p > data && is_blank(p[-1]))
+    --p;
+  return p == data || p[-1] == '\n';
 }
 
 void Text_scanner::skip_long_line()
 {
   const void* found = memchr(cursor, '\n', static_cast<std::size_t>(end - cursor));
-  if (found == nullptr) {
-    check_line(end);
-    cursor = end;
-    return;
-  }
-  const char* line_end = static_cast<const char*>(found);
-  line_end_at(line_end);
-  cursor = line_end + 1;
+  cursor = found == nullptr ? end : static_cast<const char*>(found) + 1;
 }
 
 bool Text_scanner::convert_float_exactly(float& value)
@@ -194,22 +181,25 @@ bool Text_scanner::convert_float_exactly(float& value)
   if (!use_strtof) {
     std::from_chars_result result = std::from_chars(start, end, value);
     if (result.ec == std::errc()) {
+      if (result.ptr - start > static_cast<std::ptrdiff_t>(max_length))
+        fail();
       cursor = result.ptr;
       return true;
     }
     if (result.ec == std::errc::invalid_argument)
       return false;
   }
-  std::size_t length = run_length(start);
-  if (length > max_length)
-    fail_format();
-  char copy[max_length + 1];
+  // A number that fills the copy is longer than max_length.
+  const std::size_t length = std::min(run_length(start), max_length + 1);
+  char copy[max_length + 2];
   memcpy(copy, start, length);
   copy[length] = '\0';
   char* stop = nullptr;
   value = strtof(copy, &stop);
   if (stop == copy)
     return false;
+  if (static_cast<std::size_t>(stop - copy) > max_length)
+    fail();
   cursor = start + (stop - copy);
   return true;
 }
@@ -238,15 +228,21 @@ bool Text_scanner::skip_data_lines(long long count)
       ++p;
     if (p < line_end && *p != '#')
       ++seen;
-    if (found == nullptr) {
-      check_line(end);
-      cursor = end;
-    } else {
-      line_end_at(line_end);
-      cursor = line_end + 1;
-    }
+    cursor = found != nullptr ? line_end + 1 : end;
   }
   return true;
+}
+
+bool Text_scanner::next_data_line()
+{
+  for (;;) {
+    skip_space();
+    if (cursor == end)
+      return false;
+    if (*cursor != '#')
+      return true;
+    skip_line();
+  }
 }
 
 bool Text_scanner::find_keyword(bool (*is_keyword)(std::string_view), std::string_view& keyword)
@@ -264,8 +260,13 @@ int Text_scanner::read_count()
 {
   std::string_view token;
   while (next_token(token)) {
-    if (!is_comment(token))
-      return leading_int(token);
+    if (!is_comment(token)) {
+      int value = 0;
+      const char* stop = parse_int(token.data(), token.data() + token.size(), value);
+      if (stop - token.data() > static_cast<std::ptrdiff_t>(max_length))
+        fail();
+      return value;
+    }
     skip_line();
   }
   return 0;

@@ -1,7 +1,8 @@
 // A text file read whole into memory and scanned with the token, number and line rules of
-// C stdio ("%s", "%f", "%d", fgets), for the mesh file readers.
+// C stdio ("%s", "%f", "%d"), for the mesh file readers.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -14,18 +15,19 @@ namespace quillmoor
 // White space is that of isspace in the C locale. Numbers are converted exactly as strtof and
 // strtol (base 10) convert them; integers beyond the int range are saturated to it.
 //
-// Tokens and lines hold at most max_length characters (a line's end not counted): meeting a
-// longer one prints the format message given to the constructor and ends the process with
-// status 255. Lines are measured whenever the scan passes their end, tokens and numbers when
-// they are read.
+// Lines and tokens may be of any length. A number is bounded: one of more than max_length
+// characters (a vertex count, a coordinate, an index) prints the reader's message, the format
+// given to the constructor or to set_message, and ends the process with status 255.
 class Text_scanner
 {
 public:
   static constexpr std::size_t max_length = 2047;
 
   // The printf-style format and its arguments make the one line printed for an overlong
-  // token or line (the reader's own format message).
+  // number (the reader's own format message); several passes over one text each set theirs.
+  Text_scanner() = default;
   explicit Text_scanner(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void set_message(const char* format, ...) __attribute__((format(printf, 2, 3)));
   Text_scanner(const Text_scanner&) = delete;
   Text_scanner& operator=(const Text_scanner&) = delete;
   ~Text_scanner();
@@ -35,8 +37,13 @@ public:
   bool open(const std::string& path);
   bool close_failed() const { return close_error; }
 
+  // Prints the reader's message and ends the process: for a bad file, as for a long number.
+  [[noreturn]] void fail() const;
+
   // Back to the start of the text.
   void rewind();
+  // The whole text.
+  std::string_view text() const { return std::string_view(data, length); }
   // Characters from the scan position to the end of the text.
   std::size_t remaining() const { return static_cast<std::size_t>(end - cursor); }
   // The whole file as read, for readers of binary formats.
@@ -44,9 +51,10 @@ public:
 
   // "%s": skips white space and returns the next run of other characters; false at the end.
   bool next_token(std::string_view& token);
-  // The next token that begins with first, the tokens before it passed over unread; false
-  // at the end.
-  bool next_token_starting_with(char first, std::string_view& token);
+  // The token next_token would give, left unread.
+  bool peek_token(std::string_view& token);
+  // Whether only blanks stand before the token (one this scanner gave) on its line.
+  bool begins_line(std::string_view token) const;
   // Discards the rest of the current line with its line end.
   void skip_line();
   // Skips white space, line ends included (a blank in a scanf format).
@@ -65,15 +73,19 @@ public:
   // at the line end or at the first text that is not a number. Returns how many were read.
   int read_floats_on_line(float* values, int count);
 
-  // Passes whole lines until count of them held something other than blanks and did not
-  // begin (after blanks) with #; false when the text ends first.
+  // A data line holds something other than blanks and does not begin (after blanks) with #.
+  // Passes whole lines until count data lines are passed; false when the text ends first.
   bool skip_data_lines(long long count);
+  // Passes the lines up to the next data line and the blanks that open it; false at the end of
+  // the text.
+  bool next_data_line();
 
   // Reads tokens until one is accepted by is_keyword; a comment token (checked first) also
   // discards the rest of its line. False at the end of the text.
   bool find_keyword(bool (*is_keyword)(std::string_view), std::string_view& keyword);
   // Reads tokens, each comment token with the rest of its line, up to the first other token
-  // and returns its leading integer; 0 at the end of the text.
+  // and returns its leading integer; 0 at the end of the text. An integer longer than
+  // max_length fails.
   int read_count();
 
   // OFF, or OFF after exactly one character (NOFF, COFF, 4OFF, ...).
@@ -95,16 +107,12 @@ private:
   static bool is_blank(char c) { return is_space(c) && c != '\n'; }
   static bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-  [[noreturn]] void fail_format() const;
+  void set_message_from(const char* format, va_list args);
   // skip_line past its first few characters.
   void skip_long_line();
   // Gives the text room for at least at_least bytes; false when no memory can be had.
   bool grow(std::size_t at_least);
   void release();
-  // Fails when the current line, ending at line_end, is too long.
-  void check_line(const char* line_end) const;
-  // Checks the line that the line end at p closes, and starts the next one after it.
-  void line_end_at(const char* p);
   void skip_blanks();
   // Converts the number at cursor (no white space skipped); false when none starts there.
   // The plain decimal forms are converted here; the rest goes to convert_float_exactly.
@@ -121,33 +129,15 @@ private:
   std::size_t capacity = 0;
   const char* cursor = nullptr;
   const char* end = nullptr;
-  const char* line_start = nullptr;
   bool close_error = false;
 };
 
 // The scanning steps every reader repeats for each number are defined here, to be inlined.
 
-inline void Text_scanner::check_line(const char* line_end) const
-{
-  if (line_end - line_start > static_cast<std::ptrdiff_t>(max_length))
-    fail_format();
-}
-
-inline void Text_scanner::line_end_at(const char* p)
-{
-  check_line(p);
-  line_start = p + 1;
-}
-
 inline void Text_scanner::skip_space()
 {
-  while (cursor < end && is_space(*cursor)) {
-    if (*cursor == '\n')
-      line_end_at(cursor);
+  while (cursor < end && is_space(*cursor))
     ++cursor;
-  }
-  if (cursor == end)
-    check_line(end);
 }
 
 inline void Text_scanner::skip_blanks()
@@ -162,7 +152,6 @@ inline void Text_scanner::skip_line()
   const char* near = end - cursor > 16 ? cursor + 16 : end;
   for (const char* p = cursor; p < near; ++p)
     if (*p == '\n') {
-      line_end_at(p);
       cursor = p + 1;
       return;
     }
@@ -210,6 +199,8 @@ inline bool Text_scanner::convert_int(int& value)
   const char* stop = parse_int(cursor, end, value);
   if (stop == cursor)
     return false;
+  if (stop - cursor > static_cast<std::ptrdiff_t>(max_length))
+    fail();
   cursor = stop;
   return true;
 }

@@ -209,14 +209,15 @@ int fuzz_ppm(const std::string& file)
   return 0;
 }
 
-// What every mesh a reader accepts must satisfy: at least one polygon, every polygon of three
-// corners or more, every corner a vertex of the mesh, and the fan triangulation sized to match.
+// What every mesh a reader accepts must satisfy: every polygon of three corners or more, every
+// corner a vertex of the mesh, and the fan triangulation sized to match (a file without
+// polygons gives none, and no triangles).
 void check_loaded_mesh(const Mesh_object& mesh)
 {
   const int vertices = mesh.get_vertex_number();
   const int polygons = mesh.polygon_number();
-  if (polygons <= 0)
-    check_failed("a loaded mesh has no polygon");
+  if (polygons < 0)
+    check_failed("a loaded mesh has a negative polygon count");
   long triangles = 0;
   for (int k = 0; k < polygons; ++k) {
     std::vector<int> corners = mesh.get_index_of_polygon(k);
@@ -318,8 +319,9 @@ int fuzz_coff(const std::string& file)
 
 // An OFF mesh through the processing chain: normals per vertex and per corner (each of which
 // may end the process on a mesh they do not apply to, with the library's message), each
-// flattened for drawing; then triangulation, a save and a reload that must give the same mesh.
-// Each stage works on its own copy of the loaded mesh, as its child process does.
+// flattened for drawing; then triangulation (of a mesh with polygons), a save and a reload
+// that must give the same mesh. Each stage works on its own copy of the loaded mesh, as its
+// child process does.
 int fuzz_mesh(const std::string& file)
 {
   Mesh_object loaded_mesh;
@@ -345,7 +347,8 @@ int fuzz_mesh(const std::string& file)
   run_stage(
       [&] {
         Mesh_object mesh = loaded_mesh;
-        mesh.triangulate();
+        if (mesh.polygon_number() > 0)
+          mesh.triangulate();
         check_loaded_mesh(mesh);
         for (int k = 0; k < mesh.polygon_number(); ++k)
           if (mesh.polygon_size(k) != 3)

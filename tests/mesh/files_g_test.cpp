@@ -11,12 +11,15 @@ TEST_F(G_test, SquareVariants)
 {
   const struct {
     const char* name;
-    const char* text;
+    std::string text;
   } cases[] = {
       {"comment line and count line", "# a square\n4 1\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n4 0 1 2 3\n"},
       {"values after the indices", "4 1 9\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n4 0 1 2 3 0.5 0.5 0.5\n"},
       {"blank and comment lines in the vertex block",
        "# a\n# b\n4 1\n\n0 0 0\n  \n1 0 0\n# c\n1 1 0\n\n0 1 0\n\n# d\n4 0 1 2 3\n"},
+      {"numbers after a vertex", "4 1\n0 0 0 7\n1 0 0 7 7\n1 1 0\n0 1 0 0.5\n4 0 1 2 3\n"},
+      {"line of 3000 characters",
+       std::string(2999, ' ') + "#\n4 1\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n4 0 1 2 3\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -26,6 +29,26 @@ TEST_F(G_test, SquareVariants)
               (std::vector<double>{0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}));
     EXPECT_EQ(polygons_of(mesh.connectivity), (Polygons{{0, 1, 2, 3}}));
     EXPECT_EQ(mesh.get_triangle_number(), 2);
+  }
+}
+
+TEST_F(G_test, FilesWithoutFacesArePointClouds)
+{
+  const struct {
+    const char* name;
+    const char* text;
+    std::vector<double> coordinates;
+  } cases[] = {
+      {"an empty file", "", {}},
+      {"no faces", "# points\n2 0\n0 0 0\n1 2 3\n", {0, 0, 0, 1, 2, 3}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Mesh_object mesh;
+    EXPECT_EQ(mesh.load_g_file(write("points.g", c.text)), 0);
+    EXPECT_EQ(coordinates_of(mesh.point_set), c.coordinates);
+    EXPECT_EQ(mesh.polygon_number(), 0);
+    EXPECT_EQ(mesh.get_triangle_number(), 0);
   }
 }
 
@@ -53,11 +76,12 @@ TEST_F(G_test, Failures)
        "vertices\n"},
       {"huge face count", true, "4 99999999999\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n4 0 1 2 3\n", mesh,
        "ERROR loading polygons in load_g_file %s in Connectivity\n"},
-      {"line of 2048 characters", true, std::string(2047, ' ') + "#\n" + square, mesh,
+      {"vertex line of two numbers", true, "4 1\n0 0 0\n1 0\n1 1 0\n0 1 0\n4 0 1 2 3\n", points,
+       "ERROR loading %s in Point_set\n"},
+      {"coordinate of 2048 characters", true, "1 1\n0 0 " + std::string(2048, '1') + "\n", points,
        "ERROR loading %s in Point_set\n"},
       {"an OFF file", true, "# cube\nOFF\n8 6 12\n0 0 0\n1 0 0\n4 0 1 2 3\n", mesh,
        "Error polygon size [0] in add_polygon<3\n"},
-      {"an empty file", true, "", mesh, "Error in build_one_ring, max_index=0\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -9,27 +9,40 @@
 
 using Obj_test = Files_test;
 
-TEST_F(Obj_test, FacesStartAtEveryWordBeginningWithF)
+TEST_F(Obj_test, FacesStartAtAnFBeginningALine)
 {
+  const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
   const struct {
     const char* name;
-    const char* text;
+    std::string text;
     Polygons polygons;
   } cases[] = {
       {"v/t/n corners", "f 1/2/3 4/5/6 7/8/9\n", {{0, 3, 6}}},
       {"v/t corners", "f 1/1 2/2 3/3 4/4\n", {{0, 1, 2, 3}}},
       {"v//n corners", "f 1//1 2//2 3//3\n", {{0, 1, 2}}},
       {"corners run on over a line end", "f 1 2 3\n4\nf 5 6 7\n", {{0, 1, 2, 3}, {4, 5, 6}}},
-      {"a comment word beginning with f", "# face 1 2 3\n", {{0, 1, 2}}},
-      {"a word beginning with f, then no corner", "# from here\nf 1 2 3\n", {{0, 1, 2}}},
+      {"comments", "# face 1 2 3\n# f 1 2 4\n  #f 1 2 4\nf 1 2 3 # f 4 5 6\n", {{0, 1, 2}}},
+      {"words beginning with f", "front 1 2 3\nfo 1 2 3\ng f 1 2 3\nf 2 3 4\n", {{1, 2, 3}}},
       {"f without a corner discards the next line's rest", "f\nx 1 2\nf 3 2 1\n", {{2, 1, 0}}},
+      {"f without a corner before a face", "f\nf 3 2 1\n", {{2, 1, 0}}},
       {"other lines",
        "vn 0 0 1\nvt 0 0\ng group\nusemtl m\no thing\ns 1\nf 1/1/1 2/2/1 3/3/1\n",
        {{0, 1, 2}}},
-      {"several faces on one line", "f 1 2 3 f 3 4 1\r\n", {{0, 1, 2}, {2, 3, 0}}},
-      {"names beginning with f end the lines before faces",
+      {"an f after a face's corners on its line",
+       "f 1 2 3 f 3 4 1\r\nf 3 4 1\n",
+       {{0, 1, 2}, {2, 3, 0}}},
+      {"names beginning with f",
        "g front\nusemtl fabric\nf 1 2 3\no floor\nf 2/2 4/1 3/3\nusemtl flat\nf 1//1 3//1 4//1\n",
        {{0, 1, 2}, {1, 3, 2}, {0, 2, 3}}},
+      {"relative vertex numbers",
+       triangle + "f -3 -2 -1\nv 1 1 0\nf -1 -2/-1 -3/-2/-1\n",
+       {{0, 1, 2}, {3, 2, 1}}},
+      {"relative v//n corners", triangle + "vn 0 0 1\nf -1//-1 -2//-1 -3//1\n", {{2, 1, 0}}},
+      {"v lines after the faces count for later faces only",
+       triangle + "f -1 1 2\nv 2 2 0\nv 3 3 0\nf -1 -2 -5\n",
+       {{2, 0, 1}, {4, 3, 0}}},
+      {"no faces", triangle + "l 1 2\np 3\n", {}},
+      {"nothing", "", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -48,6 +61,16 @@ TEST_F(Obj_test, VerticesComeFromVLinesOnly)
   set.add_vertex(5, 5, 5);
   EXPECT_EQ(set.load_obj_file(file.c_str()), 0);
   EXPECT_EQ(coordinates_of(set), (std::vector<double>{1, 2, 3, -1.5, 0.1f, 100, 7, 8, 9}));
+
+  // Lines of any length; a file of vertices alone is a point cloud.
+  Mesh_object mesh;
+  EXPECT_EQ(mesh.load_obj_file(write("long.obj", "# " + std::string(3000, 'c') + "\nv 1 2 3\ng " +
+                                                     std::string(3000, 'g') + "\nv 4 5 6" +
+                                                     std::string(3000, ' ') + "\n")),
+            0);
+  EXPECT_EQ(coordinates_of(mesh.point_set), (std::vector<double>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(mesh.polygon_number(), 0);
+  EXPECT_EQ(mesh.get_triangle_number(), 0);
 }
 
 TEST_F(Obj_test, LoadFailures)
@@ -69,19 +92,27 @@ TEST_F(Obj_test, LoadFailures)
        "Error reading vertices in load_obj_file in Point_set\n"},
       {"v at the end", true, triangle + "v", mesh,
        "Error reading vertices in load_obj_file in Point_set\n"},
-      {"comment of 2048 characters", true, triangle + "#" + std::string(2047, 'c') + "\n", mesh,
+      {"coordinate of 2048 characters", true, "v 1 1 1" + std::string(2047, '0') + "\n", mesh,
        "Error reading vertices in load_obj_file in Point_set\n"},
       {"v//n without a vertex number", true, "f //1 //2 //3\n", polygons,
        "Error reading connectivity in %s\n"},
       {"vertex number 0", true, "f 0 1 2\n", polygons, "Error reading connectivity in %s\n"},
-      {"relative vertex numbers", true, "f -1 -2 -3\n", polygons,
+      {"relative vertex numbers without vertices", true, "f -1 -2 -3\n", polygons,
+       "Error reading connectivity in %s\n"},
+      {"relative vertex number before the first vertex", true, triangle + "f -1 -2 -4\n", mesh,
        "Error reading connectivity in %s\n"},
       {"vertex number 0 after the first corner", true, "f 1//1 0//2 3//3\n", polygons,
        "Error reading connectivity in %s\n"},
-      {"face line of 2048 characters", true, "f 1 2 3" + std::string(2041, ' ') + "\n", polygons,
+      {"vertex number of 2048 characters in a face", true,
+       triangle + "f 1 2 " + std::string(2047, '0') + "3\n", mesh,
        "Error reading connectivity in %s\n"},
       {"two corners", true, "f 1 2\n", polygons, "Error polygon size [2] in add_polygon<3\n"},
-      {"no faces", true, triangle, mesh, "Error in build_one_ring, max_index=0\n"},
+      {"faces that use vertex 1 alone", true, triangle + "f 1 1 1\n", mesh,
+       "Error polygon given in add_polygon in Connectivity is not correct, two index are the "
+       "same=degenerated polygon [0]\n"
+       "Error polygon given in add_polygon in Connectivity is not correct, two index are the "
+       "same=degenerated polygon [0]\n"
+       "Error in build_one_ring, max_index=0\n"},
       {"vertex number beyond the file's vertices", true, triangle + "f 1 2 3\nf 1 2 3 4\n", mesh,
        "ERROR in load_obj_file %s in Connectivity, polygon 1 uses vertex 4 but the file has 3 "
        "vertices\n"},
@@ -139,6 +170,23 @@ TEST_F(Obj_test, SaveWritesTheWholeFileAndLoadsBack)
   ASSERT_EQ(back.get_vertex_number(), 4);
   for (int i = 0; i < 12; ++i)
     EXPECT_EQ(back.point_set[i], static_cast<float>(mesh.point_set[i]));
+}
+
+// Whatever the path, the header and trailer of a saved file are no data.
+TEST_F(Obj_test, SavedFileReadsBackInAnyFolder)
+{
+  const Mesh_object cube = Mesh_object::build_cube();
+  for (const char* name : {"scan f 3 2 1", "v 1 2 3", "#f 1 2 3", "f"}) {
+    SCOPED_TRACE(name);
+    const std::string inner = path(name);
+    ASSERT_TRUE(std::filesystem::create_directory(inner));
+    Mesh_object mesh = cube;
+    ASSERT_EQ(mesh.save_obj_file(inner + "/cube.obj"), 0);
+    Mesh_object back;
+    EXPECT_EQ(back.load_obj_file(inner + "/cube.obj"), 0);
+    EXPECT_EQ(back.get_vertex_number(), cube.get_vertex_number());
+    EXPECT_EQ(polygons_of(back.connectivity), polygons_of(cube.connectivity));
+  }
 }
 
 TEST_F(Obj_test, WritersAppendTheirLines)

@@ -4,10 +4,13 @@
 #include "files_fixture.hpp"
 
 #include <cctype>
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using Off_test = Files_test;
@@ -116,6 +119,122 @@ TEST_F(Off_test, CoordinatesAreSinglePrecisionAndReadersRefill)
   EXPECT_EQ(polygons_of(connectivity), (Polygons{{0, 1, 2}}));
 }
 
+// A vertex record is one data line: its first three numbers (six in the NOFF and COFF
+// columns) are the vertex, the rest of the line is dropped; the vertex and polygon passes
+// find the records at the same lines. Lines and comments may be of any length, and a file
+// without faces is a point cloud.
+TEST_F(Off_test, RecordsAreLines)
+{
+  std::string big_face = "100000";
+  std::string big_vertices;
+  for (int i = 0; i < 100000; ++i) {
+    big_face += " " + std::to_string(i);
+    big_vertices += std::to_string(i) + " 0 0\n";
+  }
+  const struct {
+    const char* name;
+    std::string text;
+    std::vector<double> coordinates;
+    Polygons polygons;
+  } cases[] = {
+      {"numbers after a vertex",
+       "OFF\n3 1 0\n0 0 0 9\n1 0 0 9\n0 1 0 9\n3 0 1 2\n",
+       {0, 0, 0, 1, 0, 0, 0, 1, 0},
+       {{0, 1, 2}}},
+      {"numbers after a COFF colour",
+       "COFF\n3 1 0\n0 0 0 1 1 1 1 7\n1 0 0 1 1 1\n0 1 0 1 1 1 1\n3 0 1 2\n",
+       {0, 0, 0, 1, 0, 0, 0, 1, 0},
+       {{0, 1, 2}}},
+      {"comment and blank lines between vertex lines",
+       "OFF\n3 1 0\n\n0 0 0 # first\n   # indented\n\t\n1 0 0\n#\n0 1 0\n3 0 1 2\n",
+       {0, 0, 0, 1, 0, 0, 0, 1, 0},
+       {{0, 1, 2}}},
+      {"count line holding V alone",
+       "OFF\n3\n1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n",
+       {0, 0, 0, 1, 0, 0, 0, 1, 0},
+       {{0, 1, 2}}},
+      {"comment of 3000 characters",
+       "# " + std::string(3000, 'c') + "\nOFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n",
+       {0, 0, 0, 1, 0, 0, 0, 1, 0},
+       {{0, 1, 2}}},
+      {"face line of 3000 characters",
+       "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2" + std::string(2994, ' ') + "\n",
+       {0, 0, 0, 1, 0, 0, 0, 1, 0},
+       {{0, 1, 2}}},
+      {"no faces", "OFF\n3 0 0\n0 0 0\n1 0 0\n0 1 0\n", {0, 0, 0, 1, 0, 0, 0, 1, 0}, {}},
+      {"no vertices and no faces", "OFF\n0 0 0\n", {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = write("records.off", c.text);
+    Mesh_object mesh;
+    EXPECT_EQ(mesh.load_off_file(file), 0);
+    EXPECT_EQ(coordinates_of(mesh.point_set), c.coordinates);
+    EXPECT_EQ(polygons_of(mesh.connectivity), c.polygons);
+    Point_set set;
+    EXPECT_EQ(set.load_off_file(file), 0);
+    EXPECT_EQ(coordinates_of(set), c.coordinates);
+    if (c.polygons.empty()) {
+      EXPECT_EQ(mesh.get_triangle_number(), 0);
+      EXPECT_EQ(mesh.connectivity.vertex_number(), 0);
+    }
+  }
+
+  // One face of 100,000 corners on one line.
+  Mesh_object mesh;
+  EXPECT_EQ(
+      mesh.load_off_file(write("big.off", "OFF\n100000 1 0\n" + big_vertices + big_face + "\n")),
+      0);
+  ASSERT_EQ(mesh.polygon_number(), 1);
+  EXPECT_EQ(mesh.polygon_size(0), 100000);
+  EXPECT_EQ(mesh.get_triangle_number(), 99998);
+
+  // Read line by line, the face line of this file is its third vertex.
+  Point_set set;
+  EXPECT_EQ(set.load_off_file(write("two.off", "OFF\n3 1 0\n0 0 0 1 0 0\n0 1 0\n3 0 1 2\n")), 0);
+  EXPECT_EQ(coordinates_of(set), (std::vector<double>{0, 0, 0, 0, 1, 0, 3, 0, 1}));
+}
+
+// A mesh load reads its file once: from a pipe too, whose text can be read only once.
+TEST_F(Off_test, MeshLoadsReadTheirFileOnce)
+{
+  const struct {
+    const char* name;
+    const char* text;
+    std::function<void(Mesh_object&, const std::string&)> load;
+  } cases[] = {
+      {"OFF", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n",
+       [](Mesh_object& m, const std::string& f) { m.load_off_file(f); }},
+      {"G", "3 1\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n",
+       [](Mesh_object& m, const std::string& f) { m.load_g_file(f); }},
+      {"OBJ", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n",
+       [](Mesh_object& m, const std::string& f) { m.load_obj_file(f); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string pipe = path("pipe");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const pid_t writer = fork();
+    if (writer == 0) {
+      const int out = open(pipe.c_str(), O_WRONLY);
+      const ssize_t length = static_cast<ssize_t>(strlen(c.text));
+      _exit(out >= 0 && ::write(out, c.text, strlen(c.text)) == length ? 0 : 1);
+    }
+    Child_result r = run_in_child([&] {
+      // A load that opened the pipe a second time would wait here for a writer forever.
+      alarm(10);
+      Mesh_object mesh;
+      c.load(mesh, pipe);
+      printf("%d %d\n", mesh.get_vertex_number(), mesh.polygon_number());
+    });
+    int status = 0;
+    waitpid(writer, &status, 0);
+    EXPECT_TRUE(r.exited && r.status == 0) << "signal " << r.signal;
+    EXPECT_EQ(r.output, "3 1\n");
+    std::filesystem::remove(pipe);
+  }
+}
+
 TEST_F(Off_test, LoadFailures)
 {
   const std::string triangle_head = "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n";
@@ -160,8 +279,17 @@ TEST_F(Off_test, LoadFailures)
        "ERROR loading polygons in load_off_file %s in Connectivity\n"},
       {"huge corner count", "a.off", triangle_head + "2147483647 0 1 2\n", mesh,
        "ERROR loading polygons in load_off_file %s in Connectivity\n"},
-      {"line of 2048 characters", "a.off", triangle_head + "3 0 1 2" + std::string(2041, ' '), mesh,
-       "ERROR loading polygons in load_off_file %s in Connectivity\n"},
+      {"index of 2048 digits", "a.off", triangle_head + "3 0 1 " + std::string(2047, '0') + "2\n",
+       mesh, "ERROR loading polygons in load_off_file %s in Connectivity\n"},
+      {"vertex count of 2048 digits", "a.off", "OFF\n" + std::string(2047, '0') + "3 1 0\n", points,
+       "ERROR loading %s in Point_set\n"},
+      {"vertex line of two numbers", "a.off", "OFF\n3 1 0\n0 0 0\n1 0\n0 1 0\n3 0 1 2\n", points,
+       "ERROR loading %s in Point_set\n"},
+      {"COFF vertex line of four numbers", "a.off",
+       "COFF\n3 1 0\n0 0 0 1 1 1 1\n1 0 0 1\n0 1 0 1 1 1 1\n3 0 1 2\n", points,
+       "ERROR loading %s in Point_set\n"},
+      {"a vertex line holding two vertices", "a.off", "OFF\n3 1 0\n0 0 0 1 0 0\n0 1 0\n3 0 1 2\n",
+       mesh, "ERROR loading polygons in load_off_file %s in Connectivity\n"},
       {"vertex index beyond the file's vertices", "a.off", triangle_head + "3 0 1 3\n", mesh,
        "ERROR in load_off_file %s in Connectivity, polygon 0 uses vertex 3 but the file has 3 "
        "vertices\n"},
@@ -173,7 +301,12 @@ TEST_F(Off_test, LoadFailures)
        "Error polygon size [2] in add_polygon<3\n"},
       {"negative corner count", "a.off", triangle_head + "-5 0 1 2\n", mesh,
        "Error polygon size [0] in add_polygon<3\n"},
-      {"no faces", "a.off", "OFF\n3 0 0\n0 0 0\n1 0 0\n0 1 0\n", mesh,
+      {"faces that use vertex 0 alone", "a.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 0 0\n",
+       polygons,
+       "Error polygon given in add_polygon in Connectivity is not correct, two index are the "
+       "same=degenerated polygon [0]\n"
+       "Error polygon given in add_polygon in Connectivity is not correct, two index are the "
+       "same=degenerated polygon [0]\n"
        "Error in build_one_ring, max_index=0\n"},
   };
   for (const auto& c : cases) {

@@ -170,8 +170,9 @@ TEST_F(Scanner_test, TokensLinesAndDataLines)
   EXPECT_EQ(token, "#x");
 }
 
-// 2047 characters are the most a token or a line may hold, wherever the scan meets them.
-TEST_F(Scanner_test, OverlongTokensAndLinesFail)
+// Tokens and lines may be of any length; a number of more than 2047 characters fails,
+// wherever the scan meets it.
+TEST_F(Scanner_test, OnlyLongNumbersFail)
 {
   const std::string longest(Text_scanner::max_length, 'a');
   const std::string digits(Text_scanner::max_length, '1');
@@ -180,13 +181,16 @@ TEST_F(Scanner_test, OverlongTokensAndLinesFail)
     std::string text;
     bool fails;
   } cases[] = {
-      {"token of 2047", longest + "\nx", false},
-      {"token of 2048", longest + "a\nx", true},
-      {"last line of 2048", "x\n" + longest + "a", true},
-      {"line of 2047", "x " + std::string(Text_scanner::max_length - 2, ' ') + "\nx", false},
-      {"line of 2048 in blanks", "x " + std::string(2046, ' ') + "\nx", true},
-      {"number of 2048", "+" + digits + "\nx", true},
-      {"crlf line of 2047", longest.substr(1) + "\r\nx", false}};
+      {"token of 3000", std::string(3000, 'a') + "\nx", false},
+      {"last line of 3000", "x\n" + std::string(3000, 'a'), false},
+      {"line of 3000 in blanks", "x " + std::string(3000, ' ') + "\nx", false},
+      {"float of 2047", "+" + digits.substr(1) + "\nx", false},
+      {"float of 2048", "+" + digits + "\nx", true},
+      {"float of 2048 by from_chars", "1." + digits.substr(1) + "\nx", true},
+      {"float of 2047 before other text", "1." + digits.substr(2) + "abc\nx", false},
+      {"integer of 2048", "#\n" + std::string(2047, '0') + "7\nx", true},
+      {"integer of 2047", "#\n" + std::string(2046, '0') + "7\nx", false},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string file = write("text", c.text);
@@ -198,6 +202,10 @@ TEST_F(Scanner_test, OverlongTokensAndLinesFail)
       float value;
       while (!in.read_float(value) && in.next_token(token)) {
       }
+      in.rewind();
+      int integer;
+      while (!in.read_int(integer) && in.next_token(token)) {
+      }
       while (in.next_token(token)) {
       }
     };
@@ -208,4 +216,31 @@ TEST_F(Scanner_test, OverlongTokensAndLinesFail)
       EXPECT_TRUE(r.exited && r.status == 0) << r.output;
     }
   }
+}
+
+// Data lines hold something other than blanks and do not begin with #; a token knows
+// whether it begins its line; a peeked token is read again.
+TEST_F(Scanner_test, DataLinesAndLineStarts)
+{
+  Text_scanner in;
+  in.set_message("never\n");
+  ASSERT_TRUE(in.open(write("text", "  \n # c\n\t a b\n#\nc\n")));
+  ASSERT_TRUE(in.next_data_line());
+  std::string_view token;
+  ASSERT_TRUE(in.peek_token(token));
+  EXPECT_EQ(token, "a");
+  ASSERT_TRUE(in.next_token(token));
+  EXPECT_EQ(token, "a");
+  EXPECT_TRUE(in.begins_line(token));
+  ASSERT_TRUE(in.next_token(token));
+  EXPECT_EQ(token, "b");
+  EXPECT_FALSE(in.begins_line(token));
+  in.skip_line();
+  ASSERT_TRUE(in.next_data_line());
+  ASSERT_TRUE(in.next_token(token));
+  EXPECT_EQ(token, "c");
+  EXPECT_TRUE(in.begins_line(token));
+  EXPECT_FALSE(in.next_data_line());
+  EXPECT_FALSE(in.peek_token(token));
+  EXPECT_EQ(in.text(), "  \n # c\n\t a b\n#\nc\n");
 }

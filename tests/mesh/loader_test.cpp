@@ -3,6 +3,7 @@
 #include "failure.hpp"
 #include "files_fixture.hpp"
 
+#include <cstring>
 #include <functional>
 
 using Loader_test = Files_test;
@@ -69,7 +70,10 @@ TEST_F(Loader_test, PairNumbersPerFace)
       {"untextured faces are left out",
        "f 1/1 2/2 3/3\nf 1 2 3\nf 3/3 2/2\n1/1\n",
        {0, 1, 2, -1, 2, 1, 0, -1}},
-      {"a comment word beginning with f", "# face 1/2 2/3 3/1\n", {1, 2, 0, -1}},
+      {"comments", "# face 1/2 2/3 3/1\n# f 1/2 2/3 3/1\nf 1/1 2/2 3/3 # 4/4\n", {0, 1, 2, -1}},
+      {"relative pair numbers",
+       "vt 0 0\nvt 1 0\nvt 1 1\nf 1/-3 2/-2/1 3/-1\nvt 0 1\nf 1/-1 2/1 3/-2\n",
+       {0, 1, 2, -1, 3, 0, 2, -1}},
       {"a name beginning with f ends the line before a face",
        "o floor\nf 1/3 2/1 3/2\n",
        {2, 0, 1, -1}},
@@ -80,26 +84,31 @@ TEST_F(Loader_test, PairNumbersPerFace)
     mesh.set_intermediate_texture();
     EXPECT_EQ(Mesh_object_loader().load_obj_texture(write("t.obj", c.text), &mesh), 0);
     EXPECT_EQ(texture_index_of(mesh), c.pairs);
-    EXPECT_TRUE(pair_pool_of(mesh).empty());
+    // Two values for each vt line.
+    size_t pairs = 0;
+    for (const char* p = c.text; (p = strstr(p, "vt ")) != nullptr; ++p)
+      ++pairs;
+    EXPECT_EQ(pair_pool_of(mesh).size(), 2 * pairs);
   }
 }
 
 TEST_F(Loader_test, ColoursPerVertexFromCoff)
 {
   // Lines of six numbers get alpha 1; numbers after the seventh are ignored.
-  const std::string file = write("cube.coff", "COFF\n8 6 0\n"
-                                              "0 0 0 1 0 0 1\n"
-                                              "1 0 0 0 1 0 0.5\n"
-                                              "# a comment between vertex lines\n"
-                                              "1 1 0 0 0 1\n"
-                                              "\n"
-                                              "0 1 0 0.25 0.5 0.75 1 9 9\n"
-                                              "0 0 1 255 255 255 255\n"
-                                              "1 0 1 0.1 0.2 0.3\n"
-                                              "1 1 1 1 1 1 0\n"
-                                              "0 1 1 0 0 0 0\n"
-                                              "4 0 3 2 1\n4 4 5 6 7\n4 0 1 5 4\n"
-                                              "4 1 2 6 5\n4 2 3 7 6\n4 3 0 4 7\n");
+  const std::string file = write("cube.coff", std::string("COFF\n8 6 0\n"
+                                                          "0 0 0 1 0 0 1\n"
+                                                          "1 0 0 0 1 0 0.5\n"
+                                                          "# a comment between vertex lines\n"
+                                                          "1 1 0 0 0 1\n"
+                                                          "\n"
+                                                          "0 1 0 0.25 0.5 0.75 1 9 9\n"
+                                                          "0 0 1 255 255 255 255\n"
+                                                          "1 0 1 0.1 0.2 0.3\n"
+                                                          "1 1 1 1 1 1 0\n"
+                                                          "0 1 1 0 0 0 0") +
+                                                  std::string(3000, ' ') +
+                                                  "\n4 0 3 2 1\n4 4 5 6 7\n4 0 1 5 4\n"
+                                                  "4 1 2 6 5\n4 2 3 7 6\n4 3 0 4 7\n");
   Mesh_object mesh;
   EXPECT_EQ(mesh.load_off_file(file), 0);
   Mesh_object_loader loader;
@@ -134,9 +143,12 @@ TEST_F(Loader_test, Failures)
        "Error reading texture in load_obj_texture in Mesh_object_loader\n"},
       {"pair number 0", true, "vt 0 0\nf 1/0 2/1 3/1\n", texture,
        "Error reading texture in load_obj_texture in Mesh_object_loader\n"},
-      {"relative pair numbers", true, "f 1/1 2/-1 3/-2\n", texture,
+      {"relative pair numbers without pairs", true, "f 1/1 2/-1 3/-2\n", texture,
        "Error reading texture in load_obj_texture in Mesh_object_loader\n"},
-      {"texture line of 2048 characters", true, "vt 1 1" + std::string(2042, ' ') + "\n", texture,
+      {"relative pair number before the first pair", true, "vt 0 0\nvt 1 1\nf 1/-2 2/-3 3/1\n",
+       texture, "Error reading texture in load_obj_texture in Mesh_object_loader\n"},
+      {"pair number of 2048 characters", true,
+       "vt 1 1\nf 1/1 2/1 3/" + std::string(2047, '0') + "1\n", texture,
        "Error reading texture in load_obj_texture in Mesh_object_loader\n"},
       {"colour, no file", false, "", colour,
        "ERROR loading %s in load_off_file in load_color_per_vertex_coff in Mesh_object_loader \n"},
@@ -152,7 +164,7 @@ TEST_F(Loader_test, Failures)
        "ERROR loading %s in Mesh_object_loader in load_color_per_vertex_coff\n"},
       {"huge count", true, "COFF\n2147483647 1 0\n0 0 0 1 1 1 1\n", colour,
        "ERROR loading %s in Mesh_object_loader in load_color_per_vertex_coff\n"},
-      {"line of 2048 characters", true, head + "0 0 0 1 1 1 1" + std::string(2035, ' ') + "\n",
+      {"colour of 2048 characters", true, head + "0 0 0 1 1 " + std::string(2048, '1') + "\n",
        colour, "ERROR loading %s in Mesh_object_loader in load_color_per_vertex_coff\n"},
   };
   for (const auto& c : cases) {
