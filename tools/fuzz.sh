@@ -1,7 +1,7 @@
 #!/bin/sh
 # Fuzzes the file readers with afl-fuzz, one campaign per reader, side by side.
 #
-#   tools/fuzz.sh [-t seconds] [-c] [reader ...]
+#   tools/fuzz.sh [-t seconds] [-c] [-1] [reader ...]
 #
 # Readers are those fuzz_target knows (default: every folder of tests/fuzz with seeds); each
 # campaign runs for the given time (default 600 s) from tests/fuzz/<reader>/seeds, or with -c
@@ -10,8 +10,10 @@
 #
 # fuzz_target is built twice with AFL's instrumentation: plainly, for speed, and with
 # AddressSanitizer and UndefinedBehaviorSanitizer. Each campaign runs one afl-fuzz instance
-# on each build, sharing their finds. Every input runs in a process of its own (afl-fuzz's
-# fork server), since the readers end the process on a bad file.
+# on each build, sharing their finds; with -1 only the one on the sanitizer build runs, so that
+# a campaign takes one core. Every input runs in a process of its own (afl-fuzz's fork
+# server), since the readers end the process on a bad file. The builds use JOBS compile jobs
+# (default: every core).
 #
 # afl-fuzz counts signals (sanitizer reports abort) and hangs over 2 s. Afterwards every queued
 # input, crash and hang is replayed once more on the sanitizer build, outside the fuzzer,
@@ -23,6 +25,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 seconds=600
 continue_run=0
+single=0
 while [ $# -gt 0 ]; do
   case $1 in
   -t)
@@ -31,6 +34,10 @@ while [ $# -gt 0 ]; do
     ;;
   -c)
     continue_run=1
+    shift
+    ;;
+  -1)
+    single=1
     shift
     ;;
   *) break ;;
@@ -49,7 +56,7 @@ for variant in plain sanitize; do
   [ $variant = sanitize ] && sanitize=ON
   CC=afl-clang-fast CXX=afl-clang-fast++ cmake -S . -B "$build/$variant" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMOOR_SANITIZE=$sanitize -DQUILLMOOR_BUILD_BENCH=OFF >/dev/null
-  cmake --build "$build/$variant" -j "$(nproc)" --target fuzz_target >/dev/null
+  cmake --build "$build/$variant" -j "${JOBS:-$(nproc)}" --target fuzz_target >/dev/null
 done
 plain=$build/plain/tests/fuzz_target
 sanitized=$build/sanitize/tests/fuzz_target
@@ -79,12 +86,17 @@ for reader in $readers; do
   # These readers choose the format by the file name's extension.
   case $reader in ppm | ply | stl) options="$options -e $reader" ;; esac
   [ -f "tests/fuzz/$reader/dictionary" ] && options="$options -x tests/fuzz/$reader/dictionary"
+  if [ $single = 0 ]; then
+    # shellcheck disable=SC2086
+    afl-fuzz -M plain -i "$inputs" -o "$out" $options -- "$plain" "$reader" @@ \
+      >"$out/plain.log" 2>&1 &
+    pids="$pids $!"
+    role=-S
+  else
+    role=-M
+  fi
   # shellcheck disable=SC2086
-  afl-fuzz -M plain -i "$inputs" -o "$out" $options -- "$plain" "$reader" @@ \
-    >"$out/plain.log" 2>&1 &
-  pids="$pids $!"
-  # shellcheck disable=SC2086
-  afl-fuzz -S sanitize -i "$inputs" -o "$out" $options -- "$sanitized" "$reader" @@ \
+  afl-fuzz $role sanitize -i "$inputs" -o "$out" $options -- "$sanitized" "$reader" @@ \
     >"$out/sanitize.log" 2>&1 &
   pids="$pids $!"
 done
@@ -142,11 +154,13 @@ for reader in $readers; do
     crashes=$((crashes + $(sed -n 's/^saved_crashes *: //p' "$stats")))
     hangs=$((hangs + $(sed -n 's/^saved_hangs *: //p' "$stats")))
   done
-  map=$(sed -n 's/^total_edges *: //p' "$out/plain/fuzzer_stats")
+  lead=plain
+  [ $single = 1 ] && lead=sanitize
+  map=$(sed -n 's/^total_edges *: //p' "$out/$lead/fuzzer_stats")
   # plot_data: relative time first, edges found last.
   grew=$(awk -F', *' '!/^#/ { if ($NF != e) { e = $NF; t = $1 } } END { print t }' \
-    "$out/plain/plot_data")
+    "$out/$lead/plot_data")
   printf '%-6s %10s %6s %6s %6s %6s %5s %4s %s\n' "$reader" "$execs" "$edges" "$map" "$n" \
-    "$crashes" "$hangs" "$bad" "at ${grew}s of ${seconds}s (plain instance)"
+    "$crashes" "$hangs" "$bad" "at ${grew}s of ${seconds}s ($lead instance)"
   [ $bad -eq 0 ] || sed 's/^/    /' "$out/findings.txt"
 done

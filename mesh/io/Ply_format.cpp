@@ -337,7 +337,7 @@ public:
 
   void read()
   {
-    Text_scanner in("ERROR in PLY file %s: a line is too long\n", path.c_str());
+    Text_scanner in;
     if (!in.open(path))
       quill_fail("ERROR loading %s in load_mesh_file\n", path.c_str());
     const std::string_view bytes = in.bytes();

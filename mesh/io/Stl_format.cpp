@@ -348,7 +348,7 @@ std::string solid_name(const std::string& name)
 void Stl_format::read(const std::string& path, Mesh_arrays& mesh)
 {
   mesh = Mesh_arrays();
-  Text_scanner in("ERROR in STL file %s: a line is too long\n", path.c_str());
+  Text_scanner in;
   if (!in.open(path))
     quill_fail("ERROR loading %s in load_mesh_file\n", path.c_str());
   const std::string_view bytes = in.bytes();

@@ -42,8 +42,6 @@ public:
 
   // Back to the start of the text.
   void rewind();
-  // The whole text.
-  std::string_view text() const { return std::string_view(data, length); }
   // Characters from the scan position to the end of the text.
   std::size_t remaining() const { return static_cast<std::size_t>(end - cursor); }
   // The whole file as read, for readers of binary formats.

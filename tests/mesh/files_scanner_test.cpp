@@ -242,5 +242,5 @@ TEST_F(Scanner_test, DataLinesAndLineStarts)
   EXPECT_TRUE(in.begins_line(token));
   EXPECT_FALSE(in.next_data_line());
   EXPECT_FALSE(in.peek_token(token));
-  EXPECT_EQ(in.text(), "  \n # c\n\t a b\n#\nc\n");
+  EXPECT_EQ(in.bytes(), "  \n # c\n\t a b\n#\nc\n");
 }
