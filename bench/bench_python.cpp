@@ -1,7 +1,7 @@
-// The Python module against the library: loading an OFF file of a grid of 1000 x 500 quads split
-// in two triangles (1,000,000 triangles) with quillmoor.load in a Python process and with
-// Mesh_object::load_off_file here, one load of each in turn so that both see the same machine;
-// and mesh.vertices on that mesh against a cube's, which is the same when the array is a view.
+// The Python module against the library: loading the curved grid's OFF file (1,000,000
+// triangles) with quillmoor.load in a Python process and with Mesh_object::load_mesh_file (what
+// quillmoor.load runs) here, one load of each in turn so that both see the same machine; and
+// mesh.vertices on that mesh against a cube's, which is the same when the array is a view.
 #include "bench/curved_grid.hpp"
 #include "mesh/Mesh_object.hpp"
 
@@ -135,7 +135,7 @@ void BM_Load_python_vs_cpp(benchmark::State& state)
   for (auto _ : state) {
     auto mesh = std::make_unique<Mesh_object>();
     const auto start = std::chrono::steady_clock::now();
-    mesh->load_off_file(files.off);
+    mesh->load_mesh_file(files.off);
     const auto stop = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(mesh->polygon_number());
     mesh.reset();
@@ -153,7 +153,7 @@ void BM_Load_python_vs_cpp(benchmark::State& state)
   state.counters["vertices_cube_ns"] = access[1] * 1e9;
   state.counters["vertices_1M/cube"] = access[0] / access[1];
 }
-BENCHMARK(BM_Load_python_vs_cpp)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load_python_vs_cpp)->Iterations(25)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
