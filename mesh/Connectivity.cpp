@@ -244,8 +244,25 @@ int_vector Connectivity::get_polygon_ring(int k, int j) const
 
 int Connectivity::append_polygon(const int* corners, int n)
 {
+  check_corners(corners, n);
+  index_polygon.insert(index_polygon.end(), corners, corners + n);
+  index_polygon.push_back(-1);
+  return 0;
+}
+
+void Connectivity::check_corners(const int* corners, int n)
+{
   if (n < 3)
     quill_fail("Error polygon size [%d] in add_polygon<3\n", n);
+  // Triangles and quads, by far the most polygons, are told free of repeats without a copy.
+  const int a = corners[0], b = corners[1], c = corners[2];
+  if (n == 3 && a != b && a != c && b != c)
+    return;
+  if (n == 4) {
+    const int d = corners[3];
+    if (a != b && a != c && a != d && b != c && b != d && c != d)
+      return;
+  }
 
   // Repeated vertex indices are reported in increasing order, once per extra occurrence.
   constexpr int small = 8;
@@ -263,10 +280,17 @@ int Connectivity::append_polygon(const int* corners, int n)
       quill_warn("Error polygon given in add_polygon in Connectivity is not correct, two index are "
                  "the same=degenerated polygon [%d]\n",
                  sorted[i]);
+}
 
-  index_polygon.insert(index_polygon.end(), corners, corners + n);
-  index_polygon.push_back(-1);
-  return 0;
+void Connectivity::check_appended_polygons(std::size_t first)
+{
+  const int* corner = index_polygon.data() + first;
+  const int* stop = index_polygon.data() + index_polygon.size();
+  while (corner < stop) {
+    const int* terminator = std::find(corner, stop, -1);
+    check_corners(corner, static_cast<int>(terminator - corner));
+    corner = terminator + 1;
+  }
 }
 
 int Connectivity::add_polygon(const std::vector<int>& corners)
@@ -404,7 +428,7 @@ int Connectivity::build_one_ring()
   // First pass: the uses of every vertex (its corners) and the polygons around it, counted at
   // its entry of the start tables; part 0 also looks for the first corner outside them.
   const std::size_t ends = static_cast<std::size_t>(vertices) + 1;
-  Table<std::size_t> use_start(ends), around_start(ends);
+  Table<Ring_start> use_start(ends), around_start(ends);
   use_start.back() = around_start.back() = 0;
   // The last polygon that counted (later: filled in) vertex v.
   Table<int> last_polygon(static_cast<std::size_t>(vertices));
@@ -472,7 +496,7 @@ int Connectivity::build_one_ring()
   // itself to the next's, then its previous corner to its own ring and itself to the
   // previous's; an entry already present is not added again. Each part writes its vertices'
   // rings one after the other into a list of its own, with their starts counted from it.
-  Table<std::size_t> ring_start(ends);
+  Table<Ring_start> ring_start(ends);
   std::vector<Table<int>> ring_parts(static_cast<std::size_t>(parts));
   Thread_pool::run(parts, [&](int part) {
     const int first = first_vertex(part), last = first_vertex(part + 1);
@@ -490,7 +514,7 @@ int Connectivity::build_one_ring()
     std::vector<std::pair<std::size_t, int>> meetings;
     for (int v = first; v < last; ++v) {
       const std::size_t u = static_cast<std::size_t>(v);
-      ring_start[u] = ring.size();
+      ring_start[u] = static_cast<Ring_start>(ring.size());
       std::size_t use = use_start[u];
       const std::size_t uses_end = use_start[u + 1];
       for (std::size_t a = around_start[u]; a < around_start[u + 1]; ++a) {
@@ -543,7 +567,7 @@ int Connectivity::build_one_ring()
     part_base[static_cast<std::size_t>(part) + 1] =
         part_base[static_cast<std::size_t>(part)] +
         ring_parts[static_cast<std::size_t>(part)].size();
-  ring_start.back() = part_base.back();
+  ring_start.back() = static_cast<Ring_start>(part_base.back());
   if (parts == 1) {
     one_ring_data = std::move(ring_parts[0]);
   } else {
@@ -555,7 +579,7 @@ int Connectivity::build_one_ring()
                 one_ring_data.begin() + static_cast<std::ptrdiff_t>(base));
       ring = Table<int>();
       for (int v = first_vertex(part); v < first_vertex(part + 1); ++v)
-        ring_start[static_cast<std::size_t>(v)] += base;
+        ring_start[static_cast<std::size_t>(v)] += static_cast<Ring_start>(base);
     });
   }
   one_ring_start = std::move(ring_start);

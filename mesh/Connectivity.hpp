@@ -5,6 +5,7 @@
 #include "containers/int_vector.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -147,6 +148,11 @@ private:
   friend class Off_format;
 
   int append_polygon(const int* corners, int n);
+  // The tests of add_polygon on a polygon's corners: fewer than 3 fail, a repeated vertex
+  // index is warned about.
+  static void check_corners(const int* corners, int n);
+  // The same for each polygon appended (with its terminator) from entry first on, in order.
+  void check_appended_polygons(std::size_t first);
   void fill_size_and_polygon_access();
   void clear_derived_tables();
   // Position of entry i, or of corner j of polygon k; name is the operation the failure
@@ -169,10 +175,13 @@ private:
   Table<int> triangulated_index; // three vertex indices per fan triangle
   // The rings of all vertices, one after the other: those of vertex v are the entries
   // [start[v], start[v + 1]) of the data. Once built, each start table holds max_index + 2
-  // entries; never built or destroyed, none.
-  Table<std::size_t> one_ring_start;
+  // entries; never built or destroyed, none. A ring entry stands for a corner, or for one of
+  // the two neighbours of a corner, and the index holds fewer than 2^31 entries (its
+  // positions are ints): every start fits in 32 bits.
+  using Ring_start = std::uint32_t;
+  Table<Ring_start> one_ring_start;
   Table<int> one_ring_data;
-  Table<std::size_t> polygon_ring_start;
+  Table<Ring_start> polygon_ring_start;
   Table<int> polygon_ring_data;
 };
 

@@ -13,17 +13,20 @@ namespace quillmoor
 {
 
 // Each load reads its file once; the vertex pass and then the polygon pass run over that
-// text, with the messages of Point_set and Connectivity.
+// text, with the messages of Point_set and Connectivity. The text is let go before the tables
+// are built, the step that needs the most memory.
 
 int Mesh_object::load_off_file(const std::string& path)
 {
   int result = destroy();
   Rollback_on_failure empty([this] { destroy(); });
-  Text_scanner in;
-  if (!in.open(path))
-    quill_fail("ERROR loading %s in load_off_file in Point_set\n", path.c_str());
-  Off_format::read_vertices(in, point_set, path);
-  Off_format::read_polygons(in, connectivity, path);
+  {
+    Text_scanner in;
+    if (!in.open(path))
+      quill_fail("ERROR loading %s in load_off_file in Point_set\n", path.c_str());
+    Off_format::read_vertices(in, point_set, path);
+    Off_format::read_polygons(in, connectivity, path);
+  }
   Polygon_tables::build_after_reading(connectivity);
   return result;
 }
@@ -37,11 +40,13 @@ int Mesh_object::load_g_file(const std::string& path)
 {
   int result = destroy();
   Rollback_on_failure empty([this] { destroy(); });
-  Text_scanner in;
-  if (!in.open(path))
-    quill_fail("ERROR loading %s in load_g_file in Point_set\n", path.c_str());
-  G_format::read_vertices(in, point_set, path);
-  G_format::read_polygons(in, connectivity, path);
+  {
+    Text_scanner in;
+    if (!in.open(path))
+      quill_fail("ERROR loading %s in load_g_file in Point_set\n", path.c_str());
+    G_format::read_vertices(in, point_set, path);
+    G_format::read_polygons(in, connectivity, path);
+  }
   Polygon_tables::build_after_reading(connectivity);
   return result;
 }
@@ -55,11 +60,13 @@ int Mesh_object::load_obj_file(const std::string& path)
 {
   int result = destroy();
   Rollback_on_failure empty([this] { destroy(); });
-  Text_scanner in;
-  if (!in.open(path))
-    quill_fail("ERROR loading %s in load_obj_file in Point_set\n", path.c_str());
-  Obj_format::read_vertices(in, point_set, path);
-  Obj_format::read_polygons(in, connectivity, point_set.size(), path);
+  {
+    Text_scanner in;
+    if (!in.open(path))
+      quill_fail("ERROR loading %s in load_obj_file in Point_set\n", path.c_str());
+    Obj_format::read_vertices(in, point_set, path);
+    Obj_format::read_polygons(in, connectivity, point_set.size(), path);
+  }
   Polygon_tables::build_after_reading(connectivity);
   return result;
 }

@@ -1,5 +1,6 @@
 #include "mesh/io/Off_format.hpp"
 
+#include "common/Thread_pool.hpp"
 #include "common/fail.hpp"
 #include "mesh/Connectivity.hpp"
 #include "mesh/Mesh_object.hpp"
@@ -44,6 +45,84 @@ bool is_coff_keyword(std::string_view token)
   return token == "COFF";
 }
 
+// Text of at least this many bytes per part before a block is read on several threads: files
+// under 1 MiB are read by one.
+constexpr std::size_t least_bytes_per_part = std::size_t(1) << 19;
+
+// The records of one part of a vertex or face block, read up to its first fault.
+struct Block_part {
+  // Records read before the fault (in the counting pass over vertex lines: the data lines).
+  int records = 0;
+  // A record the reader's message refuses, or a face corner bad_vertex outside the file's
+  // vertices.
+  bool format_fault = false;
+  bool vertex_fault = false;
+  int bad_vertex = 0;
+  // The face entries (corners and terminators) of a part after the first.
+  std::vector<int> entries;
+};
+
+// Face records from in up to its end, its first fault or most faces, appended to entries with
+// their terminators; a faulty face leaves none of its corners there.
+void read_face_part(Text_scanner& in, int vertices, int most, std::vector<int>& entries,
+                    Block_part& part)
+{
+  const std::size_t face_start = entries.size();
+  try {
+    while (part.records < most) {
+      int m;
+      if (in.read_int(m)) {
+        for (int j = 0; j < m; ++j) {
+          int v;
+          if (!in.read_int_on_line(v)) {
+            part.format_fault = true;
+            break;
+          }
+          if (v < 0 || v >= vertices) {
+            part.vertex_fault = true;
+            part.bad_vertex = v;
+            break;
+          }
+          entries.push_back(v);
+        }
+        if (part.format_fault || part.vertex_fault)
+          break;
+        in.skip_line();
+        entries.push_back(-1);
+        ++part.records;
+        continue;
+      }
+      std::string_view token;
+      if (!in.next_token(token))
+        return;
+      if (!Text_scanner::is_comment(token)) {
+        part.format_fault = true;
+        break;
+      }
+      in.skip_line();
+    }
+  } catch (const Text_scanner::Part_fault&) {
+    part.format_fault = true;
+  }
+  if (part.format_fault || part.vertex_fault) {
+    // Only the faces before the fault are kept.
+    std::size_t keep = entries.size();
+    while (keep > face_start && entries[keep - 1] != -1)
+      --keep;
+    entries.resize(keep);
+  }
+}
+
+// Position in entries after the first faces faces.
+std::size_t after_faces(const std::vector<int>& entries, std::size_t first, int faces)
+{
+  std::size_t i = first;
+  for (int seen = 0; seen < faces; ++i)
+    if (entries[i] == -1)
+      ++seen;
+  return i;
+}
+
 } // namespace
 
 void Off_format::read_vertices(Text_scanner& in, Point_set& set, const std::string& path)
@@ -64,15 +143,69 @@ void Off_format::read_vertex_block(Text_scanner& in, Point_set& set, bool six_co
 {
   int count, faces;
   read_counts(in, count, faces);
-  set.vertex.reserve(coordinates_to_reserve(count, in.remaining()));
   const int needed = six_columns ? 6 : 3;
-  for (int stored = 0; stored < count; ++stored) {
-    float xyz[6];
-    if (!in.next_data_line() || in.read_floats_on_line(xyz, needed) < needed)
-      in.fail();
-    set.add_vertex(xyz[0], xyz[1], xyz[2]);
-    in.skip_line();
+  const char* first = in.position();
+  const char* last = in.bytes().data() + in.bytes().size();
+  const int parts =
+      Thread_pool::parts(static_cast<std::size_t>(last - first), least_bytes_per_part);
+  if (parts == 1) {
+    set.vertex.reserve(coordinates_to_reserve(count, in.remaining()));
+    for (int stored = 0; stored < count; ++stored) {
+      float xyz[6];
+      if (!in.next_data_line() || in.read_floats_on_line(xyz, needed) < needed)
+        in.fail();
+      set.add_vertex(xyz[0], xyz[1], xyz[2]);
+      in.skip_line();
+    }
+    return;
   }
+
+  // On several threads: the data lines of each part counted, then each part's vertices read
+  // into their places, the fault of the first part that has one reported.
+  const std::vector<const char*> starts = Text_scanner::line_parts(first, last, parts);
+  std::vector<Block_part> results(static_cast<std::size_t>(parts));
+  Thread_pool::run(parts, [&](int p) {
+    Text_scanner part(Text_scanner::Part(), starts[static_cast<std::size_t>(p)],
+                      starts[static_cast<std::size_t>(p) + 1]);
+    int& lines = results[static_cast<std::size_t>(p)].records;
+    while (part.next_data_line()) {
+      ++lines;
+      part.skip_line();
+    }
+  });
+  std::vector<long long> first_line(static_cast<std::size_t>(parts) + 1, 0);
+  for (int p = 0; p < parts; ++p)
+    first_line[static_cast<std::size_t>(p) + 1] =
+        first_line[static_cast<std::size_t>(p)] + results[static_cast<std::size_t>(p)].records;
+  const long long stored = std::min<long long>(count, first_line.back());
+  set.vertex.resize(3 * static_cast<std::size_t>(stored));
+  Thread_pool::run(parts, [&](int p) {
+    Text_scanner part(Text_scanner::Part(), starts[static_cast<std::size_t>(p)],
+                      starts[static_cast<std::size_t>(p) + 1]);
+    Block_part& result = results[static_cast<std::size_t>(p)];
+    result.records = 0;
+    double* xyz_out = set.vertex.data();
+    try {
+      for (long long g = first_line[static_cast<std::size_t>(p)];
+           g < stored && part.next_data_line(); ++g, ++result.records) {
+        float xyz[6];
+        if (part.read_floats_on_line(xyz, needed) < needed) {
+          result.format_fault = true;
+          return;
+        }
+        for (int k = 0; k < 3; ++k)
+          xyz_out[3 * g + k] = xyz[k];
+        part.skip_line();
+      }
+    } catch (const Text_scanner::Part_fault&) {
+      result.format_fault = true;
+    }
+  });
+  for (const Block_part& result : results)
+    if (result.format_fault)
+      in.fail();
+  if (stored < count)
+    in.fail();
 }
 
 void Off_format::read_polygons(Text_scanner& in, Connectivity& connectivity,
@@ -100,34 +233,53 @@ void Off_format::read_face_block(Text_scanner& in, Connectivity& connectivity, c
   // Room for the faces as triangles, no more than the rest of the text can hold (every entry
   // of the index takes at least two characters) and no more than 16 Mi entries up front.
   constexpr size_t most = size_t(1) << 24;
-  connectivity.index_polygon.reserve(
+  std::vector<int>& index = connectivity.index_polygon;
+  index.reserve(
       std::min({4 * static_cast<size_t>(std::max(0, faces)), in.remaining() / 2 + 1, most}));
 
-  std::vector<int> corners;
-  for (int added = 0; added < faces;) {
-    int m;
-    if (in.read_int(m)) {
-      corners.clear();
-      for (int j = 0; j < m; ++j) {
-        int v;
-        if (!in.read_int_on_line(v))
-          in.fail();
-        if (v < 0 || v >= vertices)
-          quill_fail("ERROR in %s %s in Connectivity, polygon %d uses vertex %d but the file has "
-                     "%d vertices\n",
-                     reader, path.c_str(), added, v, vertices);
-        corners.push_back(v);
-      }
-      in.skip_line();
-      connectivity.add_polygon(corners);
-      ++added;
-      continue;
+  // The faces are read in parts, on several threads for a large block, the first part into
+  // the index itself; then, in file order, each part's faces up to the F-th are checked as
+  // add_polygon checks them (size, repeated indices) and the first fault is reported.
+  const char* first = in.position();
+  const char* last = in.bytes().data() + in.bytes().size();
+  const int parts =
+      Thread_pool::parts(static_cast<std::size_t>(last - first), least_bytes_per_part);
+  const std::vector<const char*> starts = Text_scanner::line_parts(first, last, parts);
+  std::vector<Block_part> results(static_cast<std::size_t>(parts));
+  const std::size_t index_start = index.size();
+  Thread_pool::run(parts, [&](int p) {
+    Text_scanner part(Text_scanner::Part(), starts[static_cast<std::size_t>(p)],
+                      starts[static_cast<std::size_t>(p) + 1]);
+    Block_part& result = results[static_cast<std::size_t>(p)];
+    read_face_part(part, vertices, faces, p == 0 ? index : result.entries, result);
+  });
+
+  int added = 0;
+  for (int p = 0; p < parts && added < faces; ++p) {
+    Block_part& result = results[static_cast<std::size_t>(p)];
+    const int taken = std::min(result.records, faces - added);
+    const std::size_t checked = p == 0 ? index_start : index.size();
+    if (p == 0) {
+      index.resize(after_faces(index, index_start, taken));
+    } else {
+      index.insert(index.end(), result.entries.begin(),
+                   result.entries.begin() +
+                       static_cast<std::ptrdiff_t>(after_faces(result.entries, 0, taken)));
+      result.entries = std::vector<int>();
     }
-    std::string_view token;
-    if (!in.next_token(token) || !Text_scanner::is_comment(token))
+    connectivity.check_appended_polygons(checked);
+    added += taken;
+    if (added == faces)
+      break;
+    if (result.vertex_fault)
+      quill_fail("ERROR in %s %s in Connectivity, polygon %d uses vertex %d but the file has "
+                 "%d vertices\n",
+                 reader, path.c_str(), added, result.bad_vertex, vertices);
+    if (result.format_fault)
       in.fail();
-    in.skip_line();
   }
+  if (added < faces)
+    in.fail();
 }
 
 // Each colour line is a data line: x y z r g b, then alpha (1 when absent); anything after

@@ -122,7 +122,31 @@ void Text_scanner::rewind()
 
 void Text_scanner::fail() const
 {
+  if (part)
+    throw Part_fault();
   quill_fail("%s", format_message.c_str());
+}
+
+Text_scanner::Text_scanner(Part, const char* first, const char* last)
+    : cursor(first), end(last), part(true)
+{
+}
+
+std::vector<const char*> Text_scanner::line_parts(const char* first, const char* last, int parts)
+{
+  std::vector<const char*> starts(static_cast<std::size_t>(parts) + 1, last);
+  starts[0] = first;
+  const std::size_t size = static_cast<std::size_t>(last - first);
+  for (int p = 1; p < parts; ++p) {
+    const char* at = std::max(first + size / static_cast<std::size_t>(parts) * p, starts[p - 1]);
+    // The part begins after the line end at or after at, unless the line before at ended it.
+    if (at > first && at[-1] != '\n') {
+      const void* found = memchr(at, '\n', static_cast<std::size_t>(last - at));
+      at = found != nullptr ? static_cast<const char*>(found) + 1 : last;
+    }
+    starts[static_cast<std::size_t>(p)] = at;
+  }
+  return starts;
 }
 
 std::size_t Text_scanner::run_length(const char* p) const

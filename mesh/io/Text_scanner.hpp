@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillmoor
 {
@@ -38,7 +39,23 @@ public:
   bool close_failed() const { return close_error; }
 
   // Prints the reader's message and ends the process: for a bad file, as for a long number.
+  // A part scanner throws Part_fault instead.
   [[noreturn]] void fail() const;
+
+  // Parts of a text read on several threads: a part scanner reads the text [first, last) of
+  // another scanner (which must outlive it) with the same rules, and its fail() throws
+  // Part_fault, so that the part's reader can record the fault and the whole text's reader
+  // report the first one in file order. Parts begin at line starts (line_parts).
+  struct Part_fault {
+  };
+  struct Part {
+  };
+  Text_scanner(Part, const char* first, const char* last);
+  // Where the scan stands in the text.
+  const char* position() const { return cursor; }
+  // The starts of parts text [first, last) is cut into, each at a line start (the first is
+  // first), followed by last: parts + 1 positions, a part possibly empty.
+  static std::vector<const char*> line_parts(const char* first, const char* last, int parts);
 
   // Back to the start of the text.
   void rewind();
@@ -128,6 +145,7 @@ private:
   const char* cursor = nullptr;
   const char* end = nullptr;
   bool close_error = false;
+  bool part = false;
 };
 
 // The scanning steps every reader repeats for each number are defined here, to be inlined.

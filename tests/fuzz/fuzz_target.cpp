@@ -1,7 +1,7 @@
 // Runs one file reader of the library on one input file, for the fuzzer and the corpus replay.
 //
-//   fuzz_target <reader> <file>
-//   fuzz_target --throw <reader> <file>...
+//   fuzz_target [--threads N] <reader> <file>
+//   fuzz_target [--threads N] --throw <reader> <file>...
 //
 // A reader that rejects the file ends the process with status 255, as the library does on
 // any bad input; an accepted file ends with status 0. Whatever the readers accept is then
@@ -14,6 +14,10 @@
 // mode ends with (0 or 255), then the length and the FNV-1a hash of the text the default mode
 // prints (the warnings and failure lines, rebuilt from the warning handler and the exceptions)
 // and the file. A load that throws must leave its object empty and usable.
+//
+// With --threads N the library's parallel steps run on N threads and cut even the smallest
+// file into N parts, as the tests do; the results must not change.
+#include "common/Thread_pool.hpp"
 #include "common/fail.hpp"
 #include "mesh/Mesh_object.hpp"
 #include "mesh/Mesh_object_loader.hpp"
@@ -567,6 +571,13 @@ int run_throwing(const Reader& reader, int count, char** files)
 
 int main(int argc, char** argv)
 {
+  if (argc >= 3 && strcmp(argv[1], "--threads") == 0) {
+    Thread_pool::set_threads(atoi(argv[2]));
+    Thread_pool::set_split_small_work(true);
+    argv[2] = argv[0];
+    argc -= 2;
+    argv += 2;
+  }
   throw_mode = argc >= 3 && strcmp(argv[1], "--throw") == 0;
   for (const Reader& reader : readers) {
     if (throw_mode && strcmp(argv[2], reader.name) == 0)
@@ -574,7 +585,7 @@ int main(int argc, char** argv)
     if (!throw_mode && argc == 3 && strcmp(argv[1], reader.name) == 0)
       return reader.run(argv[2]);
   }
-  fprintf(stderr, "usage: fuzz_target [--throw] <reader> <file>...; readers:");
+  fprintf(stderr, "usage: fuzz_target [--threads N] [--throw] <reader> <file>...; readers:");
   for (const Reader& reader : readers)
     fprintf(stderr, " %s", reader.name);
   fprintf(stderr, "\n");

@@ -196,6 +196,25 @@ TEST_P(Corpus_replay, ThrowingModeEndsAsTheDefaultMode)
   }
 }
 
+TEST_P(Corpus_replay, ThreadsGiveTheSameEnds)
+{
+  // Every file read with its text cut into four parts on four threads ends with the same
+  // status and the same output as read on one.
+  std::string reader = GetParam();
+  for (const char* kind : {"seeds", "regressions"}) {
+    std::string folder = std::string(FUZZ_CORPUS_DIR) + "/" + reader + "/" + kind;
+    for (const std::string& name : files_in(folder)) {
+      SCOPED_TRACE(folder + "/" + name);
+      const Run_result one = run_target({reader, folder + "/" + name});
+      const Run_result four = run_target({"--threads", "4", reader, folder + "/" + name});
+      ASSERT_TRUE(!one.timed_out && one.exited) << describe(one);
+      EXPECT_TRUE(!four.timed_out && four.exited && four.status == one.status) << describe(four);
+      EXPECT_EQ(four.length, one.length);
+      EXPECT_EQ(four.hash, one.hash) << describe(four);
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Readers, Corpus_replay,
                          ::testing::Values("off", "obj", "g", "coff", "mesh", "ppm", "ply", "stl"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
