@@ -251,6 +251,13 @@ void Off_format::read_face_block(Text_scanner& in, Connectivity& connectivity, c
     Text_scanner part(Text_scanner::Part(), starts[static_cast<std::size_t>(p)],
                       starts[static_cast<std::size_t>(p) + 1]);
     Block_part& result = results[static_cast<std::size_t>(p)];
+    // A part's entries never outgrow its text (two characters at least for each), so they are
+    // not copied while they grow.
+    if (p > 0)
+      result.entries.reserve(static_cast<std::size_t>(starts[static_cast<std::size_t>(p) + 1] -
+                                                      starts[static_cast<std::size_t>(p)]) /
+                                 2 +
+                             1);
     read_face_part(part, vertices, faces, p == 0 ? index : result.entries, result);
   });
 
