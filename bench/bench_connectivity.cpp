@@ -2,24 +2,12 @@
 // two triangles, gives 1,000,000 triangles over 501,501 vertices.
 #include "mesh/Connectivity.hpp"
 
+#include "grid_triangles.hpp"
+
 #include <benchmark/benchmark.h>
 
 namespace
 {
-
-constexpr int columns = 1000;
-constexpr int rows = 500;
-
-template <typename Add> void for_each_grid_triangle(Add add)
-{
-  for (int r = 0; r < rows; ++r)
-    for (int c = 0; c < columns; ++c) {
-      const int v = r * (columns + 1) + c;
-      const int above = v + columns + 1;
-      add(v, v + 1, above + 1);
-      add(v, above + 1, above);
-    }
-}
 
 Connectivity grid()
 {
@@ -35,9 +23,9 @@ void BM_build_all_index(benchmark::State& state)
     mesh.build_all_index();
     benchmark::DoNotOptimize(mesh.get_index_triangulated());
   }
-  if (mesh.get_triangle_number() != 2 * rows * columns ||
-      mesh.vertex_number() != (rows + 1) * (columns + 1) ||
-      mesh.get_one_ring(columns + 2).size() != 6)
+  if (mesh.get_triangle_number() != 2 * grid_rows * grid_columns ||
+      mesh.vertex_number() != (grid_rows + 1) * (grid_columns + 1) ||
+      mesh.get_one_ring(grid_columns + 2).size() != 6)
     state.SkipWithError("unexpected tables");
   state.SetItemsProcessed(state.iterations() * mesh.get_triangle_number());
 }
@@ -49,7 +37,7 @@ void BM_add_polygons(benchmark::State& state)
     Connectivity mesh = grid();
     benchmark::DoNotOptimize(mesh.get_index());
   }
-  state.SetItemsProcessed(state.iterations() * 2 * rows * columns);
+  state.SetItemsProcessed(state.iterations() * 2 * grid_rows * grid_columns);
 }
 BENCHMARK(BM_add_polygons)->Unit(benchmark::kMillisecond);
 

@@ -4,6 +4,8 @@
 // by update_vertex_normals.
 #include "mesh/Mesh_object.hpp"
 
+#include "grid_triangles.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -18,9 +20,6 @@
 namespace
 {
 
-constexpr int columns = 1000;
-constexpr int rows = 500;
-
 double height(int r, int c)
 {
   return 0.01 * std::sin(0.05 * c) * std::cos(0.07 * r);
@@ -28,16 +27,10 @@ double height(int r, int c)
 
 template <typename Vertex, typename Triangle> void for_each_grid_element(Vertex add, Triangle tri)
 {
-  for (int r = 0; r <= rows; ++r)
-    for (int c = 0; c <= columns; ++c)
+  for (int r = 0; r <= grid_rows; ++r)
+    for (int c = 0; c <= grid_columns; ++c)
       add(0.01 * c, 0.01 * r, height(r, c));
-  for (int r = 0; r < rows; ++r)
-    for (int c = 0; c < columns; ++c) {
-      const int v = r * (columns + 1) + c;
-      const int above = v + columns + 1;
-      tri(v, v + 1, above + 1);
-      tri(v, above + 1, above);
-    }
+  for_each_grid_triangle(tri);
 }
 
 void BM_quillmoor_build_normal_per_vertex(benchmark::State& state)
@@ -51,7 +44,8 @@ void BM_quillmoor_build_normal_per_vertex(benchmark::State& state)
     benchmark::DoNotOptimize(mesh.v_parameter.data());
   }
   // An interior vertex of the gently curved grid has a normal close to +z.
-  if (mesh.polygon_number() != 2 * rows * columns || mesh.get_vertex_normal(columns + 2).z < 0.99)
+  if (mesh.polygon_number() != 2 * grid_rows * grid_columns ||
+      mesh.get_vertex_normal(grid_columns + 2).z < 0.99)
     state.SkipWithError("unexpected normals");
   state.SetItemsProcessed(state.iterations() * mesh.polygon_number());
 }
@@ -79,8 +73,8 @@ template <typename Mesh> void openmesh_normals(benchmark::State& state)
     mesh.update_vertex_normals();
     benchmark::DoNotOptimize(mesh.vertex_normals());
   }
-  if (static_cast<int>(mesh.n_faces()) != 2 * rows * columns ||
-      mesh.normal(handles[columns + 2])[2] < 0.99)
+  if (static_cast<int>(mesh.n_faces()) != 2 * grid_rows * grid_columns ||
+      mesh.normal(handles[grid_columns + 2])[2] < 0.99)
     state.SkipWithError("unexpected normals");
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(mesh.n_faces()));
 }
