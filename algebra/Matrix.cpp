@@ -1,3 +1,4 @@
+// Matrix: element access, products, determinant, inverse, rotations and translations.
 #include "algebra/Matrix.hpp"
 
 #include "common/fail.hpp"
@@ -19,7 +20,7 @@ int checked_position(int k_x, int k_y)
   return 4 * k_y + k_x;
 }
 
-void check_size(std::vector<double> const& v)
+void check_size(const std::vector<double>& v)
 {
   if (v.size() != 4)
     quill_fail("Error in operator* in Matrix, vector size must be 4\n");
@@ -27,7 +28,7 @@ void check_size(std::vector<double> const& v)
 
 // Writes the rotation about the unit axis k with cosine c and sine s into the 3 × 3 part of
 // the row-major array e.
-void write_rotation_block(double* e, double const* k, double c, double s)
+void write_rotation_block(double* e, const double* k, double c, double s)
 {
   double x = k[0], y = k[1], z = k[2], t = 1.0 - c;
   e[0] = c + x * x * t;
@@ -50,7 +51,7 @@ void normalize_axis(double* axis)
 
 // Determinant of the 3 × 3 block of m left after deleting one row and one column, expanded
 // along its first column.
-double minor_3x3(Matrix const& m, int skip_row, int skip_column)
+double minor_3x3(const Matrix& m, int skip_row, int skip_column)
 {
   int r[3], c[3];
   for (int i = 0, n = 0; i < 4; ++i)
@@ -96,7 +97,7 @@ int Matrix::set_value(double a00, double a01, double a02, double a03, double a10
                       double a12, double a13, double a20, double a21, double a22, double a23,
                       double a30, double a31, double a32, double a33)
 {
-  double const values[16] = {a00, a01, a02, a03, a10, a11, a12, a13,
+  const double values[16] = {a00, a01, a02, a03, a10, a11, a12, a13,
                              a20, a21, a22, a23, a30, a31, a32, a33};
   for (int i = 0; i < 16; ++i)
     element[i] = values[i];
@@ -262,14 +263,14 @@ int Matrix::multiply_rotation_internally(double* p) const
   return 0;
 }
 
-Matrix& Matrix::operator+=(Matrix const& m)
+Matrix& Matrix::operator+=(const Matrix& m)
 {
   for (int i = 0; i < 16; ++i)
     element[i] += m.element[i];
   return *this;
 }
 
-Matrix& Matrix::operator/=(double const& s)
+Matrix& Matrix::operator/=(const double& s)
 {
   for (double& e : element)
     e /= s;
@@ -382,7 +383,7 @@ Matrix Matrix::invert() const
 
 // The products below index the row-major elements directly: every index is a constant in 0..3.
 
-Matrix operator*(Matrix const& a, Matrix const& b)
+Matrix operator*(const Matrix& a, const Matrix& b)
 {
   Matrix r;
   for (int i = 0; i < 4; ++i)
@@ -395,22 +396,22 @@ Matrix operator*(Matrix const& a, Matrix const& b)
   return r;
 }
 
-V_3D operator*(Matrix const& m, V_3D const& p)
+V_3D operator*(const Matrix& m, V_3D const& p)
 {
-  double const* e = m.element;
+  const double* e = m.element;
   return V_3D(e[0] * p.x + e[1] * p.y + e[2] * p.z + e[3],
               e[4] * p.x + e[5] * p.y + e[6] * p.z + e[7],
               e[8] * p.x + e[9] * p.y + e[10] * p.z + e[11]);
 }
 
-V_3D operator*(V_3D const& p, Matrix const& m)
+V_3D operator*(V_3D const& p, const Matrix& m)
 {
-  double const* e = m.element;
+  const double* e = m.element;
   return V_3D(p.x * e[0] + p.y * e[4] + p.z * e[8], p.x * e[1] + p.y * e[5] + p.z * e[9],
               p.x * e[2] + p.y * e[6] + p.z * e[10]);
 }
 
-std::vector<double> operator*(Matrix const& m, std::vector<double> const& v)
+std::vector<double> operator*(const Matrix& m, const std::vector<double>& v)
 {
   check_size(v);
   std::vector<double> r(4, 0.0);
@@ -420,13 +421,13 @@ std::vector<double> operator*(Matrix const& m, std::vector<double> const& v)
   return r;
 }
 
-std::vector<double> operator*(std::vector<double> const& v, Matrix const& m)
+std::vector<double> operator*(const std::vector<double>& v, const Matrix& m)
 {
   check_size(v);
   return m.transpose() * v;
 }
 
-Matrix operator*(Matrix const& m, double const& s)
+Matrix operator*(const Matrix& m, const double& s)
 {
   Matrix r;
   for (int i = 0; i < 16; ++i)
@@ -434,18 +435,18 @@ Matrix operator*(Matrix const& m, double const& s)
   return r;
 }
 
-Matrix operator*(double const& s, Matrix const& m)
+Matrix operator*(const double& s, const Matrix& m)
 {
   return m * s;
 }
 
-Matrix operator+(Matrix const& a, Matrix const& b)
+Matrix operator+(const Matrix& a, const Matrix& b)
 {
   Matrix r = a;
   return r += b;
 }
 
-Matrix operator-(Matrix const& a, Matrix const& b)
+Matrix operator-(const Matrix& a, const Matrix& b)
 {
   Matrix r;
   for (int i = 0; i < 16; ++i)
@@ -453,7 +454,7 @@ Matrix operator-(Matrix const& a, Matrix const& b)
   return r;
 }
 
-bool operator==(Matrix const& a, Matrix const& b)
+bool operator==(const Matrix& a, const Matrix& b)
 {
   for (int i = 0; i < 16; ++i)
     if (!(std::fabs(a.element[i] - b.element[i]) <= 1e-6))
@@ -461,7 +462,7 @@ bool operator==(Matrix const& a, Matrix const& b)
   return true;
 }
 
-bool operator!=(Matrix const& a, Matrix const& b)
+bool operator!=(const Matrix& a, const Matrix& b)
 {
   for (int i = 0; i < 16; ++i)
     if (std::fabs(a.element[i] - b.element[i]) > 1e-6)

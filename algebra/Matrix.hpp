@@ -65,8 +65,8 @@ public:
   int multiply_internally(double* p) const;          // p becomes M · (p0, p1, p2, 1)
   int multiply_rotation_internally(double* p) const; // p becomes the 3 × 3 part times p
 
-  Matrix& operator+=(Matrix const& m);
-  Matrix& operator/=(double const& s); // no check for s = 0
+  Matrix& operator+=(const Matrix& m);
+  Matrix& operator/=(const double& s); // no check for s = 0
   Matrix transpose() const;
 
   // Rotation about the axis by angle (radians, right-handed). The overloads taking an array
@@ -97,35 +97,35 @@ public:
   Matrix invert() const;
 
 private:
-  friend Matrix operator*(Matrix const& a, Matrix const& b);
-  friend V_3D operator*(Matrix const& m, V_3D const& p);
-  friend V_3D operator*(V_3D const& p, Matrix const& m);
-  friend std::vector<double> operator*(Matrix const& m, std::vector<double> const& v);
-  friend Matrix operator*(Matrix const& m, double const& s);
-  friend Matrix operator-(Matrix const& a, Matrix const& b);
-  friend bool operator==(Matrix const& a, Matrix const& b);
-  friend bool operator!=(Matrix const& a, Matrix const& b);
+  friend Matrix operator*(const Matrix& a, const Matrix& b);
+  friend V_3D operator*(const Matrix& m, V_3D const& p);
+  friend V_3D operator*(V_3D const& p, const Matrix& m);
+  friend std::vector<double> operator*(const Matrix& m, const std::vector<double>& v);
+  friend Matrix operator*(const Matrix& m, const double& s);
+  friend Matrix operator-(const Matrix& a, const Matrix& b);
+  friend bool operator==(const Matrix& a, const Matrix& b);
+  friend bool operator!=(const Matrix& a, const Matrix& b);
 
   double element[16];
 };
 
-Matrix operator*(Matrix const& a, Matrix const& b);
+Matrix operator*(const Matrix& a, const Matrix& b);
 // M · (x, y, z, 1): translation applied, row 3 ignored.
-V_3D operator*(Matrix const& m, V_3D const& p);
+V_3D operator*(const Matrix& m, V_3D const& p);
 // Row vector times the 3 × 3 part: no translation.
-V_3D operator*(V_3D const& p, Matrix const& m);
+V_3D operator*(V_3D const& p, const Matrix& m);
 // The vector must have exactly 4 elements.
-std::vector<double> operator*(Matrix const& m, std::vector<double> const& v);
-std::vector<double> operator*(std::vector<double> const& v, Matrix const& m);
-Matrix operator*(Matrix const& m, double const& s);
-Matrix operator*(double const& s, Matrix const& m);
-Matrix operator+(Matrix const& a, Matrix const& b);
-Matrix operator-(Matrix const& a, Matrix const& b);
+std::vector<double> operator*(const Matrix& m, const std::vector<double>& v);
+std::vector<double> operator*(const std::vector<double>& v, const Matrix& m);
+Matrix operator*(const Matrix& m, const double& s);
+Matrix operator*(const double& s, const Matrix& m);
+Matrix operator+(const Matrix& a, const Matrix& b);
+Matrix operator-(const Matrix& a, const Matrix& b);
 
 // == when every element differs by at most 1e-6; != when some element differs by more. A NaN
 // difference satisfies neither.
-bool operator==(Matrix const& a, Matrix const& b);
-bool operator!=(Matrix const& a, Matrix const& b);
+bool operator==(const Matrix& a, const Matrix& b);
+bool operator!=(const Matrix& a, const Matrix& b);
 
 // Four lines "(a,b,c,d)\n", one per row, with the stream's formatting.
 std::ostream& operator<<(std::ostream& out, Matrix m);

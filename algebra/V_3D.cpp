@@ -1,3 +1,4 @@
+// V_3D members not inlined in the header: angles, areas, planes, volumes, order, streaming.
 #include "algebra/V_3D.hpp"
 
 #include "common/fail.hpp"

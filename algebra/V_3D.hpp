@@ -37,7 +37,7 @@ public:
   double operator[](int k_dim) const;
 
   V_3D& operator+=(V_3D const& v);
-  V_3D& operator/=(double const& s); // no check for s = 0
+  V_3D& operator/=(const double& s); // no check for s = 0
 
   double dot(V_3D o) const;
   V_3D vector_prod(V_3D o) const; // this × o
@@ -80,9 +80,9 @@ public:
 
 V_3D operator+(V_3D const& a, V_3D const& b);
 V_3D operator-(V_3D const& a, V_3D const& b);
-V_3D operator*(double const& s, V_3D const& v);
-V_3D operator*(V_3D const& v, double const& s);
-V_3D operator/(V_3D const& v, double const& s); // no check for s = 0
+V_3D operator*(const double& s, V_3D const& v);
+V_3D operator*(V_3D const& v, const double& s);
+V_3D operator/(V_3D const& v, const double& s); // no check for s = 0
 
 // Equal when every coordinate differs by less than 0.0001 (strictly).
 bool operator==(V_3D const& a, V_3D const& b);
@@ -101,7 +101,7 @@ inline V_3D& V_3D::operator+=(V_3D const& v)
   return *this;
 }
 
-inline V_3D& V_3D::operator/=(double const& s)
+inline V_3D& V_3D::operator/=(const double& s)
 {
   x /= s;
   y /= s;
@@ -125,7 +125,7 @@ inline double V_3D::norm() const
   return static_cast<double>(std::sqrt(static_cast<float>(x * x + y * y + z * z)));
 }
 
-inline V_3D operator/(V_3D const& v, double const& s)
+inline V_3D operator/(V_3D const& v, const double& s)
 {
   return V_3D(v.x / s, v.y / s, v.z / s);
 }
@@ -148,12 +148,12 @@ inline V_3D operator-(V_3D const& a, V_3D const& b)
   return V_3D(a.x - b.x, a.y - b.y, a.z - b.z);
 }
 
-inline V_3D operator*(double const& s, V_3D const& v)
+inline V_3D operator*(const double& s, V_3D const& v)
 {
   return V_3D(s * v.x, s * v.y, s * v.z);
 }
 
-inline V_3D operator*(V_3D const& v, double const& s)
+inline V_3D operator*(V_3D const& v, const double& s)
 {
   return s * v;
 }

@@ -1,3 +1,4 @@
+// V_4D: arithmetic, comparison and streaming of 4-component vectors.
 #include "algebra/V_4D.hpp"
 
 #include "common/fail.hpp"
@@ -75,7 +76,7 @@ V_4D& V_4D::operator+=(V_4D const& v)
   return *this;
 }
 
-V_4D& V_4D::operator/=(double const& s)
+V_4D& V_4D::operator/=(const double& s)
 {
   x /= s;
   y /= s;
@@ -105,17 +106,17 @@ V_4D operator-(V_4D const& a, V_4D const& b)
   return V_4D(a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w);
 }
 
-V_4D operator*(double const& s, V_4D const& v)
+V_4D operator*(const double& s, V_4D const& v)
 {
   return V_4D(s * v.x, s * v.y, s * v.z, s * v.w);
 }
 
-V_4D operator*(V_4D const& v, double const& s)
+V_4D operator*(V_4D const& v, const double& s)
 {
   return s * v;
 }
 
-V_4D operator/(V_4D const& v, double const& s)
+V_4D operator/(V_4D const& v, const double& s)
 {
   return V_4D(v.x / s, v.y / s, v.z / s, v.w / s);
 }

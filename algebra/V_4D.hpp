@@ -28,7 +28,7 @@ public:
   double operator[](int k_dim) const;
 
   V_4D& operator+=(V_4D const& v);
-  V_4D& operator/=(double const& s); // no check for s = 0
+  V_4D& operator/=(const double& s); // no check for s = 0
 
   // True when the Euclidean distance in four dimensions (double precision) is <= tolerance.
   bool equal(V_4D const& o, double tolerance) const;
@@ -37,9 +37,9 @@ public:
 
 V_4D operator+(V_4D const& a, V_4D const& b);
 V_4D operator-(V_4D const& a, V_4D const& b);
-V_4D operator*(double const& s, V_4D const& v);
-V_4D operator*(V_4D const& v, double const& s);
-V_4D operator/(V_4D const& v, double const& s); // no check for s = 0
+V_4D operator*(const double& s, V_4D const& v);
+V_4D operator*(V_4D const& v, const double& s);
+V_4D operator/(V_4D const& v, const double& s); // no check for s = 0
 
 // Distance at most 0.00001, unlike the per-coordinate test of V_3D.
 bool operator==(V_4D const& a, V_4D const& b);

@@ -1,3 +1,4 @@
+// Keyboard and mouse input of the herd demo and the GLUT callbacks that pass it on.
 #include "app/controls.hpp"
 
 #include "app/scene_state.hpp"

@@ -1,3 +1,4 @@
+// The herd demo's window set-up, reshape and display callbacks and the overlays.
 #include "app/frame_loop.hpp"
 
 #include "app/controls.hpp"

@@ -1,3 +1,4 @@
+// The herd's initial placement and its tick: integration, wander, repulsion, pull.
 #include "app/herd_simulation.hpp"
 
 #include "app/random_draws.hpp"

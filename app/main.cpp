@@ -1,3 +1,4 @@
+// The herd demo: banner, start-up, key help, then the GLUT main loop.
 #include "app/start_up.hpp"
 
 #include <GL/glut.h>

@@ -1,3 +1,4 @@
+// Loading of the level-of-detail meshes into the scene and the drawer's lists.
 #include "app/model_loading.hpp"
 
 #include "app/scene_state.hpp"

@@ -1,3 +1,4 @@
+// The demo's two random draws from the C library generator.
 #include "app/random_draws.hpp"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// Level-of-detail thresholds and choice, and the drawing of the herd and scenery.
 #include "app/scene_drawing.hpp"
 
 #include "algebra/Matrix.hpp"

@@ -1,3 +1,4 @@
+// Definitions of the demo's shared scene objects, in their order of construction.
 #include "app/scene_state.hpp"
 
 // Defined in one file so that they are constructed in this order before main, and destroyed

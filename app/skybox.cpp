@@ -1,3 +1,4 @@
+// The skybox faces: built from the textured quad, given their pictures, drawn.
 #include "app/skybox.hpp"
 
 #include "app/scene_state.hpp"

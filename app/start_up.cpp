@@ -1,3 +1,4 @@
+// The herd demo's start-up texts and its scene start-up, start_herd.
 #include "app/start_up.hpp"
 
 #include "app/frame_loop.hpp"

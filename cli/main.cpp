@@ -2,7 +2,6 @@
 #include "cli/commands.hpp"
 #include "cli/mesh_files.hpp"
 #include "common/fail.hpp"
-
 #include <quillmoor/version.hpp>
 
 #include <cstdio>

@@ -1,10 +1,9 @@
 #include "cli/picture_files.hpp"
 
-#include <zlib.h>
-
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <zlib.h>
 
 namespace quillmoor
 {

@@ -1,3 +1,4 @@
+// The failure and warning paths and the handlers installed in front of them.
 #include "common/fail.hpp"
 
 #include <cstdarg>

@@ -1,3 +1,4 @@
+// Vector_parameter: sizing of its integer and real lists and their failure messages.
 #include "containers/Vector_parameter.hpp"
 
 #include "common/fail.hpp"

@@ -1,3 +1,4 @@
+// double_vector: the out-of-line members, failure messages and streaming.
 #include "containers/double_vector.hpp"
 
 #include "common/fail.hpp"

@@ -1,3 +1,4 @@
+// int_vector: the out-of-line members, arithmetic, failure messages and streaming.
 #include "containers/int_vector.hpp"
 
 #include "common/fail.hpp"

@@ -1,3 +1,4 @@
+// Polygon: vertices, normal, triangulation, subdivision, closest points and plane intersections.
 #include "geometry/Polygon.hpp"
 
 #include "common/fail.hpp"
@@ -8,7 +9,7 @@
 namespace quillmoor
 {
 
-Polygon::Polygon(std::vector<V_3D> const& vertices)
+Polygon::Polygon(const std::vector<V_3D>& vertices)
 {
   set_polygon(vertices);
 }
@@ -23,7 +24,7 @@ Polygon::Polygon(V_3D const& v0, V_3D const& v1, V_3D const& v2, V_3D const& v3)
   set_polygon(v0, v1, v2, v3);
 }
 
-int Polygon::set_polygon(std::vector<V_3D> const& vertices)
+int Polygon::set_polygon(const std::vector<V_3D>& vertices)
 {
   if (vertices.size() < 3)
     quill_fail("Error in set_polygon in Polygon, size of given polygon=%d < 3\n",
@@ -55,7 +56,7 @@ int Polygon::add_vertex(double x, double y, double z)
   return add_vertex(V_3D(x, y, z));
 }
 
-int Polygon::add_vertex(std::vector<V_3D> const& vertices)
+int Polygon::add_vertex(const std::vector<V_3D>& vertices)
 {
   vertex.insert(vertex.end(), vertices.begin(), vertices.end());
   return 0;
@@ -140,7 +141,7 @@ std::vector<Polygon> Polygon::triangulate() const
 std::vector<Triangle> Polygon::get_triangulation() const
 {
   std::vector<Triangle> triangles;
-  for (Polygon const& t : triangulate())
+  for (const Polygon& t : triangulate())
     triangles.push_back(t.to_triangle());
   return triangles;
 }
@@ -149,7 +150,7 @@ namespace
 {
 
 // Midpoint of edge k for every k.
-std::vector<V_3D> edge_midpoints(std::vector<V_3D> const& v)
+std::vector<V_3D> edge_midpoints(const std::vector<V_3D>& v)
 {
   std::vector<V_3D> mid;
   for (std::size_t k = 0; k < v.size(); ++k)
@@ -190,7 +191,7 @@ V_3D Polygon::closest_point(V_3D const& p, int* region) const
     quill_fail("Error in closest_polygon_point in Polygon, Polygon size is not ok [%d]\n", size());
   V_3D n = normal();
   V_3D q = p - (p - vertex[0]).dot(n) * n;
-  for (Triangle const& t : get_triangulation())
+  for (const Triangle& t : get_triangulation())
     if (t.is_vertex_inside(q) == 1) {
       *region = 0;
       return q;
@@ -333,7 +334,7 @@ std::vector<V_3D> Polygon::half_space_intersection(V_3D const& n, V_3D const& p0
   return clipped;
 }
 
-std::ostream& operator<<(std::ostream& os, Polygon const& polygon)
+std::ostream& operator<<(std::ostream& os, const Polygon& polygon)
 {
   for (int k = 0; k < polygon.size(); ++k)
     os << polygon[k] << std::endl;

@@ -20,18 +20,18 @@ class Polygon
 public:
   Polygon() = default;
   // Fewer than 3 vertices end the program.
-  Polygon(std::vector<V_3D> const& vertices);
+  Polygon(const std::vector<V_3D>& vertices);
   Polygon(V_3D const& v0, V_3D const& v1, V_3D const& v2);
   Polygon(V_3D const& v0, V_3D const& v1, V_3D const& v2, V_3D const& v3);
 
   // Replaces the vertices; fewer than 3 end the program. Returns 0.
-  int set_polygon(std::vector<V_3D> const& vertices);
+  int set_polygon(const std::vector<V_3D>& vertices);
   int set_polygon(V_3D const& v0, V_3D const& v1, V_3D const& v2);
   int set_polygon(V_3D const& v0, V_3D const& v1, V_3D const& v2, V_3D const& v3);
   // Appends without any size limit, so a polygon of fewer than 3 vertices can be built.
   int add_vertex(V_3D const& v);
   int add_vertex(double x, double y, double z);
-  int add_vertex(std::vector<V_3D> const& vertices);
+  int add_vertex(const std::vector<V_3D>& vertices);
   int destroy();
 
   int size() const { return static_cast<int>(vertex.size()); }
@@ -79,7 +79,7 @@ private:
 };
 
 // One vertex per line in the V_3D form, flushing after each.
-std::ostream& operator<<(std::ostream& os, Polygon const& polygon);
+std::ostream& operator<<(std::ostream& os, const Polygon& polygon);
 
 } // namespace quillmoor
 

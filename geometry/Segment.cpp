@@ -1,3 +1,4 @@
+// Segment: length, direction, closest points, distances and plane intersection.
 #include "geometry/Segment.hpp"
 
 #include "common/fail.hpp"
@@ -93,7 +94,7 @@ double Segment::distance_to_point(V_3D const& p) const
   return (p - closest_point(p)).norm();
 }
 
-Segment Segment::closest_to_segment(Segment const& other) const
+Segment Segment::closest_to_segment(const Segment& other) const
 {
   V_3D const& a0 = start;
   V_3D const& a1 = last;
@@ -146,7 +147,7 @@ Segment Segment::closest_to_segment(Segment const& other) const
   return result;
 }
 
-double Segment::distance_to_segment(Segment const& other) const
+double Segment::distance_to_segment(const Segment& other) const
 {
   return closest_to_segment(other).length();
 }
@@ -171,7 +172,7 @@ V_3D Segment::plane_intersection(V_3D const& n, V_3D const& p0, int* code) const
   return a;
 }
 
-std::ostream& operator<<(std::ostream& os, Segment const& s)
+std::ostream& operator<<(std::ostream& os, const Segment& s)
 {
   return os << "[" << s.get_start() << " ; " << s.get_last() << "]";
 }

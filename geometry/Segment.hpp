@@ -42,8 +42,8 @@ public:
   // The segment from the chosen point on this segment (start) to the chosen point on
   // other (last). Nearly parallel supporting lines (an absolute bound on the
   // determinant, so very short segments count too) end the program.
-  Segment closest_to_segment(Segment const& other) const;
-  double distance_to_segment(Segment const& other) const;
+  Segment closest_to_segment(const Segment& other) const;
+  double distance_to_segment(const Segment& other) const;
 
   // Crossing with the plane of normal n (any length) through p0. code: 0 no crossing,
   // 1 strictly between the ends, 2 at an end (within 0.0001), 3 lying in the plane.
@@ -56,7 +56,7 @@ private:
 };
 
 // Writes [start ; last] with both ends in the V_3D form, no line end.
-std::ostream& operator<<(std::ostream& os, Segment const& s);
+std::ostream& operator<<(std::ostream& os, const Segment& s);
 
 } // namespace quillmoor
 

@@ -1,3 +1,4 @@
+// Triangle: normal, area, barycentric coordinates, containment, closest point, plane intersection.
 #include "geometry/Triangle.hpp"
 
 #include "common/fail.hpp"

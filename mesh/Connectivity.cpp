@@ -1,3 +1,4 @@
+// Connectivity: appending, and the derived tables (sizes, access, triangles, rings) and accessors.
 #include "mesh/Connectivity.hpp"
 
 #include "common/Rollback_on_failure.hpp"

@@ -1,3 +1,4 @@
+// Connectivity members that read and write files, thin shells over mesh/io.
 #include "mesh/Connectivity.hpp"
 
 #include "common/Rollback_on_failure.hpp"

@@ -1,3 +1,4 @@
+// Mesh_object: life cycle, name, attribute types, forwarders to its vertex set and polygon index.
 #include "mesh/Mesh_object.hpp"
 
 #include "mesh/Attribute_slots.hpp"

@@ -20,7 +20,8 @@ namespace quillmoor
 // vertex list; corners are numbered through the mesh in polygon order, so the first corner of p
 // has the number polygon_size(0) + ... + polygon_size(p - 1).
 //
-// Attribute slots in v_parameter (created on first use, lower slots created empty on the way):
+// Attribute slots in v_parameter (created on first use, lower slots created empty on the way;
+// named, with their type codes, in mesh/Attribute_slots.hpp):
 //   0 normals: int list 0 = [type], type 1 per polygon, 2 per vertex, 3 per corner;
 //              type 3 also has int list 1 = first corner number of each polygon;
 //              real list 0 = x, y, z per polygon, per vertex or per corner.

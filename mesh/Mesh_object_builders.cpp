@@ -1,3 +1,4 @@
+// Mesh_object builders of standard shapes: cube, icosahedron, parametric sphere, torus.
 #include "mesh/Mesh_object.hpp"
 
 #include <cmath>

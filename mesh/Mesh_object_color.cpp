@@ -1,6 +1,8 @@
+// Mesh_object colours (attribute slot 1): set-up, per-element access and alpha.
+#include "mesh/Mesh_object.hpp"
+
 #include "common/fail.hpp"
 #include "mesh/Attribute_slots.hpp"
-#include "mesh/Mesh_object.hpp"
 
 #include <climits>
 

@@ -1,3 +1,4 @@
+// Mesh_object members that read and write files, thin shells over mesh/io.
 #include "mesh/Mesh_object.hpp"
 
 #include "common/Rollback_on_failure.hpp"

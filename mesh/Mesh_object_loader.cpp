@@ -1,3 +1,4 @@
+// Mesh_object_loader: texture pairs from OBJ files and colours from COFF files, over mesh/io.
 #include "mesh/Mesh_object_loader.hpp"
 
 #include "common/Rollback_on_failure.hpp"

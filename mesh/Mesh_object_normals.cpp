@@ -1,3 +1,4 @@
+// Mesh_object normals (attribute slot 0): the three builds, the crease test and access.
 #include "common/Rollback_on_failure.hpp"
 #include "common/fail.hpp"
 #include "common/rounded_pi.hpp"

@@ -1,6 +1,8 @@
+// Mesh_object texture pairs (attribute slot 2): the mapping, its pairs and access.
+#include "mesh/Mesh_object.hpp"
+
 #include "common/fail.hpp"
 #include "mesh/Attribute_slots.hpp"
-#include "mesh/Mesh_object.hpp"
 
 namespace quillmoor
 {

@@ -1,3 +1,4 @@
+// Point_set: storage, access, bounds, editing and the transforms without a Matrix.
 #include "mesh/Point_set.hpp"
 
 #include "common/fail.hpp"
@@ -29,7 +30,7 @@ int Point_set::set_vertex(int v, int n, double* xyz)
   return 0;
 }
 
-int Point_set::set_vertex(Point_set const& other)
+int Point_set::set_vertex(const Point_set& other)
 {
   vertex = other.vertex;
   return 0;
@@ -51,7 +52,7 @@ int Point_set::add_vertex(int n, double* xyz)
   return 0;
 }
 
-int Point_set::add_vertex(std::vector<double> const& to_add)
+int Point_set::add_vertex(const std::vector<double>& to_add)
 {
   if (to_add.size() % 3 != 0)
     quill_fail("Error in add_vertex in Point_set, size of to_add is not multiple of 3 (%d)\n",
@@ -60,7 +61,7 @@ int Point_set::add_vertex(std::vector<double> const& to_add)
   return 0;
 }
 
-int Point_set::add_vertex(std::vector<V_3D> const& to_add)
+int Point_set::add_vertex(const std::vector<V_3D>& to_add)
 {
   vertex.reserve(vertex.size() + 3 * to_add.size());
   for (V_3D const& point : to_add)
@@ -68,7 +69,7 @@ int Point_set::add_vertex(std::vector<V_3D> const& to_add)
   return 0;
 }
 
-int Point_set::add_vertex(Point_set const& other)
+int Point_set::add_vertex(const Point_set& other)
 {
   std::vector<double> copy = other.vertex;
   vertex.insert(vertex.end(), copy.begin(), copy.end());
@@ -100,7 +101,7 @@ int Point_set::eliminate(int k_index)
   return 0;
 }
 
-int Point_set::eliminate(std::vector<int> const& k_index)
+int Point_set::eliminate(const std::vector<int>& k_index)
 {
   for (int k : k_index)
     eliminate(k);
@@ -115,7 +116,7 @@ int Point_set::eliminate(V_3D const& point, double tolerance)
   return eliminate(i);
 }
 
-int Point_set::eliminate(std::vector<double> const& points)
+int Point_set::eliminate(const std::vector<double>& points)
 {
   if (points.size() % 3 != 0)
     quill_fail("Error size of k_index in eliminate is not divisible by 3 (%d)\n",
@@ -228,7 +229,7 @@ namespace
 {
 
 // Result vertex i is f(vertex i of s).
-template <typename F> Point_set map_vertices(Point_set const& s, F f)
+template <typename F> Point_set map_vertices(const Point_set& s, F f)
 {
   Point_set result;
   int n = s.size();
@@ -240,27 +241,27 @@ template <typename F> Point_set map_vertices(Point_set const& s, F f)
 
 } // namespace
 
-Point_set operator+(Point_set const& s, V_3D v)
+Point_set operator+(const Point_set& s, V_3D v)
 {
   return map_vertices(s, [&](V_3D const& p) { return p + v; });
 }
 
-Point_set operator+(V_3D v, Point_set const& s)
+Point_set operator+(V_3D v, const Point_set& s)
 {
   return s + v;
 }
 
-Point_set operator-(Point_set const& s, V_3D v)
+Point_set operator-(const Point_set& s, V_3D v)
 {
   return map_vertices(s, [&](V_3D const& p) { return p - v; });
 }
 
-Point_set operator-(V_3D v, Point_set const& s)
+Point_set operator-(V_3D v, const Point_set& s)
 {
   return map_vertices(s, [&](V_3D const& p) { return v - p; });
 }
 
-bool operator==(Point_set const& a, Point_set const& b)
+bool operator==(const Point_set& a, const Point_set& b)
 {
   int n = a.size();
   if (n != b.size())
@@ -271,12 +272,12 @@ bool operator==(Point_set const& a, Point_set const& b)
   return true;
 }
 
-bool operator!=(Point_set const& a, Point_set const& b)
+bool operator!=(const Point_set& a, const Point_set& b)
 {
   return !(a == b);
 }
 
-std::ostream& operator<<(std::ostream& out, Point_set const& s)
+std::ostream& operator<<(std::ostream& out, const Point_set& s)
 {
   int n = s.size();
   for (int i = 0; i < n; ++i)

@@ -125,7 +125,7 @@ public:
     vertex[static_cast<size_t>(p)] = value;
     return 0;
   }
-  int set_vertex(Point_set const& other);
+  int set_vertex(const Point_set& other);
   // Replaces the whole set by the x, y, z triples of xyz (a length not a multiple of 3 ends the
   // process), taken over without a copy.
   int set_vertex(std::vector<double>&& xyz);
@@ -138,15 +138,15 @@ public:
     vertex.push_back(z);
     return 0;
   }
-  int add_vertex(double const* xyz) { return add_vertex(xyz[0], xyz[1], xyz[2]); }
+  int add_vertex(const double* xyz) { return add_vertex(xyz[0], xyz[1], xyz[2]); }
   int add_vertex(V_3D const& point) { return add_vertex(point.x, point.y, point.z); }
   // n vertices from 3n consecutive doubles.
   int add_vertex(int n, double* xyz);
   // to_add holds x, y, z triples; its length must be a multiple of 3.
-  int add_vertex(std::vector<double> const& to_add);
-  int add_vertex(std::vector<V_3D> const& to_add);
+  int add_vertex(const std::vector<double>& to_add);
+  int add_vertex(const std::vector<V_3D>& to_add);
   // The other set is copied first, so adding a set to itself doubles it.
-  int add_vertex(Point_set const& other);
+  int add_vertex(const Point_set& other);
 
   // Lowest vertex index within Euclidean distance tolerance (inclusive) of the point, or -1.
   int exist(V_3D const& point, double tolerance) const;
@@ -158,7 +158,7 @@ public:
   int exist(double x, double y, double z) const { return exist(V_3D(x, y, z), snap_tolerance); }
   // Appends the point and returns 0 unless exist() finds it; then returns -1.
   int add_unique(V_3D const& point, double tolerance);
-  int add_unique(double const* xyz, double tolerance)
+  int add_unique(const double* xyz, double tolerance)
   {
     return add_unique(V_3D(xyz[0], xyz[1], xyz[2]), tolerance);
   }
@@ -170,10 +170,10 @@ public:
   // Removal; later vertices move down in order.
   int eliminate(int k_index);
   // Each entry is taken against the set as already shrunk by the entries before it.
-  int eliminate(std::vector<int> const& k_index);
+  int eliminate(const std::vector<int>& k_index);
   // Removes the first vertex that exist() finds and returns 0, or returns -1.
   int eliminate(V_3D const& point, double tolerance);
-  int eliminate(double const* xyz, double tolerance)
+  int eliminate(const double* xyz, double tolerance)
   {
     return eliminate(V_3D(xyz[0], xyz[1], xyz[2]), tolerance);
   }
@@ -182,39 +182,39 @@ public:
     return eliminate(V_3D(x, y, z), tolerance);
   }
   int eliminate(V_3D const& point) { return eliminate(point, snap_tolerance); }
-  int eliminate(double const* xyz) { return eliminate(xyz, snap_tolerance); }
+  int eliminate(const double* xyz) { return eliminate(xyz, snap_tolerance); }
   int eliminate(double x, double y, double z) { return eliminate(x, y, z, snap_tolerance); }
   // points holds x, y, z triples (length a multiple of 3); each point is removed as by
   // eliminate(V_3D const&), in list order; points not found are skipped. Returns 0.
-  int eliminate(std::vector<double> const& points);
+  int eliminate(const std::vector<double>& points);
   // Keep / remove vertices k_start .. k_end, both included; 0 <= k_start <= k_end < size().
   int keep_index(int k_start, int k_end);
   int delete_index(int k_start, int k_end);
 
   // Whole-set transforms, in place; all return 0. Angles in radians.
   int translate(double dx, double dy, double dz);
-  int translate(double const* d) { return translate(d[0], d[1], d[2]); }
+  int translate(const double* d) { return translate(d[0], d[1], d[2]); }
   int translate(V_3D const& d) { return translate(d.x, d.y, d.z); }
   // Scaling about the origin; a factor below 1e-6 in absolute value prints a warning and
   // still flattens the set.
   int scale(double sx, double sy, double sz);
-  int scale(double const* s) { return scale(s[0], s[1], s[2]); }
+  int scale(const double* s) { return scale(s[0], s[1], s[2]); }
   int scale(V_3D const& s) { return scale(s.x, s.y, s.z); }
   int scale(double s) { return scale(s, s, s); }
   // Scaling about the middle of the bounding box.
   int scale_centered(double sx, double sy, double sz);
-  int scale_centered(double const* s) { return scale_centered(s[0], s[1], s[2]); }
+  int scale_centered(const double* s) { return scale_centered(s[0], s[1], s[2]); }
   int scale_centered(V_3D const& s) { return scale_centered(s.x, s.y, s.z); }
   int scale_centered(double s) { return scale_centered(s, s, s); }
   // Each vertex v becomes m * v (column vector, translation applied).
-  int matrix_transform(Matrix const& m);
+  int matrix_transform(const Matrix& m);
   // Rotation about the axis through the origin.
   int rotate(double ax, double ay, double az, double angle);
-  int rotate(double const* axis, double angle) { return rotate(axis[0], axis[1], axis[2], angle); }
+  int rotate(const double* axis, double angle) { return rotate(axis[0], axis[1], axis[2], angle); }
   int rotate(V_3D const& axis, double angle) { return rotate(axis.x, axis.y, axis.z, angle); }
   // Rotation about the axis through center.
   int rotate(double ax, double ay, double az, double angle, V_3D const& center);
-  int rotate(double const* axis, double angle, V_3D const& center)
+  int rotate(const double* axis, double angle, V_3D const& center)
   {
     return rotate(axis[0], axis[1], axis[2], angle, center);
   }
@@ -228,7 +228,7 @@ public:
   {
     return rotate_centered(axis.x, axis.y, axis.z, angle);
   }
-  int rotate_centered(double const* axis, double angle)
+  int rotate_centered(const double* axis, double angle)
   {
     return rotate_centered(axis[0], axis[1], axis[2], angle);
   }
@@ -252,7 +252,7 @@ public:
   {
     return get_closest_distance(V_3D(x, y, z), index);
   }
-  double get_closest_distance(double const* xyz, int* index) const
+  double get_closest_distance(const double* xyz, int* index) const
   {
     return get_closest_distance(V_3D(xyz[0], xyz[1], xyz[2]), index);
   }
@@ -261,7 +261,7 @@ public:
   {
     return get_further_distance(V_3D(x, y, z), index);
   }
-  double get_further_distance(double const* xyz, int* index) const
+  double get_further_distance(const double* xyz, int* index) const
   {
     return get_further_distance(V_3D(xyz[0], xyz[1], xyz[2]), index);
   }
@@ -274,13 +274,13 @@ public:
   {
     return N_closest(V_3D(x, y, z), n);
   }
-  std::vector<int> N_closest(double const* xyz, int n) const
+  std::vector<int> N_closest(const double* xyz, int n) const
   {
     return N_closest(V_3D(xyz[0], xyz[1], xyz[2]), n);
   }
   // The vertex of N_closest(point, 1).
   V_3D get_closest_vertex(V_3D const& point) const;
-  V_3D get_closest_vertex(double const* xyz) const
+  V_3D get_closest_vertex(const double* xyz) const
   {
     return get_closest_vertex(V_3D(xyz[0], xyz[1], xyz[2]));
   }
@@ -289,7 +289,7 @@ public:
     return get_closest_vertex(V_3D(x, y, z));
   }
   double distance_to_index(V_3D const& point, int k) const;
-  double distance_to_index(double const* xyz, int k) const
+  double distance_to_index(const double* xyz, int k) const
   {
     return distance_to_index(V_3D(xyz[0], xyz[1], xyz[2]), k);
   }
@@ -321,32 +321,32 @@ public:
   // Strictly on the side normal points to, of the plane through plane_point.
   std::vector<int> in_half_space(V_3D const& normal, V_3D const& plane_point) const;
   // Indices 0 .. size()-1 absent from the list.
-  std::vector<int> other_index(std::vector<int> const& k_index) const;
+  std::vector<int> other_index(const std::vector<int>& k_index) const;
 
   // Files
   // Readers empty the set, then append the file's vertices in file order; coordinates are
   // read in single precision and stored as doubles. They return 0; a file that cannot be
   // opened or read as the format prints the reader's line and ends the process (status 255).
-  int load_off_file(std::string const& path);
-  int load_off_file(char const* path);
-  int load_obj_file(std::string const& path);
-  int load_obj_file(char const* path);
-  int load_g_file(std::string const& path);
-  int load_g_file(char const* path);
+  int load_off_file(const std::string& path);
+  int load_off_file(const char* path);
+  int load_obj_file(const std::string& path);
+  int load_obj_file(const char* path);
+  int load_g_file(const std::string& path);
+  int load_g_file(const char* path);
   // Writers append one "%9.9f %9.9f %9.9f" line per vertex ("v " first for OBJ) to the file,
   // without keyword or counts; write_g_type writes what write_off_type writes.
-  int write_off_type(std::string const& path) const;
-  int write_off_type(char const* path) const;
-  int write_obj_type(std::string const& path) const;
-  int write_obj_type(char const* path) const;
-  int write_g_type(std::string const& path) const;
-  int write_g_type(char const* path) const;
+  int write_off_type(const std::string& path) const;
+  int write_off_type(const char* path) const;
+  int write_obj_type(const std::string& path) const;
+  int write_obj_type(const char* path) const;
+  int write_g_type(const std::string& path) const;
+  int write_g_type(const char* path) const;
   // Writes a whole OFF file in which every vertex is an axis-aligned cube of 8 vertices and
   // 6 faces centred on it, with half edge (largest extent of the bounding box) / divisor. As
   // the saves of Mesh_object, it is written under a temporary name and renamed over the
   // target once complete.
-  int export_visible_off(std::string const& path, double divisor) const;
-  int export_visible_off(char const* path, double divisor) const;
+  int export_visible_off(const std::string& path, double divisor) const;
+  int export_visible_off(const char* path, double divisor) const;
 
 private:
   // The OFF reader reserves room for the vertices a file announces.
@@ -390,16 +390,16 @@ private:
   std::vector<double> vertex; // x, y, z of vertex 0, then vertex 1, ...
 };
 
-Point_set operator+(Point_set const& s, V_3D v);
-Point_set operator+(V_3D v, Point_set const& s);
-Point_set operator-(Point_set const& s, V_3D v);
-Point_set operator-(V_3D v, Point_set const& s);
-Point_set operator*(Matrix const& m, Point_set const& s);
+Point_set operator+(const Point_set& s, V_3D v);
+Point_set operator+(V_3D v, const Point_set& s);
+Point_set operator-(const Point_set& s, V_3D v);
+Point_set operator-(V_3D v, const Point_set& s);
+Point_set operator*(const Matrix& m, const Point_set& s);
 // Same size and every pair of vertices equal within 0.0001 per coordinate.
-bool operator==(Point_set const& a, Point_set const& b);
-bool operator!=(Point_set const& a, Point_set const& b);
+bool operator==(const Point_set& a, const Point_set& b);
+bool operator!=(const Point_set& a, const Point_set& b);
 // One "(x,y,z)" line per vertex, in the stream's current formatting.
-std::ostream& operator<<(std::ostream& out, Point_set const& s);
+std::ostream& operator<<(std::ostream& out, const Point_set& s);
 
 } // namespace quillmoor
 

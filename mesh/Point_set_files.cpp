@@ -1,3 +1,4 @@
+// Point_set members that read and write files, thin shells over mesh/io.
 #include "mesh/Point_set.hpp"
 
 #include "common/Rollback_on_failure.hpp"
@@ -27,7 +28,7 @@ int write_lines(const Point_set& set, const std::string& path, std::string_view 
 
 } // namespace
 
-int Point_set::load_off_file(std::string const& path)
+int Point_set::load_off_file(const std::string& path)
 {
   destroy();
   Rollback_on_failure empty([this] { destroy(); });
@@ -38,12 +39,12 @@ int Point_set::load_off_file(std::string const& path)
   return 0;
 }
 
-int Point_set::load_off_file(char const* path)
+int Point_set::load_off_file(const char* path)
 {
   return load_off_file(std::string(path));
 }
 
-int Point_set::load_g_file(std::string const& path)
+int Point_set::load_g_file(const std::string& path)
 {
   destroy();
   Rollback_on_failure empty([this] { destroy(); });
@@ -54,12 +55,12 @@ int Point_set::load_g_file(std::string const& path)
   return 0;
 }
 
-int Point_set::load_g_file(char const* path)
+int Point_set::load_g_file(const char* path)
 {
   return load_g_file(std::string(path));
 }
 
-int Point_set::load_obj_file(std::string const& path)
+int Point_set::load_obj_file(const std::string& path)
 {
   destroy();
   Rollback_on_failure empty([this] { destroy(); });
@@ -70,44 +71,44 @@ int Point_set::load_obj_file(std::string const& path)
   return 0;
 }
 
-int Point_set::load_obj_file(char const* path)
+int Point_set::load_obj_file(const char* path)
 {
   return load_obj_file(std::string(path));
 }
 
-int Point_set::write_off_type(std::string const& path) const
+int Point_set::write_off_type(const std::string& path) const
 {
   return write_lines(*this, path, "", "ERROR loading %s in write_off_type in Point_set\n",
                      "ERROR closing %s in write_off_type in Point_set\n");
 }
 
-int Point_set::write_off_type(char const* path) const
+int Point_set::write_off_type(const char* path) const
 {
   return write_off_type(std::string(path));
 }
 
-int Point_set::write_g_type(std::string const& path) const
+int Point_set::write_g_type(const std::string& path) const
 {
   return write_off_type(path);
 }
 
-int Point_set::write_g_type(char const* path) const
+int Point_set::write_g_type(const char* path) const
 {
   return write_g_type(std::string(path));
 }
 
-int Point_set::write_obj_type(std::string const& path) const
+int Point_set::write_obj_type(const std::string& path) const
 {
   return write_lines(*this, path, "v ", "ERROR loading %s in write_obj_type in Point_set\n",
                      "ERROR closing %s in write_obj_type in Point_set\n");
 }
 
-int Point_set::write_obj_type(char const* path) const
+int Point_set::write_obj_type(const char* path) const
 {
   return write_obj_type(std::string(path));
 }
 
-int Point_set::export_visible_off(std::string const& path, double divisor) const
+int Point_set::export_visible_off(const std::string& path, double divisor) const
 {
   const double h = get_size_set().get_max_of_coeff() / divisor;
   Text_writer out;
@@ -119,7 +120,7 @@ int Point_set::export_visible_off(std::string const& path, double divisor) const
   return 0;
 }
 
-int Point_set::export_visible_off(char const* path, double divisor) const
+int Point_set::export_visible_off(const char* path, double divisor) const
 {
   return export_visible_off(std::string(path), divisor);
 }

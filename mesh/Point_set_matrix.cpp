@@ -1,11 +1,12 @@
 // The Point_set transforms that go through a Matrix.
-#include "algebra/Matrix.hpp"
 #include "mesh/Point_set.hpp"
+
+#include "algebra/Matrix.hpp"
 
 namespace quillmoor
 {
 
-int Point_set::matrix_transform(Matrix const& m)
+int Point_set::matrix_transform(const Matrix& m)
 {
   int n = size();
   for (int i = 0; i < n; ++i) {
@@ -47,7 +48,7 @@ int Point_set::rotate_centered(double ax, double ay, double az, double angle)
   return 0;
 }
 
-Point_set operator*(Matrix const& m, Point_set const& s)
+Point_set operator*(const Matrix& m, const Point_set& s)
 {
   Point_set result;
   int n = s.size();

@@ -74,7 +74,7 @@ namespace
 {
 
 // Indices of the vertices of s for which keep(vertex) holds, in increasing order.
-template <typename F> std::vector<int> select(Point_set const& s, F keep)
+template <typename F> std::vector<int> select(const Point_set& s, F keep)
 {
   std::vector<int> selected;
   int n = s.size();
@@ -128,7 +128,7 @@ std::vector<int> Point_set::in_half_space(V_3D const& normal, V_3D const& plane_
       *this, [&](V_3D const& v) { return v.distance_to_oriented_plane(normal, plane_point) > 0; });
 }
 
-std::vector<int> Point_set::other_index(std::vector<int> const& k_index) const
+std::vector<int> Point_set::other_index(const std::vector<int>& k_index) const
 {
   int n = size();
   std::vector<bool> listed(static_cast<size_t>(n), false);

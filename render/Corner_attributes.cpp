@@ -1,3 +1,4 @@
+// Corner_attributes: the per-corner normal, colour and texture lookups.
 #include "render/Corner_attributes.hpp"
 
 #include "mesh/Attribute_slots.hpp"

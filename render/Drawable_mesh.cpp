@@ -1,3 +1,4 @@
+// Drawable_mesh: per-corner arrays and index lists built from a Mesh_object.
 #include "render/Drawable_mesh.hpp"
 
 #include "common/Rollback_on_failure.hpp"

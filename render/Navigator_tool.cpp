@@ -1,3 +1,4 @@
+// Navigator_tool: viewer position and angles, moves, timing and frame rate.
 #include "render/Navigator_tool.hpp"
 
 #include "common/rounded_pi.hpp"

@@ -1,3 +1,4 @@
+// OpenGL_drawer members for context set-up and the frame-rate overlay.
 #include "render/OpenGL_drawer.hpp"
 
 #include <GL/glut.h>

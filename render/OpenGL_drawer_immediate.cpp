@@ -1,3 +1,4 @@
+// OpenGL_drawer members for immediate-mode mesh drawing: draw_mesh_slow, draw_mesh_grid.
 #include "render/OpenGL_drawer.hpp"
 
 #include "mesh/Attribute_slots.hpp"

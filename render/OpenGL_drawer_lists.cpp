@@ -1,3 +1,4 @@
+// OpenGL_drawer members of the display-list registry.
 #include "render/OpenGL_drawer.hpp"
 
 #include "common/fail.hpp"

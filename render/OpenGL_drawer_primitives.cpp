@@ -1,3 +1,4 @@
+// OpenGL_drawer members drawing polygons, triangles and segments.
 #include "render/OpenGL_drawer.hpp"
 
 #include <GL/gl.h>

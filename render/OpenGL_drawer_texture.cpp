@@ -1,3 +1,4 @@
+// OpenGL_drawer members for texture upload: load_texture.
 #include "render/OpenGL_drawer.hpp"
 
 #include "render/Texture.hpp"

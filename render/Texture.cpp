@@ -1,3 +1,4 @@
+// Texture: picture life cycle, PPM load and export over mesh/io, and sampling.
 #include "render/Texture.hpp"
 
 #include "common/Rollback_on_failure.hpp"

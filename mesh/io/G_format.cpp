@@ -1,3 +1,4 @@
+// The G format rules: vertex and polygon records of an OFF file without keyword.
 #include "mesh/io/G_format.hpp"
 
 #include "common/fail.hpp"

@@ -1,3 +1,4 @@
+// The OBJ format rules: vertex and face records, texture pairs, the saved layout.
 #include "mesh/io/Obj_format.hpp"
 
 #include "common/fail.hpp"

@@ -1,3 +1,4 @@
+// The OFF format rules: keyword, counts, vertex and face lines, COFF, saved layout.
 #include "mesh/io/Off_format.hpp"
 
 #include "common/Thread_pool.hpp"

@@ -1,3 +1,4 @@
+// The PLY format rules: header, ascii and binary elements, and the written layout.
 #include "mesh/io/Ply_format.hpp"
 
 #include "common/fail.hpp"

@@ -1,3 +1,4 @@
+// Polygon_tables: the derived polygon tables built at the end of every mesh load.
 #include "mesh/io/Polygon_tables.hpp"
 
 #include "mesh/Connectivity.hpp"

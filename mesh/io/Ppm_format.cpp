@@ -1,3 +1,4 @@
+// The PPM format rules: reading pictures into RGBA bytes and writing them as P3.
 #include "mesh/io/Ppm_format.hpp"
 
 #include "common/Rollback_on_failure.hpp"

@@ -1,3 +1,4 @@
+// The STL format rules: binary and ASCII facets, welding into shared vertices, writing.
 #include "mesh/io/Stl_format.hpp"
 
 #include "common/fail.hpp"

@@ -1,3 +1,4 @@
+// Text_scanner: the whole-file buffer and its token, number and line scans.
 #include "mesh/io/Text_scanner.hpp"
 
 #include "common/fail.hpp"

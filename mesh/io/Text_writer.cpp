@@ -1,3 +1,4 @@
+// Text_writer: buffered text output, number forms and the atomic replace.
 #include "mesh/io/Text_writer.hpp"
 
 #include <charconv>

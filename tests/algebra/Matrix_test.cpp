@@ -1,4 +1,5 @@
 #include "algebra/Matrix.hpp"
+
 #include "failure.hpp"
 
 #include <cmath>
@@ -28,7 +29,7 @@ Matrix from_rows(std::initializer_list<double> rows)
 }
 
 // Compares all 16 elements, row-major, within tolerance (0 asks for exact equality).
-void expect_rows(Matrix const& m, std::initializer_list<double> rows, double tolerance = 0)
+void expect_rows(const Matrix& m, std::initializer_list<double> rows, double tolerance = 0)
 {
   int i = 0;
   for (double expected : rows) {
@@ -49,7 +50,7 @@ void expect_v3(V_3D const& v, double x, double y, double z, double tolerance = 0
   EXPECT_NEAR(v.z, z, tolerance);
 }
 
-std::string printed(Matrix const& m)
+std::string printed(const Matrix& m)
 {
   std::ostringstream out;
   out << m;
@@ -82,7 +83,7 @@ TEST(Matrix, ConstructionAndOutput)
 TEST(Matrix, ElementAccessIndexOrder)
 {
   Matrix a = reference_a();
-  Matrix const& ca = a;
+  const Matrix& ca = a;
   EXPECT_EQ(a.v(1, 2), 10);
   EXPECT_EQ(a.value(1, 2), 10);
   EXPECT_EQ(a(1, 2), 7);
@@ -110,7 +111,7 @@ TEST(Matrix, ElementAccessIndexOrder)
 TEST(Matrix, AccessFailures)
 {
   Matrix a = reference_a();
-  Matrix const& ca = a;
+  const Matrix& ca = a;
   struct Case {
     std::function<void()> access;
     const char* message;
@@ -127,7 +128,7 @@ TEST(Matrix, AccessFailures)
       {[&] { a[10] = 0; }, "Error k_dim too large [10] in operator [] in matrix\n"},
       {[&] { a[-1] = 0; }, "Error k_dim too large [-1] in operator [] in matrix\n"},
   };
-  for (auto const& c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
     EXPECT_TRUE(fails_with(c.access, c.message));
   }
@@ -173,7 +174,7 @@ TEST(Matrix, TranslationAndParts)
 
 TEST(Matrix, PointProducts)
 {
-  Matrix const a = reference_a();
+  const Matrix a = reference_a();
   expect_v3(a * V_3D(1, 1, 1), 10, 26, 42);
   expect_v3(V_3D(1, 1, 1) * a, 15, 18, 21);
   expect_v3(a * V_3D(1, -1, 2), 1 - 2 + 6 + 4, 5 - 6 + 14 + 8, 9 - 10 + 22 + 12);
@@ -202,7 +203,7 @@ TEST(Matrix, PointProducts)
 
 TEST(Matrix, FourVectorProducts)
 {
-  Matrix const a = reference_a();
+  const Matrix a = reference_a();
   std::vector<double> v = {1, 0, 0, 1};
   EXPECT_EQ(a * v, (std::vector<double>{5, 13, 21, 29}));
   EXPECT_EQ(v * a, (std::vector<double>{14, 16, 18, 20}));
@@ -221,7 +222,7 @@ TEST(Matrix, FourVectorProducts)
 
 TEST(Matrix, MatrixArithmetic)
 {
-  Matrix const a = reference_a();
+  const Matrix a = reference_a();
   Matrix t;
   t.set_translation(1, 2, 3);
   expect_rows(a * t, {1, 2, 3, 18, 5, 6, 7, 46, 9, 10, 11, 74, 13, 14, 15, 102});
@@ -273,7 +274,7 @@ TEST(Matrix, EqualityToleranceIsInclusive)
       {2, 1, 5e-7, true, false},
       {0, 3, NAN, false, false}, // a NaN difference is neither within nor beyond the tolerance
   };
-  for (auto const& c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     Matrix m = zero;
     m(c.row, c.column) = c.value;
@@ -281,7 +282,7 @@ TEST(Matrix, EqualityToleranceIsInclusive)
     EXPECT_EQ(m != zero, c.unequal);
   }
 
-  Matrix const a = reference_a();
+  const Matrix a = reference_a();
   Matrix b = a;
   b(0, 0) += 1e-6;
   EXPECT_TRUE(a == b);
@@ -431,19 +432,19 @@ TEST(Matrix, Determinant)
 
 TEST(Matrix, Inverse)
 {
-  Matrix const identity;
+  const Matrix identity;
   EXPECT_EQ(identity.invert(), identity);
 
   Matrix diag;
   diag.set_value(2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 0, 0, 0, 5);
   expect_rows(diag.invert(), {0.5, 0, 0, 0, 0, 1.0 / 3, 0, 0, 0, 0, 0.25, 0, 0, 0, 0, 0.2}, 1e-15);
 
-  Matrix const affine = from_rows({2, 0, 0, 1, 0, 4, 0, 2, 0, 0, 8, 3, 0, 0, 0, 1});
+  const Matrix affine = from_rows({2, 0, 0, 1, 0, 4, 0, 2, 0, 0, 8, 3, 0, 0, 0, 1});
   expect_rows(affine.invert(),
               {0.5, 0, 0, -0.5, 0, 0.25, 0, -0.5, 0, 0, 0.125, -0.375, 0, 0, 0, 1});
   expect_rows(affine, {2, 0, 0, 1, 0, 4, 0, 2, 0, 0, 8, 3, 0, 0, 0, 1});
 
-  Matrix const general = from_rows({2, 0, 1, 3, 1, -1, 0, 2, 0, 4, 1, 1, 3, 1, 2, 0});
+  const Matrix general = from_rows({2, 0, 1, 3, 1, -1, 0, 2, 0, 4, 1, 1, 3, 1, 2, 0});
   EXPECT_EQ(general * general.invert(), identity);
   EXPECT_EQ(general.invert() * general, identity);
   Matrix turned;
@@ -454,7 +455,7 @@ TEST(Matrix, Inverse)
 
 TEST(Matrix, SingularInverseIsNotFinite)
 {
-  Matrix const singular = reference_a().invert();
+  const Matrix singular = reference_a().invert();
   for (int i = 0; i < 16; ++i) {
     SCOPED_TRACE(i);
     EXPECT_TRUE(std::isnan(singular(i / 4, i % 4)));
@@ -462,7 +463,7 @@ TEST(Matrix, SingularInverseIsNotFinite)
 
   Matrix flat;
   flat(2, 2) = 0;
-  Matrix const inverse = flat.invert();
+  const Matrix inverse = flat.invert();
   for (int i = 0; i < 16; ++i) {
     SCOPED_TRACE(i);
     double e = inverse(i / 4, i % 4);

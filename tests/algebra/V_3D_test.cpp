@@ -1,4 +1,5 @@
 #include "algebra/V_3D.hpp"
+
 #include "failure.hpp"
 
 #include <cmath>
@@ -28,7 +29,7 @@ TEST(V_3D, LengthsAreSinglePrecision)
       {{1, 1e-5, 0}, 1.0},
       {{0, 0, 0}, 0.0},
   };
-  for (auto const& c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.norm));
     EXPECT_EQ(c.v.norm(), c.norm);
   }
@@ -46,7 +47,7 @@ TEST(V_3D, Normalized)
       {{3, 0, 4}, {0.6, 0, 0.8}},
       {{0, -2, 0}, {0, -1, 0}},
   };
-  for (auto const& c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.v.x));
     V_3D before = c.v;
     expect_same(c.v.normalized(), c.expected);
@@ -64,7 +65,7 @@ TEST(V_3D, EqualityToleranceIsStrictPerCoordinate)
       {{0, 0, 0}, {0, 0, -0.0001}, false}, {{1, 2, 3}, {1.00009, 1.99991, 3.00009}, true},
       {{0, 0, 0}, {0, 0.0002, 0}, false},
   };
-  for (auto const& c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.b.x) + " " + ::testing::PrintToString(c.b.y) + " " +
                  ::testing::PrintToString(c.b.z));
     EXPECT_EQ(c.a == c.b, c.equal);
@@ -94,7 +95,7 @@ TEST(V_3D, OrderingsAreComponentwise)
   };
   for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
     SCOPED_TRACE(i);
-    auto const& c = cases[i];
+    const auto& c = cases[i];
     EXPECT_EQ(c.a < c.b, c.lt);
     EXPECT_EQ(c.a <= c.b, c.le);
     EXPECT_EQ(c.a > c.b, c.gt);
@@ -191,7 +192,7 @@ TEST(V_3D, Tetrahedra)
       {{0.1, 0.2, 0.3}, {0.4, 0.1, 0.2, 0.3}, 1},
       {{1, 1, 1}, {-2, 1, 1, 1}, 0},
   };
-  for (auto const& k : cases) {
+  for (const auto& k : cases) {
     SCOPED_TRACE(::testing::PrintToString(k.l));
     double l[4];
     EXPECT_EQ(k.p.get_barycenter_coordinates_tetrahedra(o, a, b, c, &l[0], &l[1], &l[2], &l[3]), 0);
@@ -207,7 +208,7 @@ TEST(V_3D, Planes)
     V_3D point;
     double distance;
   } cases[] = {{{0, 0, 5}, 4}, {{0, 0, -1}, -2}, {{7, -3, 1}, 0}};
-  for (auto const& c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.distance);
     EXPECT_DOUBLE_EQ(c.point.distance_to_oriented_plane(V_3D(0, 0, 2), V_3D(0, 0, 1)), c.distance);
   }

@@ -1,4 +1,5 @@
 #include "algebra/V_4D.hpp"
+
 #include "failure.hpp"
 
 #include <cmath>
@@ -65,7 +66,7 @@ TEST(V_4D, AccessFailures)
       {[&] { (void)cv[4]; }, "Error in V_4D[4], index must be between [0,3]\n"},
       {[&] { v[-1] = 0; }, "Error in V_4D[-1], index must be between [0,3]\n"},
   };
-  for (auto const& c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
     EXPECT_TRUE(fails_with(c.access, c.message));
   }
@@ -106,7 +107,7 @@ TEST(V_4D, EqualityIsEuclidean)
   };
   for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
     SCOPED_TRACE(i);
-    auto const& c = cases[i];
+    const auto& c = cases[i];
     EXPECT_EQ(c.a.equal(c.b, c.tolerance), c.equal);
     if (c.tolerance == 0.00001) {
       EXPECT_EQ(c.a.equal(c.b), c.equal);

@@ -1,4 +1,5 @@
 #include "app/controls.hpp"
+
 #include "app/scene_state.hpp"
 
 #include "failure.hpp"

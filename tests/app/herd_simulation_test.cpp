@@ -1,4 +1,5 @@
 #include "app/herd_simulation.hpp"
+
 #include "app/random_draws.hpp"
 #include "app/scene_state.hpp"
 

@@ -1,5 +1,6 @@
-#include "app/scene_state.hpp"
 #include "app/skybox.hpp"
+
+#include "app/scene_state.hpp"
 
 #include "shared_fixtures.hpp"
 

@@ -1,7 +1,7 @@
+#include "mesh/Mesh_object.hpp"
+
 #include "meshes.hpp"
 #include "quillmoor_run.hpp"
-
-#include "mesh/Mesh_object.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
+#include <quillmoor/version.hpp>
+
 #include "meshes.hpp"
 #include "quillmoor_run.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <quillmoor/version.hpp>
-
 #include <string>
 #include <vector>
 

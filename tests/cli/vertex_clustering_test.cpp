@@ -1,5 +1,6 @@
-#include "cli/Mesh_statistics.hpp"
 #include "cli/Vertex_clustering.hpp"
+
+#include "cli/Mesh_statistics.hpp"
 
 #include <gtest/gtest.h>
 

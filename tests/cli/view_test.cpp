@@ -1,7 +1,6 @@
+#include "e2e/scene_statistics.hpp"
 #include "meshes.hpp"
 #include "quillmoor_run.hpp"
-
-#include "e2e/scene_statistics.hpp"
 
 #include <gtest/gtest.h>
 

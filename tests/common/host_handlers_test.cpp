@@ -1,9 +1,10 @@
 // The library's warnings reach a host's warning handler, each as the line the default mode
 // prints, and the operation goes on as without the handler.
-#include "failure.hpp"
 #include "geometry/Segment.hpp"
 #include "mesh/Connectivity.hpp"
 #include "mesh/Point_set.hpp"
+
+#include "failure.hpp"
 
 #include <functional>
 #include <string>

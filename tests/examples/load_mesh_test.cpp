@@ -1,8 +1,9 @@
 // The example load_mesh run as a user would: on small OFF and OBJ files, on a missing one and
 // with a wrong argument count.
-#include "command_output.hpp"
 #include "mesh/Mesh_object.hpp"
 #include "mesh/files_fixture.hpp"
+
+#include "command_output.hpp"
 
 #include <gtest/gtest.h>
 

@@ -8,10 +8,10 @@
 namespace
 {
 
-std::vector<V_3D> const square_vertices = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}};
-Polygon const square(square_vertices);
+const std::vector<V_3D> square_vertices = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}};
+const Polygon square(square_vertices);
 
-std::vector<V_3D> vertices_of(Polygon const& p)
+std::vector<V_3D> vertices_of(const Polygon& p)
 {
   std::vector<V_3D> v;
   for (int k = 0; k < p.size(); ++k)
@@ -19,8 +19,8 @@ std::vector<V_3D> vertices_of(Polygon const& p)
   return v;
 }
 
-::testing::AssertionResult same_polygons(std::vector<Polygon> const& actual,
-                                         std::vector<std::vector<V_3D>> const& expected)
+::testing::AssertionResult same_polygons(const std::vector<Polygon>& actual,
+                                         const std::vector<std::vector<V_3D>>& expected)
 {
   if (actual.size() != expected.size())
     return ::testing::AssertionFailure()
@@ -76,7 +76,7 @@ TEST(Polygon, ConstructionAndEditing)
 
 TEST(Polygon, Failures)
 {
-  std::vector<V_3D> const two = {{0, 0, 0}, {1, 0, 0}};
+  const std::vector<V_3D> two = {{0, 0, 0}, {1, 0, 0}};
   Polygon p(square);
   struct Case {
     const char* name;
@@ -115,7 +115,7 @@ TEST(Polygon, Failures)
        },
        "Error in Polygon[0] size of polygon=0\n"},
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_FAILS_WITH(c.call(), c.message);
   }
@@ -173,7 +173,7 @@ TEST(Polygon, Subdivision)
                                 {{2, 2, 0}, {1, 2, 0}, {1, 1, 0}, {2, 1, 0}},
                                 {{0, 2, 0}, {0, 1, 0}, {1, 1, 0}, {1, 2, 0}},
                             }));
-  Polygon const tri(V_3D(0, 0, 0), V_3D(3, 0, 0), V_3D(0, 3, 0));
+  const Polygon tri(V_3D(0, 0, 0), V_3D(3, 0, 0), V_3D(0, 3, 0));
   EXPECT_TRUE(same_polygons(tri.subdivide_barycenter_mid_edge(),
                             {
                                 {{0, 0, 0}, {1.5, 0, 0}, {1, 1, 0}, {0, 1.5, 0}},
@@ -202,7 +202,7 @@ TEST(Polygon, ClosestPoint)
       // Every edge is farther than 9999.9: the answer stays (0, 0, 0), which is V0.
       {{20000, 1, 0}, {0, 0, 0}, 2},
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.p));
     int region = -7;
     EXPECT_TRUE(same_point(square.closest_point(c.p, &region), c.closest));
@@ -238,7 +238,7 @@ TEST(Polygon, PlaneIntersection)
       {{2, 1, 0}, {2, 0, 0}, {2, 2, 1, 0}, 1, {{2, 0, 0}, {1, 2, 0}}},
       {{2, 1, 0}, {0, 2, 0}, {1, 0, 2, 2}, 1, {{1, 0, 0}, {0, 2, 0}}},
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.n) + " through " + ::testing::PrintToString(c.p0));
     int type = -7;
     std::vector<int> codes = {9, 9, 9, 9, 9, 9};
@@ -261,7 +261,7 @@ TEST(Polygon, SingleCutEdgeEndsTheProgram)
 {
   // The plane passes through V2 in decimal arithmetic; after rounding both edges at V2 miss
   // it, leaving edge 0 as the only crossing.
-  Polygon const p(V_3D(0, 9, 0), V_3D(-5, -4, 0), V_3D(-4.2, -0.7, 0));
+  const Polygon p(V_3D(0, 9, 0), V_3D(-5, -4, 0), V_3D(-4.2, -0.7, 0));
   int type = 0;
   std::vector<int> codes;
   EXPECT_FAILS_WITH(p.plane_intersection(V_3D(0.1, -0.6, 0), V_3D(-0.54, -0.09, 0), &type, &codes),
@@ -271,8 +271,8 @@ TEST(Polygon, SingleCutEdgeEndsTheProgram)
 
 TEST(Polygon, HalfSpaceIntersection)
 {
-  Polygon const reversed(square[3], square[2], square[1], square[0]);
-  Polygon const tri(V_3D(0, 0, 0), V_3D(4, 0, 0), V_3D(0, 4, 0));
+  const Polygon reversed(square[3], square[2], square[1], square[0]);
+  const Polygon tri(V_3D(0, 0, 0), V_3D(4, 0, 0), V_3D(0, 4, 0));
   struct Case {
     const char* name;
     Polygon polygon;

@@ -8,7 +8,7 @@
 namespace
 {
 
-Segment const axis(V_3D(0, 0, 0), V_3D(4, 0, 0));
+const Segment axis(V_3D(0, 0, 0), V_3D(4, 0, 0));
 
 } // namespace
 
@@ -47,7 +47,7 @@ TEST(Segment, BadIndexWarnsAndGoesOnWithLast)
       {"const (2)", [] { return axis(2); }, "Error in Segment(2), index must be 0 or 1\n"},
       {"(1)", [] { return Segment(axis)(1); }, ""},
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Child_result r = run_in_child([&] {
       if (!same_point(c.call(), V_3D(4, 0, 0)))
@@ -72,7 +72,7 @@ TEST(Segment, LengthUnitVectorAndClosestPoint)
 {
   EXPECT_DOUBLE_EQ(axis.length(), 4);
   EXPECT_TRUE(same_point(axis.unit_vector(), V_3D(1, 0, 0)));
-  Segment const point(V_3D(1, 2, 3), V_3D(1, 2, 3));
+  const Segment point(V_3D(1, 2, 3), V_3D(1, 2, 3));
   EXPECT_TRUE(same_point(point.unit_vector(), V_3D(0, 0, 1)));
   EXPECT_DOUBLE_EQ(point.length(), 0);
 
@@ -89,7 +89,7 @@ TEST(Segment, LengthUnitVectorAndClosestPoint)
       {point, {1, 2, 10}, {1, 2, 3}, 7},
       {point, {1, 2, -10}, {1, 2, 3}, 13},
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.p));
     EXPECT_TRUE(same_point(c.segment.closest_point(c.p), c.closest));
     EXPECT_NEAR(c.segment.distance_to_point(c.p), c.distance, 1e-6);
@@ -119,7 +119,7 @@ TEST(Segment, PlaneIntersection)
       // The parallel bound is on the raw dot product, so a short normal is parallel to more.
       {{0.00002, 1, 0}, {0, 0, 0}, 3, {-1, -1, -1}},
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.n) + " through " + ::testing::PrintToString(c.p0));
     int code = -7;
     EXPECT_TRUE(same_point(axis.plane_intersection(c.n, c.p0, &code), c.point));
@@ -129,7 +129,7 @@ TEST(Segment, PlaneIntersection)
 
 TEST(Segment, ClosestToSegment)
 {
-  Segment const a(V_3D(0, 0, 0), V_3D(2, 0, 0));
+  const Segment a(V_3D(0, 0, 0), V_3D(2, 0, 0));
   struct Case {
     Segment mine;
     Segment other;
@@ -150,7 +150,7 @@ TEST(Segment, ClosestToSegment)
       // above the bound, and the lines' solution is the pair of starts.
       {{{0, 0, 0}, {10.1, 0, 0}}, {{0, 1, 0}, {10.1, 1, 0}}, {0, 0, 0}, {0, 1, 0}},
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.other.get_start()));
     Segment r = c.mine.closest_to_segment(c.other);
     EXPECT_TRUE(same_point(r.get_start(), c.on_mine));
@@ -161,7 +161,7 @@ TEST(Segment, ClosestToSegment)
 
 TEST(Segment, NearlyParallelEndsTheProgram)
 {
-  char const* message = "Error in closest_point_in_segment, lines are almost parallel\n";
+  const char* message = "Error in closest_point_in_segment, lines are almost parallel\n";
   struct Case {
     Segment a;
     Segment b;
@@ -170,7 +170,7 @@ TEST(Segment, NearlyParallelEndsTheProgram)
       // Perpendicular, but short enough to fall under the absolute bound.
       {{{0, 0, 0}, {0.05, 0, 0}}, {{0, 0, 1}, {0, 0.05, 1}}},
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.b.get_start()));
     EXPECT_FAILS_WITH(c.a.closest_to_segment(c.b), message);
     EXPECT_FAILS_WITH(c.a.distance_to_segment(c.b), message);

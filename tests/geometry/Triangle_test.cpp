@@ -6,7 +6,7 @@
 namespace
 {
 
-Triangle const corner(V_3D(0, 0, 0), V_3D(4, 0, 0), V_3D(0, 4, 0));
+const Triangle corner(V_3D(0, 0, 0), V_3D(4, 0, 0), V_3D(0, 4, 0));
 
 } // namespace
 
@@ -25,7 +25,7 @@ TEST(Triangle, VerticesEdgesAreaAndNormal)
   EXPECT_DOUBLE_EQ(corner.area(), 8);
   // Counter-clockwise seen from +z, yet the normal points to -z.
   EXPECT_TRUE(same_point(corner.normal(), V_3D(0, 0, -1)));
-  Triangle const flat(V_3D(0, 0, 0), V_3D(1, 1, 1), V_3D(2, 2, 2));
+  const Triangle flat(V_3D(0, 0, 0), V_3D(1, 1, 1), V_3D(2, 2, 2));
   EXPECT_TRUE(same_point(flat.normal(), V_3D(0, 0, 1)));
   EXPECT_DOUBLE_EQ(flat.area(), 0);
 
@@ -74,7 +74,7 @@ TEST(Triangle, BarycentricCoordinatesAndInside)
       {{1, 1, -0.00005}, 0, 0.25, 0.5, 0.25, 1},
       {{1, 1, 0.001}, 0, 0.25, 0.5, 0.25, 1},
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.p));
     double a = -9, b = -9, cc = -9;
     EXPECT_EQ(corner.barycentric_coordinates(c.p, &a, &b, &cc), c.status);
@@ -96,7 +96,7 @@ TEST(Triangle, ClosestPoint)
       {{-1, 2, 0}, {0, 2, 0}, 1}, {{3, 3, 0}, {2, 2, 0}, 1},  {{-1, -1, 0}, {0, 0, 0}, 2},
       {{5, -1, 1}, {4, 0, 0}, 2}, {{-1, 5, 0}, {0, 4, 0}, 2},
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.p));
     int region = -7;
     EXPECT_TRUE(same_point(corner.closest_point(c.p, &region), c.closest));
@@ -126,7 +126,7 @@ TEST(Triangle, PlaneIntersection)
       {{0, 1, 0}, {0, 4, 0}, {0, 2, 2}, 2, {{0, 4, 0}}},
       {{1, 1, 0}, {0, 0, 0}, {2, 0, 2}, 2, {{0, 0, 0}}},
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.n) + " through " + ::testing::PrintToString(c.p0));
     int type = -7, t0 = -7, t1 = -7, t2 = -7;
     EXPECT_TRUE(same_points(corner.plane_intersection(c.n, c.p0, &type, &t0, &t1, &t2), c.points));
@@ -144,10 +144,10 @@ TEST(Triangle, SingleCutEdgeEndsTheProgram)
 {
   // The plane passes through V2 in decimal arithmetic; after rounding both edges at V2 miss
   // it, leaving edge 0 as the only crossing.
-  Triangle const t(V_3D(0, 9, 0), V_3D(-5, -4, 0), V_3D(-4.2, -0.7, 0));
+  const Triangle t(V_3D(0, 9, 0), V_3D(-5, -4, 0), V_3D(-4.2, -0.7, 0));
   V_3D const n(0.1, -0.6, 0);
   V_3D const p0(-0.54, -0.09, 0);
-  char const* message =
+  const char* message =
       "Error in plane_intersection((0.1,-0.6,0),(-0.54,-0.09,0)) Unknown configuration "
       "type=(1,0,0)\n";
   int type = 0;

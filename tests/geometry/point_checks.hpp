@@ -17,8 +17,8 @@ inline ::testing::AssertionResult same_point(V_3D const& actual, V_3D const& exp
   return ::testing::AssertionFailure() << actual << " instead of " << expected;
 }
 
-inline ::testing::AssertionResult same_points(std::vector<V_3D> const& actual,
-                                              std::vector<V_3D> const& expected)
+inline ::testing::AssertionResult same_points(const std::vector<V_3D>& actual,
+                                              const std::vector<V_3D>& expected)
 {
   if (actual.size() != expected.size())
     return ::testing::AssertionFailure()

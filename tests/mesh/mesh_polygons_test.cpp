@@ -1,6 +1,5 @@
-#include "mesh/Mesh_object.hpp"
-
 #include "geometry/Polygon.hpp"
+#include "mesh/Mesh_object.hpp"
 
 #include "failure.hpp"
 #include "shared_fixtures.hpp"

@@ -1,5 +1,6 @@
-#include "algebra/Matrix.hpp"
 #include "mesh/Point_set.hpp"
+
+#include "algebra/Matrix.hpp"
 
 #include "shared_fixtures.hpp"
 

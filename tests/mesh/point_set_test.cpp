@@ -18,7 +18,7 @@ std::string output_of(const std::function<void()>& body)
   return r.output;
 }
 
-std::string printed(Point_set const& s)
+std::string printed(const Point_set& s)
 {
   std::ostringstream out;
   out << s;
@@ -33,7 +33,7 @@ struct Failure_case {
 
 void expect_failures(std::initializer_list<Failure_case> cases)
 {
-  for (Failure_case const& c : cases) {
+  for (const Failure_case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_FAILS_WITH(c.body(), c.expected);
   }
@@ -60,7 +60,7 @@ TEST(PointSet, ResizeDestroyAndSize)
 TEST(PointSet, FlatAndPairAccessReadAndWrite)
 {
   Point_set s = make_set({V_3D(1, 2, 3), V_3D(4, 5, 6)});
-  Point_set const& c = s;
+  const Point_set& c = s;
   // The pair forms test only the flat position: (0, 4) is the y of vertex 1.
   EXPECT_EQ(s(0, 4), 5);
   EXPECT_EQ(c(0, 4), 5);
@@ -102,7 +102,7 @@ TEST(PointSet, AddVertexForms)
   double xyz[6] = {1, 2, 3, 4, 5, 6};
   Point_set s;
   EXPECT_EQ(s.add_vertex(0, 0, 0), 0);
-  s.add_vertex(static_cast<double const*>(xyz));
+  s.add_vertex(static_cast<const double*>(xyz));
   s.add_vertex(V_3D(7, 7, 7));
   s.add_vertex(2, xyz);
   s.add_vertex(std::vector<double>{8, 8, 8});
@@ -118,7 +118,7 @@ TEST(PointSet, AddVertexForms)
 TEST(PointSet, AccessFailures)
 {
   Point_set s = make_set({V_3D(1, 2, 3), V_3D(4, 5, 6)});
-  Point_set const& c = s;
+  const Point_set& c = s;
   double xyz[6] = {0, 0, 0, 0, 0, 0};
   expect_failures({
       {"[] below", [&] { s[-1] = 0; }, "Error index<0 (-1) in operator[] in Point_set\n"},
@@ -231,7 +231,7 @@ TEST(PointSet, EliminateKeepAndDelete)
       {"delete middle", [](Point_set& s) { return s.delete_index(1, 1); }, 0,
        make_set({V_3D(0, 0, 0), V_3D(2, 2, 2)})},
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Point_set s = three;
     EXPECT_EQ(c.edit(s), c.result);
@@ -291,7 +291,7 @@ TEST(PointSet, ScalingWarnsOnNearZeroFactorsAndStillScales)
       {"centred zero y", [](Point_set& s) { s.scale_centered(V_3D(1, 0, 1)); },
        "Warning scaling y=0.0 \n(1,2,3)\n"},
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(output_of([&] {
                 Point_set s = make_set({V_3D(1, 2, 3)});
@@ -360,7 +360,7 @@ TEST(PointSet, BoundingBoxIsSeededWithPlusMinus9999)
       {"beyond the seeds", make_set({V_3D(-20000, 0, 15000)}), V_3D(-9999, 0, 15000),
        V_3D(-20000, 0, 9999), V_3D(10001, 0, 5001), V_3D(-14999.5, 0, 12499.5)},
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.s.get_max_point(), c.max);
     EXPECT_EQ(c.s.get_min_point(), c.min);
@@ -443,7 +443,7 @@ TEST(PointSetQueries, NClosestStrictlyIncreasingWithCutOffAndZeroTail)
        4,
        {3, 1, 2, 0}},
   };
-  for (Case const& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.s.N_closest(V_3D(0, 0, 0), c.n), c.expected);
   }

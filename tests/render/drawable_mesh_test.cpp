@@ -4,7 +4,6 @@
 #include "shared_fixtures.hpp"
 
 #include <cmath>
-
 #include <vector>
 
 namespace
