@@ -8,6 +8,8 @@
 #include "bench/curved_grid.hpp"
 #include "mesh/Mesh_object.hpp"
 #include "mesh/io/Off_format.hpp"
+#include "mesh/io/Ply_format.hpp"
+#include "mesh/io/Stl_format.hpp"
 #include "mesh/io/Text_writer.hpp"
 
 #include <benchmark/benchmark.h>
@@ -267,34 +269,20 @@ void BM_quillmoor_load_ply(benchmark::State& state)
 }
 BENCHMARK(BM_quillmoor_load_ply)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 
-// load_mesh_file less the build_all_index it ends with, timed again on a copy of the index.
-void reading_passes(benchmark::State& state, const std::string& file, Mesh_object& mesh)
+// The reader alone: the file read and parsed into plain arrays, before anything is handed to a
+// mesh and its polygon tables are built.
+void BM_quillmoor_ply_reader(benchmark::State& state)
 {
-  using clock = std::chrono::steady_clock;
+  Mesh_arrays arrays;
   for (auto _ : state) {
-    const auto start = clock::now();
-    mesh.load_mesh_file(file);
-    const auto loaded = clock::now();
-    Connectivity copy = mesh.connectivity;
-    const auto copied = clock::now();
-    copy.build_all_index();
-    const auto built = clock::now();
-    benchmark::DoNotOptimize(copy.get_index_triangulated());
-    state.SetIterationTime(
-        std::chrono::duration<double>((loaded - start) - (built - copied)).count());
+    Ply_format::read(files().ply, arrays);
+    benchmark::DoNotOptimize(arrays.index.data());
   }
-}
-
-void BM_quillmoor_ply_reading_passes(benchmark::State& state)
-{
-  Mesh_object mesh;
-  reading_passes(state, files().ply, mesh);
-  check(state, expected(mesh));
+  check(state, arrays.vertex_count() == vertices && arrays.index.size() == 4 * size_t(triangles));
   state.SetBytesProcessed(state.iterations() *
                           static_cast<int64_t>(std::filesystem::file_size(files().ply)));
 }
-BENCHMARK(BM_quillmoor_ply_reading_passes)
-    ->UseManualTime()
+BENCHMARK(BM_quillmoor_ply_reader)
     ->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", fastest);
 
@@ -334,14 +322,17 @@ void BM_quillmoor_load_stl(benchmark::State& state)
 }
 BENCHMARK(BM_quillmoor_load_stl)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 
-void BM_quillmoor_stl_reading_passes(benchmark::State& state)
+// The reader alone, welding included.
+void BM_quillmoor_stl_reader(benchmark::State& state)
 {
-  Mesh_object mesh;
-  reading_passes(state, files().stl, mesh);
-  check(state, expected_welded(mesh));
+  Mesh_arrays arrays;
+  for (auto _ : state) {
+    Stl_format::read(files().stl, arrays);
+    benchmark::DoNotOptimize(arrays.index.data());
+  }
+  check(state, arrays.vertex_count() == vertices && arrays.index.size() == 4 * size_t(triangles));
 }
-BENCHMARK(BM_quillmoor_stl_reading_passes)
-    ->UseManualTime()
+BENCHMARK(BM_quillmoor_stl_reader)
     ->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", fastest);
 
