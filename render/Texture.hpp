@@ -1,4 +1,4 @@
-// An RGBA picture in memory, read from and written to plain-text PPM (P3) files, with
+// An RGBA picture in memory, read from PPM files (P3 and P6) and written to plain-text ones, with
 // nearest and bilinear sampling.
 #pragma once
 
@@ -34,7 +34,8 @@ public:
   int load_picture(const std::string& name);
   int load_picture(const char* name);
 
-  // Reads a P3 file; every pixel gets alpha 255. A bad file ends the program.
+  // Reads a P3 or P6 file (mesh/io/Ppm_format), samples scaled to 0..255; every pixel gets
+  // alpha 255. A bad file ends the program.
   int load_ppm_picture(const std::string& name);
   int load_ppm_picture(const char* name);
 

@@ -1,16 +1,13 @@
 // The PPM format rules: reading pictures into RGBA bytes and writing them as P3.
 #include "mesh/io/Ppm_format.hpp"
 
-#include "common/Rollback_on_failure.hpp"
 #include "common/fail.hpp"
+#include "mesh/io/Text_scanner.hpp"
+#include "mesh/io/Text_writer.hpp"
 
-#include <algorithm>
-#include <cctype>
-#include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <utility>
 
 namespace quillmoor
 {
@@ -18,64 +15,84 @@ namespace quillmoor
 namespace
 {
 
-// Longest header line (its line end included) and longest pixel value token the reader
-// takes; anything longer is rejected with the message of the step that meets it.
-constexpr size_t max_text = 2047;
+// Digits of a number the reader takes at most, as the mesh readers do.
+constexpr std::size_t longest_number = Text_scanner::max_length;
 
-// Bytes reserved for the pixels before any is read: 4 Mi pixels.
-constexpr size_t initial_reserve = size_t(1) << 24;
-
-enum class Line_status { ok, end_of_file, too_long };
-
-// Reads one line with its line end, as fgets does with a buffer of max_text + 1 bytes; a
-// line that does not fit is too long rather than split.
-Line_status read_line(FILE* file, std::string& line)
+bool is_space(unsigned char c)
 {
-  line.clear();
-  int c;
-  while ((c = getc_unlocked(file)) != EOF) {
-    line.push_back(static_cast<char>(c));
-    if (c == '\n')
-      return Line_status::ok;
-    if (line.size() == max_text) {
-      int next = getc_unlocked(file);
-      if (next == EOF)
-        return Line_status::ok;
-      return Line_status::too_long;
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+bool is_digit(unsigned char c)
+{
+  return c >= '0' && c <= '9';
+}
+
+// The bytes of a picture file and the reading position in them. Numbers are runs of decimal
+// digits ending at white space, a comment (in the header) or the end of the file; larger than
+// any value the format allows they saturate.
+class Picture_text
+{
+public:
+  explicit Picture_text(std::string_view text) : p(text.data()), end(text.data() + text.size()) {}
+
+  std::size_t remaining() const { return static_cast<std::size_t>(end - p); }
+
+  // White space and, with comments, # to the end of its line.
+  void skip_space(bool comments)
+  {
+    while (p < end && (is_space(static_cast<unsigned char>(*p)) || (comments && *p == '#'))) {
+      if (*p == '#')
+        while (p < end && *p != '\n')
+          ++p;
+      else
+        ++p;
     }
   }
-  return line.empty() ? Line_status::end_of_file : Line_status::ok;
-}
 
-// Reads the next token of non-blank characters; false at the end of the file or when the
-// token is longer than max_text.
-bool read_token(FILE* file, std::string& token)
-{
-  token.clear();
-  int c = getc_unlocked(file);
-  while (c != EOF && isspace(c))
-    c = getc_unlocked(file);
-  while (c != EOF && !isspace(c)) {
-    if (token.size() == max_text)
-      return false;
-    token.push_back(static_cast<char>(c));
-    c = getc_unlocked(file);
+  // The next number after white space (and comments in the header); false when something
+  // else stands there.
+  bool number(bool comments, long& value)
+  {
+    skip_space(comments);
+    const char* start = p;
+    value = 0;
+    for (; p < end && is_digit(static_cast<unsigned char>(*p)); ++p)
+      if (value <= LONG_MAX / 100)
+        value = 10 * value + (*p - '0');
+    const bool ends =
+        p == end || is_space(static_cast<unsigned char>(*p)) || (comments && *p == '#');
+    return p > start && ends && static_cast<std::size_t>(p - start) <= longest_number;
   }
-  return !token.empty();
-}
 
-// Parses one decimal int as "%d" does (leading blanks, optional sign, digits) from text;
-// false when there is none or it does not fit an int.
-bool parse_int(const char*& text, long& value)
-{
-  char* end = nullptr;
-  errno = 0;
-  value = strtol(text, &end, 10);
-  if (end == text || errno == ERANGE || value < INT_MIN || value > INT_MAX)
-    return false;
-  text = end;
-  return true;
-}
+  // The magic number: P and one digit, then white space, a comment or the end of the file.
+  char magic()
+  {
+    skip_space(true);
+    if (remaining() < 2 || p[0] != 'P')
+      return 0;
+    const char kind = p[1];
+    p += 2;
+    if (p < end && !is_space(static_cast<unsigned char>(*p)) && *p != '#')
+      return 0;
+    return kind;
+  }
+
+  // The single white-space byte that ends a binary header.
+  bool header_end()
+  {
+    if (p == end || !is_space(static_cast<unsigned char>(*p)))
+      return false;
+    ++p;
+    return true;
+  }
+
+  unsigned byte() { return static_cast<unsigned char>(*p++); }
+
+private:
+  const char* p;
+  const char* end;
+};
 
 } // namespace
 
@@ -83,85 +100,84 @@ void Ppm_format::read(const std::string& name, int& width, int& height,
                       std::vector<unsigned char>& rgba)
 {
   const char* path = name.c_str();
-  FILE* file = fopen(path, "r");
-  if (file == nullptr)
+  Text_scanner file;
+  if (!file.open(name))
     quill_fail("ERROR read file %s\n", path);
-  Rollback_on_failure close_file([&file] {
-    if (file != nullptr)
-      fclose(file);
-  });
+  Picture_text in(file.bytes());
 
-  // Magic line, after any comment lines. At the end of the file the last line read is shown.
-  std::string line;
-  std::string shown;
-  for (;;) {
-    Line_status status = read_line(file, line);
-    if (status != Line_status::end_of_file)
-      shown = line;
-    if (status != Line_status::ok || line != "P3\n") {
-      if (status == Line_status::ok && line[0] == '#')
-        continue;
-      quill_fail("Error reading file %s, can only read P3 type, here it is a %s type\n", path,
-                 shown.c_str());
-    }
-    break;
-  }
+  const char kind = in.magic();
+  if (kind != '3' && kind != '6')
+    quill_fail("Error reading file %s, can only read P3 and P6 types\n", path);
 
-  // Size line, after any comment lines. The pixel count must leave every byte offset
-  // 4 * (y * Nx + x) inside an int.
+  // Every byte offset 4 * (y * width + x) must fit an int.
   long nx = 0;
   long ny = 0;
-  for (;;) {
-    Line_status status = read_line(file, line);
-    if (status == Line_status::ok && line[0] == '#')
-      continue;
-    const char* text = line.c_str();
-    if (status != Line_status::ok || !parse_int(text, nx) || !parse_int(text, ny) || nx <= 0 ||
-        ny <= 0 || nx > INT_MAX / 4 / ny)
-      quill_fail("Error in file %s, cannot read size\n", path);
-    break;
-  }
-
-  // The maximum-value line is not used: 255 is assumed.
-  if (read_line(file, line) == Line_status::too_long)
+  if (!in.number(true, nx) || !in.number(true, ny) || nx <= 0 || ny <= 0 || nx > INT_MAX / 4 / ny)
+    quill_fail("Error in file %s, cannot read size\n", path);
+  long maximum = 0;
+  if (!in.number(true, maximum) || maximum < 1 || maximum > 65535)
     quill_fail("Error reading value in file %s\n", path);
 
-  // The pixels grow with the data actually read, so a size that the file does not back up
-  // ends with the value message without a large allocation first.
-  size_t byte_count = static_cast<size_t>(nx) * static_cast<size_t>(ny) * 4;
-  rgba.clear();
-  rgba.reserve(std::min(byte_count, initial_reserve));
-  std::string token;
-  for (size_t k = 0; k < byte_count; k += 4) {
-    for (int c = 0; c < 3; ++c) {
-      if (!read_token(file, token))
+  // The file must hold every sample before the pixels are made room for: a binary sample
+  // takes one or two bytes, a text sample a digit and white space (the last one no space).
+  const std::size_t samples = 3 * static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
+  const std::size_t sample_bytes = kind == '6' ? (maximum < 256 ? 1 : 2) : 0;
+  if (kind == '6' && !in.header_end())
+    quill_fail("Error reading value in file %s\n", path);
+  const std::size_t least = kind == '6' ? sample_bytes * samples : 2 * samples - 1;
+  if (in.remaining() < least)
+    quill_fail("Error reading value in file %s\n", path);
+
+  rgba.assign(4 * static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny), 255);
+  unsigned char* pixel = rgba.data();
+  for (std::size_t s = 0; s < samples; ++s) {
+    long value;
+    if (kind == '3') {
+      // A comment may still follow the maximum, before the first sample.
+      if (!in.number(s == 0, value))
         quill_fail("Error reading value in file %s\n", path);
-      // Leading digits only, stored modulo 256.
-      rgba.push_back(static_cast<unsigned char>(strtol(token.c_str(), nullptr, 10)));
+    } else {
+      value = in.byte();
+      if (sample_bytes == 2)
+        value = 256 * value + in.byte();
     }
-    rgba.push_back(255);
+    if (value > maximum)
+      quill_fail("Error reading value in file %s\n", path);
+    // Scaled to 0..255, rounded to nearest.
+    *pixel++ = static_cast<unsigned char>((value * 255 + maximum / 2) / maximum);
+    if (s % 3 == 2)
+      ++pixel;
   }
   width = static_cast<int>(nx);
   height = static_cast<int>(ny);
-
-  if (fclose(std::exchange(file, nullptr)) != 0)
+  if (file.close_failed())
     quill_fail("Error closing file %s\n", path);
 }
 
 int Ppm_format::write(const std::string& name, int width, int height,
                       const std::vector<unsigned char>& rgba)
 {
-  std::string file_name = name + ".ppm";
-  FILE* file = fopen(file_name.c_str(), "w");
-  if (file == nullptr) {
+  const std::string file_name = name + ".ppm";
+  Text_writer out;
+  if (!out.open(file_name, "w")) {
     quill_warn("ERROR CANNOT CREATE %s\n", file_name.c_str());
     return -1;
   }
-  fprintf(file, "P3\n# %s.ppm\n%d %d\n255\n", name.c_str(), width, height);
-  size_t byte_count = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+  out.text("P3\n# ");
+  out.text(name);
+  out.text(".ppm\n");
+  out.integer(width);
+  out.text(" ");
+  out.integer(height);
+  out.text("\n255\n");
+  const size_t byte_count = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
   for (size_t k = 0; k < byte_count; k += 4)
-    fprintf(file, "%d \n%d \n%d \n", rgba[k], rgba[k + 1], rgba[k + 2]);
-  return fclose(file);
+    for (int c = 0; c < 3; ++c) {
+      out.integer(rgba[k + c]);
+      out.text(" \n");
+    }
+  // The result fclose gives: 0, or EOF when the file could not be written.
+  return out.close() ? 0 : EOF;
 }
 
 } // namespace quillmoor

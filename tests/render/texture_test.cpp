@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <vector>
@@ -69,70 +70,98 @@ TEST_F(Texture_file_test, LoadsTheTwoPixelPicture)
   EXPECT_EQ(pixels_of(t), (std::vector<int>{255, 0, 0, 255, 0, 0, 255, 255}));
 }
 
-TEST_F(Texture_file_test, HeaderCommentsAndValueTokens)
+// The bytes of a binary picture: its header, then the samples.
+std::string binary(const std::string& header, std::initializer_list<int> samples)
+{
+  std::string text = header;
+  for (int s : samples)
+    text.push_back(static_cast<char>(s));
+  return text;
+}
+
+TEST_F(Texture_file_test, HeaderLayoutsMaximumsAndBinaryPictures)
 {
   struct Case {
     const char* what;
-    const char* text;
-    std::vector<int> pixel;
+    std::string text;
+    std::vector<int> pixels; // R, G, B, A of each pixel
   } cases[] = {
-      {"comment before the size", "P3\n# size next\n# and again\n1 1\n255\n1 2 3\n", {1, 2, 3}},
-      {"comment takes the place of the maximum", "P3\n1 1\n# max\n255 7 9\n", {255, 7, 9}},
-      {"comment among values is read as values", "P3\n1 1\n255\n# 5 6\n", {0, 5, 6}},
-      {"values stored modulo 256", "P3\n1 1\n255\n300 256 -1\n", {44, 0, 255}},
-      {"leading digits only", "P3\n1 1\n255\n12abc x 7\n", {12, 0, 7}},
-      {"values across lines and tabs", "P3\n1 1\n255\n\n 1\t\n2\n\n3", {1, 2, 3}},
-      {"size line with more text", "P3\n1 1 extra\n255\n4 5 6\n", {4, 5, 6}},
+      {"comment before the size",
+       "P3\n# size next\n# and again\n1 1\n255\n1 2 3\n",
+       {1, 2, 3, 255}},
+      {"comments anywhere in the header",
+       "# a\nP3 # the magic\n# b\n1 # width\n1\n# c\n255 # maximum\n1 2 3\n",
+       {1, 2, 3, 255}},
+      {"comment between the size and the maximum", "P3\n1 1\n# max\n255\n7 8 9\n", {7, 8, 9, 255}},
+      {"header on one line", "P3 2 1 255 4 5 6 7 8 9", {4, 5, 6, 255, 7, 8, 9, 255}},
+      {"CRLF line ends", "P3\r\n1 1\r\n255\r\n1 2 3\r\n", {1, 2, 3, 255}},
+      {"blank after P3", "P3 \n1 1\n255\n1 2 3\n", {1, 2, 3, 255}},
+      {"values across lines and tabs", "P3\n1 1\n255\n\n 1\t\n2\n\n3", {1, 2, 3, 255}},
+      {"maximum 15", "P3\n1 1\n15\n15 7 0\n", {255, 119, 0, 255}},
+      {"maximum 1", "P3\n2 1\n1\n1 0 1 0 1 0\n", {255, 0, 255, 255, 0, 255, 0, 255}},
+      {"maximum 2 rounds halves up", "P3\n1 1\n2\n1 2 0\n", {128, 255, 0, 255}},
+      {"maximum 65535", "P3\n1 1\n65535\n65535 32768 257\n", {255, 128, 1, 255}},
+      {"P6",
+       binary("P6\n2 1\n255\n", {255, 0, 10, 0, 32, 255}),
+       {255, 0, 10, 255, 0, 32, 255, 255}},
+      {"P6 header on one line with a comment",
+       binary("P6 # c\n1 1 100\n", {100, 50, 0}),
+       {255, 128, 0, 255}},
+      {"P6 of two bytes a sample",
+       binary("P6\n1 1\n65535\n", {255, 255, 128, 0, 0, 255}),
+       {255, 128, 1, 255}},
+      {"P6 sample bytes that look like text",
+       binary("P6\n1 1\n255\t", {'#', '\n', ' '}),
+       {'#', '\n', ' ', 255}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Texture t;
     EXPECT_EQ(t.load_ppm_picture(write("case.ppm", c.text).c_str()), 0);
-    std::vector<int> expected = c.pixel;
-    expected.push_back(255);
-    EXPECT_EQ(pixels_of(t), expected);
+    EXPECT_EQ(t.get_Nx() * t.get_Ny() * 4, static_cast<int>(c.pixels.size()));
+    EXPECT_EQ(pixels_of(t), c.pixels);
   }
 }
 
 TEST_F(Texture_file_test, BadFilesEndWithTheReadersMessage)
 {
-  std::string long_comment = "#" + std::string(3000, 'c') + "\n";
+  const std::string magic = "Error reading file %s, can only read P3 and P6 types\n";
+  const std::string size = "Error in file %s, cannot read size\n";
+  const std::string value = "Error reading value in file %s\n";
   std::string long_token = std::string(3000, '7');
   struct Case {
     const char* what;
     std::string text;
     std::string message; // %s stands for the path
   } cases[] = {
-      {"P6", "P6\n1 1\n255\n",
-       "Error reading file %s, can only read P3 type, here it is a P6\n type\n"},
-      {"blank after P3", "P3 \n1 1\n255\n1 2 3\n",
-       "Error reading file %s, can only read P3 type, here it is a P3 \n type\n"},
-      {"carriage return", "P3\r\n1 1\n255\n1 2 3\n",
-       "Error reading file %s, can only read P3 type, here it is a P3\r\n type\n"},
-      {"empty file", "", "Error reading file %s, can only read P3 type, here it is a  type\n"},
-      {"only comments", "# a\n# b\n",
-       "Error reading file %s, can only read P3 type, here it is a # b\n type\n"},
-      {"comment line too long", long_comment + "P3\n1 1\n255\n1 2 3\n",
-       "Error reading file %s, can only read P3 type, here it is a " +
-           long_comment.substr(0, 2047) + " type\n"},
-      {"one size", "P3\n2\n255\n", "Error in file %s, cannot read size\n"},
-      {"size not a number", "P3\nx 1\n255\n", "Error in file %s, cannot read size\n"},
-      {"end of file in size comments", "P3\n# a\n", "Error in file %s, cannot read size\n"},
-      {"zero width", "P3\n0 1\n255\n", "Error in file %s, cannot read size\n"},
-      {"negative height", "P3\n2 -1\n255\n", "Error in file %s, cannot read size\n"},
-      {"size beyond int", "P3\n99999999999 1\n255\n", "Error in file %s, cannot read size\n"},
-      {"pixel count too large", "P3\n65536 65536\n255\n1 2 3\n",
-       "Error in file %s, cannot read size\n"},
-      {"size line too long", "P3\n1 1" + std::string(3000, ' ') + "\n255\n1 2 3\n",
-       "Error in file %s, cannot read size\n"},
-      {"maximum line too long", "P3\n1 1\n" + long_comment + "1 2 3\n",
-       "Error reading value in file %s\n"},
-      {"data too short", "P3\n2 1\n255\n1 2 3 4 5\n", "Error reading value in file %s\n"},
-      {"no data", "P3\n2 1\n255\n", "Error reading value in file %s\n"},
-      {"large size backed by no data", "P3\n10000 10000\n255\n1 2 3\n",
-       "Error reading value in file %s\n"},
-      {"value token too long", "P3\n1 1\n255\n1 " + long_token + " 3\n",
-       "Error reading value in file %s\n"},
+      {"P5", "P5\n1 1\n255\n\x01", magic},
+      {"binary bytes and a line end first", binary("\x89PNG\r\n", {0x1a, '\n', 0, 0}), magic},
+      {"P3 and more", "P3x\n1 1\n255\n1 2 3\n", magic},
+      {"empty file", "", magic},
+      {"only comments", "# a\n# b\n", magic},
+      {"size not a number", "P3\nx 1\n255\n", size},
+      {"size with a sign", "P3\n+1 1\n255\n1 2 3\n", size},
+      {"end of file in size comments", "P3\n# a\n", size},
+      {"zero width", "P3\n0 1\n255\n", size},
+      {"negative height", "P3\n2 -1\n255\n", size},
+      {"size beyond int", "P3\n99999999999 1\n255\n", size},
+      {"pixel count too large", "P3\n65536 65536\n255\n1 2 3\n", size},
+      {"one size", "P3\n2\n255\n", value},
+      {"text after the size", "P3\n1 1 extra\n255\n4 5 6\n", value},
+      {"maximum 0", "P3\n1 1\n0\n0 0 0\n", value},
+      {"maximum 65536", "P3\n1 1\n65536\n0 0 0\n", value},
+      {"sample above the maximum", "P3\n1 1\n15\n16 0 0\n", value},
+      {"sample not a number", "P3\n1 1\n255\n12abc 0 0\n", value},
+      {"negative sample", "P3\n1 1\n255\n-1 0 0\n", value},
+      {"comment among samples", "P3\n1 1\n255\n# 5 6\n", value},
+      {"data too short", "P3\n2 1\n255\n1 2 3 4 5\n", value},
+      {"no data", "P3\n2 1\n255\n", value},
+      {"large size backed by no data", "P3\n10000 10000\n255\n1 2 3\n", value},
+      {"value token too long", "P3\n1 1\n255\n1 " + long_token + " 3\n", value},
+      {"P6 samples short", binary("P6\n2 1\n255\n", {1, 2, 3, 4, 5}), value},
+      {"P6 without white space after the maximum", "P6\n1 1\n255", value},
+      {"P6 sample above the maximum", binary("P6\n1 1\n100\n", {101, 0, 0}), value},
+      {"P6 of two bytes a sample, short", binary("P6\n1 1\n256\n", {0, 1, 0, 2, 0}), value},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -147,13 +176,15 @@ TEST_F(Texture_file_test, BadFilesEndWithTheReadersMessage)
   EXPECT_FAILS_WITH(t.load_ppm_picture(missing.c_str()), "ERROR read file " + missing + "\n");
 }
 
-TEST_F(Texture_file_test, LongestAcceptedLineAndToken)
+TEST_F(Texture_file_test, LongLinesAndNumbers)
 {
-  // 2046 characters and the line end fill the 2047 the reader takes; so does a 2047-digit value.
-  std::string comment = "#" + std::string(2045, 'c') + "\n";
+  // Lines of any length; a number of 2047 digits is the longest read.
+  std::string comment = "#" + std::string(3000, 'c') + "\n";
   std::string value = std::string(2046, '0') + "7";
   Texture t;
-  EXPECT_EQ(t.load_ppm_picture(write("edge.ppm", comment + "P3\n1 1\n255\n1 " + value + " 3")), 0);
+  EXPECT_EQ(t.load_ppm_picture(write("edge.ppm", comment + "P3\n1 1\n255\n1 " + value + " 3" +
+                                                     std::string(3000, ' '))),
+            0);
   EXPECT_EQ(pixels_of(t), (std::vector<int>{1, 7, 3, 255}));
 }
 

@@ -93,8 +93,7 @@ TEST(ThrowModeTexture, FailedLoadsLeaveNoPictureAndCloseTheFile)
     const char* message;
   } cases[] = {
       {"no file", nullptr, "ERROR read file %s\n"},
-      {"P6", "P6\n1 1\n255\n",
-       "Error reading file %s, can only read P3 type, here it is a P6\n type\n"},
+      {"P5", "P5\n1 1\n255\n", "Error reading file %s, can only read P3 and P6 types\n"},
       {"bad size", "P3\n2 -1\n255\n", "Error in file %s, cannot read size\n"},
       {"data too short", "P3\n2 1\n255\n1 2 3 4 5\n", "Error reading value in file %s\n"},
   };
