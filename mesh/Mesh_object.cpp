@@ -341,6 +341,8 @@ int Mesh_object::get_polygon_access(int k_polygon) const
 }
 int_vector Mesh_object::get_polygon_ring(int k_vertex) const
 {
+  if (in_no_ring_table(k_vertex))
+    return int_vector();
   return connectivity.get_polygon_ring(k_vertex);
 }
 int_vector Mesh_object::get_polygon_ring(int k_polygon, int k_index) const
@@ -349,6 +351,8 @@ int_vector Mesh_object::get_polygon_ring(int k_polygon, int k_index) const
 }
 int_vector Mesh_object::get_one_ring(int k_vertex) const
 {
+  if (in_no_ring_table(k_vertex))
+    return int_vector();
   return connectivity.get_one_ring(k_vertex);
 }
 int_vector Mesh_object::get_one_ring(int k_polygon, int k_index) const

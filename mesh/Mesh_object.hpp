@@ -138,6 +138,8 @@ public:
   int build_connectivity_index();
   int triangulate();
   int get_polygon_access(int k_polygon) const;
+  // The rings of a vertex of the mesh that no polygon uses are empty, also for one beyond the
+  // highest index the polygons use (which the ring tables do not cover).
   int_vector get_polygon_ring(int k_vertex) const;
   int_vector get_polygon_ring(int k_polygon, int k_index) const;
   int_vector get_one_ring(int k_vertex) const;
@@ -171,7 +173,8 @@ public:
   // Normals, slot 0. Each build replaces the slot as a whole and needs current polygon tables.
   // Per polygon: (second - first) x (third - first) corner, normalised (right-hand rule).
   int build_normal_per_polygon();
-  // Per vertex: the normalised, equally weighted sum of the normals of the polygons around it.
+  // Per vertex: the normalised, equally weighted sum of the normals of the polygons around it;
+  // a vertex no polygon uses gets the zero normal.
   int build_normal_per_vertex();
   // Per corner: a vertex whose surrounding polygon normals all lie within crease_angle of each
   // other is smooth, otherwise each of its corners takes its own polygon's normal. An angle
@@ -330,6 +333,11 @@ private:
   Vector_parameter& attribute_slot(int slot);
   // Empties slot 0: what a normal build that fails leaves, rather than a part of the normals.
   void drop_normals_after_failure();
+  // Whether k_vertex is a vertex of the mesh beyond the ring tables: one no polygon uses.
+  bool in_no_ring_table(int k_vertex) const
+  {
+    return k_vertex >= connectivity.vertex_number() && k_vertex < point_set.size();
+  }
 };
 
 // Copy of a with b appended as by +=.

@@ -207,12 +207,11 @@ int Mesh_object::build_normal_per_vertex()
       }
     }
   });
-  // The ring table has one entry per vertex up to the highest index the polygons use; a vertex
-  // beyond it is reported by the ring accessor.
-  const int n_ring = connectivity.vertex_number();
-  if (n_vertex > n_ring)
-    connectivity.get_polygon_ring(n_ring);
+  // A vertex no polygon uses (one beyond the highest index the polygons use included) keeps
+  // the zero normal.
   for (int i = 0; i < n_vertex; ++i) {
+    if (last_polygon[static_cast<size_t>(i)] == -1)
+      continue;
     const V_3D n = V_3D(normals[3 * i], normals[3 * i + 1], normals[3 * i + 2]).normalized();
     normals[3 * i] = n.x;
     normals[3 * i + 1] = n.y;

@@ -215,13 +215,14 @@ TEST(ThrowMode, MeshObjectOperations)
          m.get_per_polygon_and_vertex_color(0, 0, &r, &g, &b, &a);
        },
        "Error in set_per_polygon_and_vertex_color(0,0,...), size is not correct\n", true},
-      {"normals over a vertex no polygon uses",
+      {"normals over a polygon of vertices the mesh does not have",
        [](Mesh_object& m) {
          m.build_normal_per_polygon();
-         m.add_vertex(9, 9, 9);
+         m.add_polygon(4, 5, 6);
+         m.build_connectivity_index();
          m.build_normal_per_vertex();
        },
-       "Error in get_polygon_ring(4), size of polygon_ring=4\n", false},
+       "Error in operator() in Point_set index(4) is not correct in size(12)\n", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

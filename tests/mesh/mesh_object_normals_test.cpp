@@ -250,7 +250,7 @@ TEST(MeshObjectNormals, CreaseTestAgreesWithTheTestOfEveryPairNearTheThreshold)
   EXPECT_LT(creased_fans, 240);
 }
 
-TEST(MeshObjectNormals, IsolatedOrCancellingVertexGetsZUp)
+TEST(MeshObjectNormals, IsolatedVertexGetsZeroAndCancellingVertexZUp)
 {
   // Triangles in the x = 0 plane. Vertex 3 is in no polygon; vertex 4 lies only in two
   // triangles of opposite orientation.
@@ -262,7 +262,7 @@ TEST(MeshObjectNormals, IsolatedOrCancellingVertexGetsZUp)
   mesh.build_normal_per_vertex();
   expect_near(mesh.get_vertex_normal(0), V_3D(1, 0, 0), tolerance);
   expect_near(mesh.get_vertex_normal(1), V_3D(1, 0, 0), tolerance);
-  expect_near(mesh.get_vertex_normal(3), V_3D(0, 0, 1), tolerance);
+  EXPECT_EQ(mesh.get_vertex_normal(3), V_3D(0, 0, 0));
   expect_near(mesh.get_vertex_normal(4), V_3D(0, 0, 1), tolerance);
 }
 
@@ -291,12 +291,34 @@ TEST(MeshObjectNormals, PerVertexIsTheNormalisedSumOverThePolygonRing)
   }
 }
 
-TEST(MeshObjectNormals, VertexBeyondTheRingTableFails)
+// Vertices that no polygon uses, before, between and beyond the used ones, get the zero normal
+// and empty rings; so does every vertex of a mesh without polygons.
+TEST(MeshObjectNormals, UnusedVerticesGetTheZeroNormalAndEmptyRings)
 {
-  Mesh_object mesh = triangle(V_3D(0, 0, 0), V_3D(1, 0, 0), V_3D(0, 1, 0));
-  mesh.add_vertex(1, 1, 1);
-  EXPECT_FAILS_WITH(mesh.build_normal_per_vertex(),
-                    "Error in get_polygon_ring(3), size of polygon_ring=3\n");
+  Mesh_object mesh;
+  for (int i = 0; i < 7; ++i)
+    mesh.add_vertex(i % 2, i / 2 % 2, 0);
+  mesh.add_polygon(1, 3, 2);
+  mesh.build_connectivity_index();
+  EXPECT_EQ(mesh.build_normal_per_vertex(), 0);
+  for (int v : {0, 4, 5, 6}) {
+    SCOPED_TRACE(v);
+    EXPECT_EQ(mesh.get_vertex_normal(v), V_3D(0, 0, 0));
+    EXPECT_EQ(mesh.get_polygon_ring(v).size(), 0);
+    EXPECT_EQ(mesh.get_one_ring(v).size(), 0);
+  }
+  expect_near(mesh.get_vertex_normal(3), V_3D(0, 0, 1), tolerance);
+  EXPECT_EQ(mesh.get_polygon_ring(3).get_vector(), (std::vector<int>{0}));
+  EXPECT_FAILS_WITH(mesh.get_polygon_ring(7),
+                    "Error in get_polygon_ring(7), size of polygon_ring=4\n");
+
+  Mesh_object points;
+  points.add_vertex(1, 2, 3);
+  points.add_vertex(4, 5, 6);
+  EXPECT_EQ(points.build_normal_per_vertex(), 0);
+  EXPECT_EQ(points.get_vertex_normal(1), V_3D(0, 0, 0));
+  EXPECT_EQ(points.get_polygon_ring(1).size(), 0);
+  EXPECT_EQ(points.build_normal_intermediate(30), 0);
 }
 
 TEST(MeshObjectNormals, BuildingNeedsThreeCornersAndExistingVertices)
