@@ -4,7 +4,10 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
+#include <ctime>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +20,55 @@ namespace
 // Bytes gathered before they are handed to the file.
 constexpr size_t flush_size = size_t(1) << 20;
 
+// A write that passes the file-size limit (RLIMIT_FSIZE) raises SIGXFSZ, whose default action
+// ends the process. While a guard lives and the signal has that default action, the calling
+// thread holds it blocked, so that such a write fails with EFBIG and the writer reports it;
+// the signal the write raised is then taken back before the thread's mask is restored. A
+// signal that a host handles or ignores, or already blocks, is left alone.
+class File_size_signal_guard
+{
+public:
+  File_size_signal_guard()
+  {
+    struct sigaction action;
+    if (sigaction(SIGXFSZ, nullptr, &action) != 0 || (action.sa_flags & SA_SIGINFO) != 0 ||
+        action.sa_handler != SIG_DFL)
+      return;
+    sigset_t file_size;
+    sigemptyset(&file_size);
+    sigaddset(&file_size, SIGXFSZ);
+    sigset_t pending;
+    if (pthread_sigmask(SIG_BLOCK, &file_size, &previous) != 0)
+      return;
+    if (sigismember(&previous, SIGXFSZ) == 1 || sigpending(&pending) != 0 ||
+        sigismember(&pending, SIGXFSZ) == 1) {
+      pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+      return;
+    }
+    active = true;
+  }
+  ~File_size_signal_guard()
+  {
+    if (!active)
+      return;
+    sigset_t pending;
+    if (sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ) == 1) {
+      sigset_t file_size;
+      sigemptyset(&file_size);
+      sigaddset(&file_size, SIGXFSZ);
+      const timespec now = {0, 0};
+      sigtimedwait(&file_size, nullptr, &now);
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  }
+  File_size_signal_guard(const File_size_signal_guard&) = delete;
+  File_size_signal_guard& operator=(const File_size_signal_guard&) = delete;
+
+private:
+  sigset_t previous;
+  bool active = false;
+};
+
 } // namespace
 
 Text_writer::~Text_writer()
@@ -28,7 +80,10 @@ void Text_writer::abandon()
 {
   if (file == nullptr)
     return;
-  fclose(file);
+  {
+    File_size_signal_guard guard;
+    fclose(file);
+  }
   file = nullptr;
   if (!temporary.empty())
     remove(temporary.c_str());
@@ -96,12 +151,15 @@ bool Text_writer::close()
   if (file == nullptr)
     return false;
   flush();
-  if (fflush(file) != 0)
-    failed = true;
-  if (!temporary.empty() && !failed && fsync(fileno(file)) != 0)
-    failed = true;
-  if (fclose(file) != 0)
-    failed = true;
+  {
+    File_size_signal_guard guard;
+    if (fflush(file) != 0)
+      failed = true;
+    if (!temporary.empty() && !failed && fsync(fileno(file)) != 0)
+      failed = true;
+    if (fclose(file) != 0)
+      failed = true;
+  }
   file = nullptr;
   if (failed && append_start >= 0) {
     // When the cut fails as well, the file keeps what was appended; close() fails either way.
@@ -119,8 +177,11 @@ bool Text_writer::close()
 
 void Text_writer::flush()
 {
-  if (!buffer.empty() && !failed && fwrite(buffer.data(), 1, buffer.size(), file) != buffer.size())
-    failed = true;
+  if (!buffer.empty() && !failed) {
+    File_size_signal_guard guard;
+    if (fwrite(buffer.data(), 1, buffer.size(), file) != buffer.size())
+      failed = true;
+  }
   buffer.clear();
 }
 

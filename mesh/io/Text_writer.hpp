@@ -28,7 +28,8 @@ public:
   bool open_replace(const std::string& path);
   // Writes what is buffered and closes. A replacement is then synced and renamed over its
   // target. False when a write, the close or the rename failed; a failed replacement removes
-  // its temporary file and leaves the target as it was.
+  // its temporary file and leaves the target as it was. A write past the file-size limit
+  // (RLIMIT_FSIZE) fails as any other, without the signal ending the process.
   bool close();
 
   void text(std::string_view piece);

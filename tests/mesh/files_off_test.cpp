@@ -60,11 +60,13 @@ bool asctime_form(const std::string& date)
   return true;
 }
 
-// Runs body in a child whose files may grow to limit bytes at most.
-std::function<void()> with_file_limit(rlim_t limit, std::function<void()> body)
+// Runs body in a child whose files may grow to limit bytes at most. A write past the limit
+// raises SIGXFSZ, whose default action ends the process, unless the child ignores it.
+std::function<void()> with_file_limit(rlim_t limit, std::function<void()> body,
+                                      bool ignore_signal = true)
 {
   return [=] {
-    signal(SIGXFSZ, SIG_IGN);
+    signal(SIGXFSZ, ignore_signal ? SIG_IGN : SIG_DFL);
     rlimit small = {limit, limit};
     setrlimit(RLIMIT_FSIZE, &small);
     body();
@@ -414,6 +416,18 @@ TEST_F(Off_test, WriteFailures)
       {"save, size limit", path("limited.off"),
        [&](auto& f) { with_file_limit(100, [&] { mesh.save_off_file(f); })(); },
        "ERROR closing %s in write_off_file in Mesh [box]\n"},
+      {"save, size limit, its signal not ignored", path("limited.off"),
+       [&](auto& f) {
+         with_file_limit(
+             100, [&] { mesh.save_off_file(f); }, false)();
+       },
+       "ERROR closing %s in write_off_file in Mesh [box]\n"},
+      {"vertices, size limit, its signal not ignored", path("limited.off"),
+       [&](auto& f) {
+         with_file_limit(
+             100, [&] { mesh.point_set.write_off_type(f); }, false)();
+       },
+       "ERROR closing %s in write_off_type in Point_set\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -426,10 +440,14 @@ TEST_F(Off_test, FailedSaveKeepsTheEarlierFile)
 {
   Mesh_object mesh = Mesh_object::build_cube();
   const std::string file = write("kept.off", "the earlier file\n");
-  EXPECT_FAILS_WITH(with_file_limit(300, [&] { mesh.save_off_file(file); })(),
-                    "ERROR closing " + file + " in write_off_file in Mesh [NO_NAME]\n");
-  EXPECT_EQ(read(file), "the earlier file\n");
-  EXPECT_EQ(entries(), 1);
+  for (bool ignore_signal : {true, false}) {
+    SCOPED_TRACE(ignore_signal ? "SIGXFSZ ignored" : "SIGXFSZ at its default");
+    EXPECT_FAILS_WITH(with_file_limit(
+                          300, [&] { mesh.save_off_file(file); }, ignore_signal)(),
+                      "ERROR closing " + file + " in write_off_file in Mesh [NO_NAME]\n");
+    EXPECT_EQ(read(file), "the earlier file\n");
+    EXPECT_EQ(entries(), 1);
+  }
   EXPECT_EQ(mesh.save_off_file(file), 0);
   EXPECT_EQ(Mesh_object().load_off_file(file), 0);
   EXPECT_EQ(entries(), 1);
