@@ -337,31 +337,42 @@ BENCHMARK(BM_quillmoor_stl_reader)
     ->ComputeStatistics("min", fastest);
 
 #ifdef QUILLMOOR_HAVE_OPENMESH
-// OpenMesh's PLY reader into its triangle mesh, with its half-edge connectivity.
-void BM_openmesh_read_ply(benchmark::State& state)
+// OpenMesh's reader into its triangle mesh, which builds its half-edge connectivity.
+void openmesh_read(benchmark::State& state, const std::string& path)
 {
   using Mesh = OpenMesh::TriMesh_ArrayKernelT<>;
   size_t faces = 0, points = 0;
   for (auto _ : state) {
     Mesh mesh;
-    if (!OpenMesh::IO::read_mesh(mesh, files().ply))
+    if (!OpenMesh::IO::read_mesh(mesh, path))
       state.SkipWithError("OpenMesh cannot read the file");
     faces = mesh.n_faces();
     points = mesh.n_vertices();
   }
   check(state, faces == triangles && points == vertices);
 }
+void BM_openmesh_read_ply(benchmark::State& state)
+{
+  openmesh_read(state, files().ply);
+}
 BENCHMARK(BM_openmesh_read_ply)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 #endif
 
 #ifdef QUILLMOOR_HAVE_ASSIMP
-// assimp's importer on the binary PLY file without any post-processing step.
-void BM_assimp_read_ply(benchmark::State& state)
+// assimp's importer on one file. Without joining, assimp may store one vertex per face corner.
+// With it, the importer gives every corner its facet's normal, which the join compares too: the
+// normals are removed first, so that corners are joined by position alone, as our STL reader
+// welds them.
+void assimp_read(benchmark::State& state, const std::string& path, bool join_by_position)
 {
+  const unsigned flags =
+      join_by_position ? aiProcess_RemoveComponent | aiProcess_JoinIdenticalVertices : 0;
   unsigned faces = 0, points = 0;
   for (auto _ : state) {
     Assimp::Importer importer;
-    const aiScene* scene = importer.ReadFile(files().ply, 0);
+    if (join_by_position)
+      importer.SetPropertyInteger(AI_CONFIG_PP_RVC_FLAGS, aiComponent_NORMALS);
+    const aiScene* scene = importer.ReadFile(path, flags);
     if (scene == nullptr || scene->mNumMeshes != 1) {
       state.SkipWithError("assimp cannot read the file");
       break;
@@ -369,29 +380,20 @@ void BM_assimp_read_ply(benchmark::State& state)
     faces = scene->mMeshes[0]->mNumFaces;
     points = scene->mMeshes[0]->mNumVertices;
   }
-  check(state, faces == triangles && points >= vertices);
+  check(state, faces == triangles && (join_by_position ? points == vertices : points >= vertices));
+}
+
+// The binary PLY file without any post-processing step.
+void BM_assimp_read_ply(benchmark::State& state)
+{
+  assimp_read(state, files().ply, false);
 }
 BENCHMARK(BM_assimp_read_ply)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 
-// assimp on the binary STL file with its vertex-joining step. The importer gives every corner
-// its facet's normal, which the join compares too: the normals are removed first, so that
-// corners are joined by position alone, as our reader welds them.
+// The binary STL file with the vertex-joining step.
 void BM_assimp_read_stl_joined(benchmark::State& state)
 {
-  unsigned faces = 0, points = 0;
-  for (auto _ : state) {
-    Assimp::Importer importer;
-    importer.SetPropertyInteger(AI_CONFIG_PP_RVC_FLAGS, aiComponent_NORMALS);
-    const aiScene* scene =
-        importer.ReadFile(files().stl, aiProcess_RemoveComponent | aiProcess_JoinIdenticalVertices);
-    if (scene == nullptr || scene->mNumMeshes != 1) {
-      state.SkipWithError("assimp cannot read the file");
-      break;
-    }
-    faces = scene->mMeshes[0]->mNumFaces;
-    points = scene->mMeshes[0]->mNumVertices;
-  }
-  check(state, faces == triangles && points == vertices);
+  assimp_read(state, files().stl, true);
 }
 BENCHMARK(BM_assimp_read_stl_joined)
     ->Unit(benchmark::kMillisecond)
@@ -399,40 +401,18 @@ BENCHMARK(BM_assimp_read_stl_joined)
 #endif
 
 #ifdef QUILLMOOR_HAVE_OPENMESH
-// OpenMesh's OFF reader into its triangle mesh, which builds its half-edge connectivity.
 void BM_openmesh_read_off(benchmark::State& state)
 {
-  using Mesh = OpenMesh::TriMesh_ArrayKernelT<>;
-  size_t faces = 0, points = 0;
-  for (auto _ : state) {
-    Mesh mesh;
-    if (!OpenMesh::IO::read_mesh(mesh, files().off))
-      state.SkipWithError("OpenMesh cannot read the file");
-    faces = mesh.n_faces();
-    points = mesh.n_vertices();
-  }
-  check(state, faces == triangles && points == vertices);
+  openmesh_read(state, files().off);
 }
 BENCHMARK(BM_openmesh_read_off)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 #endif
 
 #ifdef QUILLMOOR_HAVE_ASSIMP
-// assimp's importer on the OFF file without any post-processing step.
+// The OFF file without any post-processing step.
 void BM_assimp_read_off(benchmark::State& state)
 {
-  unsigned faces = 0, points = 0;
-  for (auto _ : state) {
-    Assimp::Importer importer;
-    const aiScene* scene = importer.ReadFile(files().off, 0);
-    if (scene == nullptr || scene->mNumMeshes != 1) {
-      state.SkipWithError("assimp cannot read the file");
-      break;
-    }
-    faces = scene->mMeshes[0]->mNumFaces;
-    points = scene->mMeshes[0]->mNumVertices;
-  }
-  // assimp stores one vertex per face corner.
-  check(state, faces == triangles && points >= vertices);
+  assimp_read(state, files().off, false);
 }
 BENCHMARK(BM_assimp_read_off)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 #endif
