@@ -2,8 +2,9 @@
 // triangles) with quillmoor.load in a Python process and with Mesh_object::load_mesh_file (what
 // quillmoor.load runs) here, one load of each in turn so that both see the same machine; and
 // mesh.vertices on that mesh against a cube's, which is the same when the array is a view.
-#include "bench/curved_grid.hpp"
 #include "mesh/Mesh_object.hpp"
+
+#include "bench/curved_grid.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -13,13 +14,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <string>
-#include <vector>
-
 #include <signal.h>
 #include <spawn.h>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 

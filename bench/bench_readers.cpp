@@ -5,18 +5,15 @@
 // load time; the peak resident memory of a load, each in a process of its own. The files are
 // written once into a temporary folder, removed at the end. The run ends with the ratios of
 // the fastest times measured in it. QUILLMOOR_THREADS limits the library's threads.
-#include "bench/curved_grid.hpp"
 #include "mesh/Mesh_object.hpp"
 #include "mesh/io/Off_format.hpp"
 #include "mesh/io/Ply_format.hpp"
 #include "mesh/io/Stl_format.hpp"
 #include "mesh/io/Text_writer.hpp"
 
-#include <benchmark/benchmark.h>
+#include "bench/curved_grid.hpp"
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <charconv>
@@ -27,6 +24,9 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #ifdef QUILLMOOR_HAVE_OPENMESH

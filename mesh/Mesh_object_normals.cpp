@@ -1,9 +1,10 @@
 // Mesh_object normals (attribute slot 0): the three builds, the crease test and access.
+#include "mesh/Mesh_object.hpp"
+
 #include "common/Rollback_on_failure.hpp"
 #include "common/fail.hpp"
 #include "common/rounded_pi.hpp"
 #include "mesh/Attribute_slots.hpp"
-#include "mesh/Mesh_object.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,5 @@
 #include "common/fail.hpp"
+
 #include "failure.hpp"
 
 #include <stdexcept>

@@ -7,13 +7,14 @@
 #include "containers/Vector_parameter.hpp"
 #include "containers/double_vector.hpp"
 #include "containers/int_vector.hpp"
-#include "failure.hpp"
 #include "geometry/Polygon.hpp"
 #include "geometry/Segment.hpp"
 #include "geometry/Triangle.hpp"
 #include "mesh/Connectivity.hpp"
 #include "mesh/Mesh_object.hpp"
 #include "mesh/Point_set.hpp"
+
+#include "failure.hpp"
 #include "shared_fixtures.hpp"
 
 #include <functional>

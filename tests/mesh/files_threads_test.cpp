@@ -1,7 +1,8 @@
 // Mesh files read on several threads: the same meshes, tables and messages as on one.
+#include "mesh/Mesh_object.hpp"
+
 #include "failure.hpp"
 #include "files_fixture.hpp"
-#include "mesh/Mesh_object.hpp"
 #include "thread_settings.hpp"
 
 #include <string>
