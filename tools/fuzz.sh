@@ -1,7 +1,7 @@
 #!/bin/sh
 # Fuzzes the file readers with afl-fuzz, one campaign per reader, side by side.
 #
-#   tools/fuzz.sh [-t seconds] [-c] [-1] [reader ...]
+#   tools/fuzz.sh [-t seconds] [-c] [-1] [-d] [reader ...]
 #
 # Readers are those fuzz_target knows (default: every folder of tests/fuzz with seeds); each
 # campaign runs for the given time (default 600 s) from tests/fuzz/<reader>/seeds, or with -c
@@ -11,7 +11,9 @@
 # fuzz_target is built twice with AFL's instrumentation: plainly, for speed, and with
 # AddressSanitizer and UndefinedBehaviorSanitizer. Each campaign runs one afl-fuzz instance
 # on each build, sharing their finds; with -1 only the one on the sanitizer build runs, so that
-# a campaign takes one core. Every input runs in a process of its own (afl-fuzz's fork
+# a campaign takes one core. With -d the campaigns are differential: each input is loaded on
+# one thread and on three (fuzz_target --compare 3), and any difference aborts; the mesh
+# readers only. Every input runs in a process of its own (afl-fuzz's fork
 # server), since the readers end the process on a bad file. The builds use JOBS compile jobs
 # (default: every core).
 #
@@ -26,6 +28,7 @@ root=$(pwd)
 seconds=600
 continue_run=0
 single=0
+compare=""
 while [ $# -gt 0 ]; do
   case $1 in
   -t)
@@ -38,6 +41,10 @@ while [ $# -gt 0 ]; do
     ;;
   -1)
     single=1
+    shift
+    ;;
+  -d)
+    compare="--compare 3"
     shift
     ;;
   *) break ;;
@@ -88,7 +95,7 @@ for reader in $readers; do
   [ -f "tests/fuzz/$reader/dictionary" ] && options="$options -x tests/fuzz/$reader/dictionary"
   if [ $single = 0 ]; then
     # shellcheck disable=SC2086
-    afl-fuzz -M plain -i "$inputs" -o "$out" $options -- "$plain" "$reader" @@ \
+    afl-fuzz -M plain -i "$inputs" -o "$out" $options -- "$plain" $compare "$reader" @@ \
       >"$out/plain.log" 2>&1 &
     pids="$pids $!"
     role=-S
@@ -96,7 +103,7 @@ for reader in $readers; do
     role=-M
   fi
   # shellcheck disable=SC2086
-  afl-fuzz $role sanitize -i "$inputs" -o "$out" $options -- "$sanitized" "$reader" @@ \
+  afl-fuzz $role sanitize -i "$inputs" -o "$out" $options -- "$sanitized" $compare "$reader" @@ \
     >"$out/sanitize.log" 2>&1 &
   pids="$pids $!"
 done
@@ -132,7 +139,8 @@ for reader in $readers; do
   : >"$out/findings.txt"
   for f in "$all"/*; do
     code=0
-    timeout -s KILL 2 "$sanitized" "$reader" "$f" >/dev/null 2>"$out/replay.err" || code=$?
+    # shellcheck disable=SC2086
+    timeout -s KILL 2 "$sanitized" $compare "$reader" "$f" >/dev/null 2>"$out/replay.err" || code=$?
     if [ $code -ne 0 ] && [ $code -ne 255 ]; then
       bad=$((bad + 1))
       echo "status $code: $(grep "^$(basename "$f") " "$all.names" | cut -d' ' -f2)" \

@@ -17,6 +17,13 @@
 //
 // With --threads N the library's parallel steps run on N threads and cut even the smallest
 // file into N parts, as the tests do; the results must not change.
+//
+//   fuzz_target --compare N <reader> <file>
+//
+// loads the file twice in this process, with the library throwing its failures: on one thread,
+// then on N threads with the file cut into N parts. The outcomes must be the same, or the
+// process aborts: the same mesh (positions bit for bit, polygons, attributes, triangulation and
+// both rings of every vertex), or the same failure after the same warnings. Status 0 either way.
 #include "common/Thread_pool.hpp"
 #include "common/fail.hpp"
 #include "mesh/Mesh_object.hpp"
@@ -539,6 +546,106 @@ const Reader readers[] = {
     {"mesh", fuzz_mesh}, {"ppm", fuzz_ppm}, {"ply", fuzz_ply}, {"stl", fuzz_stl},
 };
 
+// --compare: what one load gives, mesh or failure.
+struct Load_outcome {
+  std::string transcript;
+  std::vector<double> positions;
+  std::vector<std::vector<int>> polygons;
+  // Every list of every attribute slot, as stored.
+  std::vector<std::vector<int>> slot_ints;
+  std::vector<double> slot_doubles;
+  std::vector<int> triangles;
+  std::vector<std::vector<int>> polygon_rings, one_rings;
+};
+
+// The loads of each mesh reader, as the readers above run them; the empty function for a reader
+// that has no parallel step.
+std::function<void(Mesh_object&, const std::string&)> load_of(const std::string& reader)
+{
+  if (reader == "off" || reader == "mesh")
+    return [](Mesh_object& mesh, const std::string& file) { mesh.load_off_file(file); };
+  if (reader == "g")
+    return [](Mesh_object& mesh, const std::string& file) { mesh.load_g_file(file); };
+  if (reader == "obj")
+    return [](Mesh_object& mesh, const std::string& file) {
+      mesh.load_obj_file(file);
+      Mesh_object_loader().load_obj_texture(file, &mesh);
+    };
+  if (reader == "coff")
+    return [](Mesh_object& mesh, const std::string& file) {
+      mesh.load_off_file(file);
+      Mesh_object_loader().load_color_per_vertex_coff(file, &mesh);
+    };
+  if (reader == "ply" || reader == "stl")
+    return [](Mesh_object& mesh, const std::string& file) { mesh.load_mesh_file(file); };
+  return {};
+}
+
+Load_outcome load_outcome(const std::function<void(Mesh_object&, const std::string&)>& load,
+                          const std::string& file)
+{
+  Load_outcome outcome;
+  transcript.clear();
+  Mesh_object mesh;
+  try {
+    load(mesh, file);
+  } catch (const quillmoor::Failure& failure) {
+    outcome.transcript = transcript + failure.what();
+    return outcome;
+  }
+  outcome.transcript = transcript;
+  outcome.positions = mesh.point_set.get_vertex_vector();
+  for (int k = 0; k < mesh.polygon_number(); ++k)
+    outcome.polygons.push_back(mesh.get_index_of_polygon(k));
+  for (const Vector_parameter& slot : mesh.v_parameter) {
+    for (int k = 0; k < slot.size_int(); ++k)
+      outcome.slot_ints.push_back(slot.get_int(k).get_vector());
+    for (int k = 0; k < slot.size_double(); ++k) {
+      const double_vector& values = slot.get_double(k);
+      for (int i = 0; i < values.size(); ++i)
+        outcome.slot_doubles.push_back(values[i]);
+      // A list boundary no run of values can fake.
+      outcome.slot_ints.push_back({-2, k, static_cast<int>(values.size())});
+    }
+  }
+  const int vertices = mesh.get_vertex_number();
+  if (mesh.polygon_number() > 0) {
+    const int* triangles = mesh.get_index_triangulated();
+    outcome.triangles.assign(triangles, triangles + 3 * mesh.get_triangle_number());
+    for (int v = 0; v < vertices; ++v) {
+      outcome.polygon_rings.push_back(mesh.get_polygon_ring(v).get_vector());
+      outcome.one_rings.push_back(mesh.get_one_ring(v).get_vector());
+    }
+  }
+  return outcome;
+}
+
+int run_compare(int threads, const std::string& reader, const std::string& file)
+{
+  const auto load = load_of(reader);
+  if (!load) {
+    fprintf(stderr, "fuzz_target: --compare knows the mesh readers only\n");
+    return 2;
+  }
+  quillmoor::throw_on_failure();
+  quillmoor::set_warning_handler([](const std::string& line) { transcript += line; });
+  Thread_pool::set_threads(1);
+  Thread_pool::set_split_small_work(false);
+  const Load_outcome one = load_outcome(load, file);
+  Thread_pool::set_threads(threads);
+  Thread_pool::set_split_small_work(true);
+  const Load_outcome many = load_outcome(load, file);
+  if (one.transcript != many.transcript)
+    check_failed("threads change the failure or the warnings of a load");
+  if (!identical(one.positions, many.positions) || one.polygons != many.polygons ||
+      one.slot_ints != many.slot_ints || !identical(one.slot_doubles, many.slot_doubles))
+    check_failed("threads change the loaded mesh");
+  if (one.triangles != many.triangles || one.polygon_rings != many.polygon_rings ||
+      one.one_rings != many.one_rings)
+    check_failed("threads change the derived tables");
+  return 0;
+}
+
 unsigned long long fnv1a(const std::string& text)
 {
   unsigned long long hash = 14695981039346656037ull;
@@ -571,6 +678,8 @@ int run_throwing(const Reader& reader, int count, char** files)
 
 int main(int argc, char** argv)
 {
+  if (argc == 5 && strcmp(argv[1], "--compare") == 0)
+    return run_compare(atoi(argv[2]), argv[3], argv[4]);
   if (argc >= 3 && strcmp(argv[1], "--threads") == 0) {
     Thread_pool::set_threads(atoi(argv[2]));
     Thread_pool::set_split_small_work(true);
@@ -585,7 +694,8 @@ int main(int argc, char** argv)
     if (!throw_mode && argc == 3 && strcmp(argv[1], reader.name) == 0)
       return reader.run(argv[2]);
   }
-  fprintf(stderr, "usage: fuzz_target [--threads N] [--throw] <reader> <file>...; readers:");
+  fprintf(stderr, "usage: fuzz_target [--threads N] [--throw] <reader> <file>...\n"
+                  "       fuzz_target --compare N <reader> <file>; readers:");
   for (const Reader& reader : readers)
     fprintf(stderr, " %s", reader.name);
   fprintf(stderr, "\n");

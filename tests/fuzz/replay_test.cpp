@@ -199,7 +199,8 @@ TEST_P(Corpus_replay, ThrowingModeEndsAsTheDefaultMode)
 TEST_P(Corpus_replay, ThreadsGiveTheSameEnds)
 {
   // Every file read with its text cut into four parts on four threads ends with the same
-  // status and the same output as read on one.
+  // status and the same output as read on one; and, compared in one process, a mesh file
+  // loads into the same mesh and tables on three threads as on one.
   std::string reader = GetParam();
   for (const char* kind : {"seeds", "regressions"}) {
     std::string folder = std::string(FUZZ_CORPUS_DIR) + "/" + reader + "/" + kind;
@@ -211,6 +212,11 @@ TEST_P(Corpus_replay, ThreadsGiveTheSameEnds)
       EXPECT_TRUE(!four.timed_out && four.exited && four.status == one.status) << describe(four);
       EXPECT_EQ(four.length, one.length);
       EXPECT_EQ(four.hash, one.hash) << describe(four);
+      if (reader != "ppm") {
+        const Run_result compared = run_target({"--compare", "3", reader, folder + "/" + name});
+        EXPECT_TRUE(!compared.timed_out && compared.exited && compared.status == 0)
+            << describe(compared);
+      }
     }
   }
 }
