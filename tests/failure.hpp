@@ -52,7 +52,11 @@ inline Child_result run_in_child(const std::function<void()>& body)
   return result;
 }
 
-inline ::testing::AssertionResult fails_with(const std::function<void()>& body,
+// Status of a child in the throwing mode whose body threw Failure, after printing its what().
+constexpr int child_caught_failure = 254;
+
+// The default mode alone: body prints exactly expected and ends with status 255.
+inline ::testing::AssertionResult exits_with(const std::function<void()>& body,
                                              const std::string& expected)
 {
   Child_result r = run_in_child(body);
@@ -65,8 +69,38 @@ inline ::testing::AssertionResult fails_with(const std::function<void()>& body,
   return ::testing::AssertionSuccess();
 }
 
+// exits_with, and the same in the throwing mode: what was printed before, then the last line
+// without its end as the what() of a Failure.
+inline ::testing::AssertionResult fails_with(const std::function<void()>& body,
+                                             const std::string& expected)
+{
+  ::testing::AssertionResult exits = exits_with(body, expected);
+  if (!exits)
+    return exits;
+  Child_result thrown = run_in_child([&] {
+    quillmoor::throw_on_failure();
+    try {
+      body();
+    } catch (const quillmoor::Failure& failure) {
+      fputs(failure.what(), stdout);
+      fflush(stdout);
+      _exit(child_caught_failure);
+    }
+  });
+  std::string expected_thrown = expected;
+  if (!expected_thrown.empty() && expected_thrown.back() == '\n')
+    expected_thrown.pop_back();
+  if (!thrown.exited || thrown.status != child_caught_failure || thrown.output != expected_thrown)
+    return ::testing::AssertionFailure()
+           << "in the throwing mode: " << (thrown.exited ? "status " : "signal ")
+           << (thrown.exited ? thrown.status : thrown.signal) << ", output \"" << thrown.output
+           << "\", expected a Failure after \"" << expected_thrown << "\"";
+  return ::testing::AssertionSuccess();
+}
+
 // EXPECT_FAILS_WITH(statement, "exact whole output") — the statement must print exactly
-// that text and end the process with status 255.
+// that text and end the process with status 255, and in the throwing mode print the same text
+// before throwing Failure with the last line (without its line end) as what().
 #define EXPECT_FAILS_WITH(statement, expected) EXPECT_TRUE(fails_with([&] { statement; }, expected))
 
 // While alive, the library throws Failure instead of ending the process; the handler that was

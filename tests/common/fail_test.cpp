@@ -2,6 +2,7 @@
 
 #include "failure.hpp"
 
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -27,19 +28,28 @@ TEST(Failure, HelperRejectsWrongTextAndNormalReturn)
 {
   EXPECT_FALSE(fails_with([] { quill_fail("a\n"); }, "b\n"));
   EXPECT_FALSE(fails_with([] {}, ""));
+  // A line printed by hand before exit(-1) passes in the default mode only: nothing throws.
+  const auto by_hand = [] {
+    printf("a\n");
+    fflush(stdout);
+    exit(-1);
+  };
+  EXPECT_TRUE(exits_with(by_hand, "a\n"));
+  EXPECT_FALSE(fails_with(by_hand, "a\n"));
   EXPECT_FALSE(throws_failure([] {}, "a\n"));
   EXPECT_FALSE(throws_failure([] { quill_fail("a\n"); }, "b\n"));
 }
 
+// These two install handlers of their own, so only the default mode applies.
 TEST(Failure, HandlerThatReturnsSeesTheLineThenTheProcessEndsAsBefore)
 {
-  EXPECT_FAILS_WITH(
-      {
+  EXPECT_TRUE(exits_with(
+      [] {
         quillmoor::set_failure_handler(
             [](const std::string& line) { printf("handler got [%s]", line.c_str()); });
         quill_fail("error %d\n", 3);
       },
-      "handler got [error 3\n]error 3\n");
+      "handler got [error 3\n]error 3\n"));
 }
 
 TEST(Failure, SettingReturnsThePreviousHandlerAndEmptyRestoresTheDefault)
@@ -90,13 +100,13 @@ TEST(Failure, ThrowingModeThrowsTheLineWithoutItsEndAndPrintsNothing)
 
 TEST(Failure, FailureInsideTheHandlerTakesTheDefaultPath)
 {
-  EXPECT_FAILS_WITH(
-      {
+  EXPECT_TRUE(exits_with(
+      [] {
         quillmoor::set_failure_handler(
             [](const std::string&) { quill_fail("inner %s\n", "failure"); });
         quill_fail("outer\n");
       },
-      "inner failure\n");
+      "inner failure\n"));
 }
 
 TEST(Failure, HandlerMayReplaceItself)
