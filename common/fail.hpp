@@ -47,12 +47,12 @@ Failure_handler set_failure_handler(Failure_handler handler);
 //   failed normal build leaves no normals; a failed Drawable_mesh::build_drawable leaves no
 //   arrays; a refused OpenGL_drawer::set_draw_list takes no display list;
 // - a load that fails leaves its object empty, as after destroy(): the readers of Point_set,
-//   Connectivity and Mesh_object, the Mesh_object_loader members (the whole mesh is emptied)
-//   and Texture's picture loads; the file is closed;
+//   Connectivity and Mesh_object (load_mesh_file included), the Mesh_object_loader members (the
+//   whole mesh is emptied) and Texture's picture loads; the file is closed;
 // - a save that fails leaves the target file as it was and no temporary file: whole files
-//   (save_off_file, save_obj_file, export_visible_off) replace the target only once complete,
-//   and the writers that append lines (write_off_type, write_obj_type, write_g_type) cut the
-//   file back to its earlier length.
+//   (save_off_file, save_obj_file, save_mesh_file, export_visible_off) replace the target only
+//   once complete, and the writers that append lines (write_off_type, write_obj_type,
+//   write_g_type) cut the file back to its earlier length.
 // This is promised for Failure only; memory exhaustion (std::bad_alloc) may leave an operation
 // half done.
 Failure_handler throw_on_failure();

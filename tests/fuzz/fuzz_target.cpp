@@ -496,7 +496,7 @@ int fuzz_mesh_file(const std::string& file, const std::string& extension, bool a
     return 2;
   }
   Mesh_object mesh;
-  mesh.load_mesh_file(file);
+  load_mesh(mesh, [&] { mesh.load_mesh_file(file); });
   check_polygons(mesh);
   Mesh_values loaded = values_of(mesh);
   // STL holds triangles only: the fan of each polygon from its first corner.

@@ -117,6 +117,43 @@ TEST_F(Throw_mode_files, FailedMeshLoadsLeaveTheMeshEmptyAndReadyForTheNext)
   }
 }
 
+TEST_F(Throw_mode_files, FailedLoadsByExtensionLeaveTheMeshEmpty)
+{
+  const std::string ply_head = "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\n"
+                               "property float y\nproperty float z\nelement face 1\n"
+                               "property list uchar int vertex_indices\nend_header\n";
+  const struct {
+    const char* name;
+    const char* file;
+    std::string text;
+    const char* message;
+  } cases[] = {
+      {"no such extension", "mesh.xyz", "",
+       "ERROR in load_mesh_file, %s has none of the "
+       "extensions .off .obj .g .ply .stl\n"},
+      {"PLY without a ply line", "bad.ply", "format ascii 1.0\n",
+       "ERROR in PLY file %s: it does not begin with a ply line\n"},
+      // Read whole, then refused by the ring tables once the vertex is in the mesh.
+      {"PLY face on a single vertex", "one.ply", ply_head + "0 0 0\n3 0 0 0\n",
+       "Error in build_one_ring, max_index=0\n"},
+      {"OFF, as load_off_file", "bad.off", "OFF\n3 1 0\n0 0 0\n",
+       "ERROR loading %s in Point_set\n"},
+  };
+  const std::string good = write("good.stl", "solid t\nfacet normal 0 0 1\nouter loop\n"
+                                             "vertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"
+                                             "endloop\nendfacet\nendsolid t\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = write(c.file, c.text);
+    Mesh_object mesh = filled_mesh();
+    EXPECT_THROWS_FAILURE(mesh.load_mesh_file(file), with_path(c.message, file));
+    expect_empty(mesh);
+    EXPECT_EQ(mesh.load_mesh_file(good), 0);
+    EXPECT_EQ(mesh.get_vertex_number(), 3);
+    EXPECT_EQ(mesh.polygon_number(), 1);
+  }
+}
+
 TEST_F(Throw_mode_files, FailedHalfLoadsLeaveTheirHalfEmpty)
 {
   const std::string bad_vertex = write("bad_vertex.off", "OFF\n3 1 0\n0 0 0\n1 0 x\n");
