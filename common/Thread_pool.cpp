@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <exception>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -90,6 +92,91 @@ void Thread_pool::run(int parts, const std::function<void(int part)>& task)
   } catch (const std::system_error&) {
   }
   work();
+  for (std::thread& helper : helpers)
+    helper.join();
+  for (const std::exception_ptr& error : thrown)
+    if (error)
+      std::rethrow_exception(error);
+}
+
+// The barrier of a team, and whether a member has thrown.
+struct Thread_pool::Team::State {
+  std::mutex mutex;
+  std::condition_variable wake;
+  int members = 0; // 0 until every thread has been started
+  int arrived = 0;
+  unsigned long round = 0;
+  bool broken = false;
+};
+
+namespace
+{
+
+// Ends the task of a member whose team another member has left by an exception.
+struct Team_broken {
+};
+
+} // namespace
+
+void Thread_pool::Team::sync() const
+{
+  if (members == 1)
+    return;
+  std::unique_lock<std::mutex> lock(state->mutex);
+  if (state->broken)
+    throw Team_broken();
+  if (++state->arrived == members) {
+    state->arrived = 0;
+    ++state->round;
+    state->wake.notify_all();
+    return;
+  }
+  const unsigned long round = state->round;
+  state->wake.wait(lock, [&] { return state->round != round || state->broken; });
+  if (state->round == round)
+    throw Team_broken();
+}
+
+void Thread_pool::run_team(int members, const std::function<void(const Team& team)>& task)
+{
+  const int count = std::min(members, threads());
+  if (count <= 1) {
+    task(Team(nullptr, 0, 1));
+    return;
+  }
+  Team::State state;
+  std::vector<std::exception_ptr> thrown(static_cast<std::size_t>(count));
+  auto member = [&](int rank) {
+    int size;
+    {
+      std::unique_lock<std::mutex> lock(state.mutex);
+      state.wake.wait(lock, [&] { return state.members > 0; });
+      size = state.members;
+    }
+    try {
+      task(Team(&state, rank, size));
+    } catch (const Team_broken&) {
+    } catch (...) {
+      thrown[static_cast<std::size_t>(rank)] = std::current_exception();
+      std::lock_guard<std::mutex> lock(state.mutex);
+      state.broken = true;
+      state.wake.notify_all();
+    }
+  };
+  std::vector<std::thread> helpers;
+  helpers.reserve(static_cast<std::size_t>(count - 1));
+  // The team is the threads that could be started.
+  try {
+    for (int rank = 1; rank < count; ++rank)
+      helpers.emplace_back(member, rank);
+  } catch (const std::system_error&) {
+  }
+  {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.members = static_cast<int>(helpers.size()) + 1;
+  }
+  state.wake.notify_all();
+  member(0);
   for (std::thread& helper : helpers)
     helper.join();
   for (const std::exception_ptr& error : thrown)

@@ -39,6 +39,36 @@ public:
   // Start of part p when [0, n) is cut into parts ranges of sizes differing by at most one;
   // part_start(n, parts, parts) is n.
   static std::size_t part_start(std::size_t n, int parts, int p);
+
+  // The members of a step that run at the same time and meet between its phases.
+  class Team
+  {
+  public:
+    // Members running, 1 to the count asked for (fewer when threads could not be started).
+    int size() const { return members; }
+    // This member: 0 (the calling thread) to size() - 1.
+    int rank() const { return member; }
+    // Waits until every member has called it as often as this one: the writes of each before
+    // are then seen by all. Ends the member's task by an exception when another one threw.
+    void sync() const;
+
+    struct State;
+
+  private:
+    friend class Thread_pool;
+    Team(State* state, int member, int members) : state(state), member(member), members(members) {}
+
+    State* state;
+    int member;
+    int members;
+  };
+
+  // Runs task(team) once on each of min(members, threads()) threads at the same time, the
+  // caller's one of them (as rank 0), and returns when every one has ended. Work is cut by
+  // team.size(), never by members: the threads that could not be started are not waited for.
+  // Every member must call sync() equally often; a task must not end the process. The
+  // exception of the lowest member that threw one is rethrown here once all have ended.
+  static void run_team(int members, const std::function<void(const Team& team)>& task);
 };
 
 } // namespace quillmoor

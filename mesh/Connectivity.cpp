@@ -23,6 +23,31 @@ bool outside(int k, std::size_t size)
 // Entries of a built index handled by one part of a parallel step, at the least.
 constexpr std::size_t least_entries_per_part = std::size_t(1) << 16;
 
+// Set bits of a word, without the library call that a build for any x86-64 makes of the
+// builtin.
+inline unsigned bit_count(std::uint64_t x)
+{
+  x = x - ((x >> 1) & 0x5555555555555555u);
+  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+  x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+  return static_cast<unsigned>((x * 0x0101010101010101u) >> 56);
+}
+
+// The types of the large tables (Connectivity's own).
+template <typename T> using Table = std::vector<T, Table_allocator<T>>;
+using Ring_start = std::uint32_t;
+
+// Writes the fan of a polygon of n corners, (c0, c(j-1), cj) for j = 2 .. n-1; returns the end.
+int* write_fan(const int* corner, int n, int* out)
+{
+  for (int j = 2; j < n; ++j) {
+    *out++ = corner[0];
+    *out++ = corner[j - 1];
+    *out++ = corner[j];
+  }
+  return out;
+}
+
 // Ring v of flat ring tables.
 template <typename Starts, typename Data>
 int_vector ring_of(const Starts& start, const Data& data, int v)
@@ -33,24 +58,6 @@ int_vector ring_of(const Starts& start, const Data& data, int v)
   ring.get_vector().assign(data.begin() + static_cast<std::ptrdiff_t>(first),
                            data.begin() + static_cast<std::ptrdiff_t>(last));
   return ring;
-}
-
-// One bit per vertex: the members of the one-ring being built. Marks v and tells whether it
-// was unmarked.
-bool mark(std::vector<std::uint64_t>& marks, int v)
-{
-  const std::size_t u = static_cast<std::size_t>(v);
-  const std::uint64_t bit = std::uint64_t(1) << (u % 64);
-  std::uint64_t& word = marks[u / 64];
-  const bool was_unmarked = (word & bit) == 0;
-  word |= bit;
-  return was_unmarked;
-}
-
-void unmark(std::vector<std::uint64_t>& marks, int v)
-{
-  const std::size_t u = static_cast<std::size_t>(v);
-  marks[u / 64] &= ~(std::uint64_t(1) << (u % 64));
 }
 
 } // namespace
@@ -330,44 +337,124 @@ int Connectivity::set_index_polygon(std::vector<int>&& entries)
 
 // Derived tables
 
+void Connectivity::build_polygon_tables(bool with_triangles)
+{
+  polygon_sizes.clear();
+  polygon_access.clear();
+  // An empty index holds no polygon: both tables stay empty.
+  if (index_polygon.empty()) {
+    if (with_triangles) {
+      triangulated_index.clear();
+      max_index = -2;
+    }
+    return;
+  }
+
+  // Each part reads a range of the index, and a polygon belongs to the part that holds its
+  // terminator: a first pass counts each part's polygons, corners and faults, and a second one
+  // writes them at their places, known from the counts of the parts before.
+  struct Part {
+    std::size_t terminators = 0;
+    std::ptrdiff_t last = -1;        // position of the part's last terminator
+    std::ptrdiff_t first_short = -1; // terminator of its first polygon of fewer than 2 corners
+    int largest = -2;
+    std::ptrdiff_t before = -1; // the last terminator before the part
+    std::size_t first_polygon = 0, first_triangle = 0;
+  };
+  const int* index = index_polygon.data();
+  const std::size_t length = index_polygon.size();
+  const int wanted = Thread_pool::parts(length, least_entries_per_part);
+  std::vector<Part> parts(static_cast<std::size_t>(wanted));
+  std::ptrdiff_t short_at = -1;
+  bool unterminated = false;
+  int largest = -2;
+  Thread_pool::run_team(wanted, [&](const Thread_pool::Team& team) {
+    const int count = team.size();
+    const std::size_t first = Thread_pool::part_start(length, count, team.rank());
+    const std::size_t last = Thread_pool::part_start(length, count, team.rank() + 1);
+    Part& part = parts[static_cast<std::size_t>(team.rank())];
+    for (std::size_t i = first; i < last; ++i) {
+      const int entry = index[i];
+      part.largest = std::max(part.largest, entry);
+      if (entry != -1)
+        continue;
+      ++part.terminators;
+      part.last = static_cast<std::ptrdiff_t>(i);
+      if (part.first_short < 0 && (i < 2 || index[i - 1] == -1 || index[i - 2] == -1))
+        part.first_short = static_cast<std::ptrdiff_t>(i);
+    }
+    team.sync();
+
+    if (team.rank() == 0) {
+      std::ptrdiff_t before = -1;
+      std::size_t polygons = 0, triangles = 0;
+      for (int p = 0; p < count; ++p) {
+        Part& each = parts[static_cast<std::size_t>(p)];
+        if (short_at < 0)
+          short_at = each.first_short;
+        largest = std::max(largest, each.largest);
+        each.before = before;
+        each.first_polygon = polygons;
+        each.first_triangle = triangles;
+        if (each.terminators > 0) {
+          // The part's polygons hold the entries after the terminator before it up to its
+          // last one; each has 2 corners more than triangles.
+          const std::size_t corners =
+              static_cast<std::size_t>(each.last - before) - each.terminators;
+          triangles += corners - 2 * each.terminators;
+          polygons += each.terminators;
+          before = each.last;
+        }
+      }
+      unterminated = index[length - 1] != -1;
+      if (short_at < 0 && !unterminated) {
+        polygon_sizes.resize(polygons);
+        polygon_access.resize(polygons);
+        if (with_triangles)
+          triangulated_index.resize(3 * triangles);
+      }
+    }
+    team.sync();
+    if (short_at >= 0 || unterminated)
+      return;
+
+    std::size_t k = part.first_polygon;
+    std::ptrdiff_t before = part.before;
+    int* out = triangulated_index.data() + 3 * part.first_triangle;
+    for (std::size_t i = first; i < last; ++i) {
+      if (index[i] != -1)
+        continue;
+      const int n = static_cast<int>(static_cast<std::ptrdiff_t>(i) - before - 1);
+      polygon_sizes[k] = n;
+      polygon_access[k] = static_cast<int>(before + 1);
+      if (with_triangles)
+        out = write_fan(index + before + 1, n, out);
+      before = static_cast<std::ptrdiff_t>(i);
+      ++k;
+    }
+  });
+
+  if (short_at >= 0) {
+    const std::size_t i = static_cast<std::size_t>(short_at);
+    const int counter = i == 0 || index[i - 1] == -1 ? 0 : 1;
+    quill_fail("Error in build_size_and_polygon_access in Connectivity, polygon_size[%d] is "
+               "less than 2 at index[%d]\n",
+               counter, static_cast<int>(i));
+  }
+  if (unterminated)
+    quill_fail("Error index_polygon of size(%d) does not end with -1 [%d]\n", size_index(),
+               index_polygon.back());
+  if (with_triangles)
+    max_index = largest;
+}
+
 int Connectivity::build_size_and_polygon_access()
 {
   Rollback_on_failure empty_tables([this] {
     polygon_sizes.clear();
     polygon_access.clear();
   });
-  polygon_sizes.clear();
-  polygon_access.clear();
-  // An empty index holds no polygon: both tables stay empty.
-  if (index_polygon.empty())
-    return 0;
-
-  const std::size_t terminators =
-      static_cast<std::size_t>(std::count(index_polygon.begin(), index_polygon.end(), -1));
-  polygon_sizes.reserve(terminators);
-  polygon_access.reserve(terminators + 1);
-
-  const int* index = index_polygon.data();
-  const int length = size_index();
-  polygon_access.push_back(0);
-  int counter = 0;
-  for (int i = 0; i < length; ++i) {
-    if (i > 0 && index[i - 1] == -1)
-      polygon_access.push_back(i);
-    if (index[i] != -1) {
-      ++counter;
-      continue;
-    }
-    if (counter < 2)
-      quill_fail("Error in build_size_and_polygon_access in Connectivity, polygon_size[%d] is "
-                 "less than 2 at index[%d]\n",
-                 counter, i);
-    polygon_sizes.push_back(counter);
-    counter = 0;
-  }
-  if (index_polygon.back() != -1)
-    quill_fail("Error index_polygon of size(%d) does not end with -1 [%d]\n", length,
-               index_polygon.back());
+  build_polygon_tables(false);
   return 0;
 }
 
@@ -375,20 +462,13 @@ int Connectivity::build_triangulated_index()
 {
   std::size_t triangles = 0;
   for (int size : polygon_sizes)
-    triangles += static_cast<std::size_t>(size - 2);
+    triangles += static_cast<std::size_t>(std::max(size - 2, 0));
   triangulated_index.resize(3 * triangles);
 
   int* out = triangulated_index.data();
   const std::size_t polygons = polygon_sizes.size();
-  for (std::size_t k = 0; k < polygons; ++k) {
-    const int* corner = index_polygon.data() + polygon_access[k];
-    const int n = polygon_sizes[k];
-    for (int j = 2; j < n; ++j) {
-      *out++ = corner[0];
-      *out++ = corner[j - 1];
-      *out++ = corner[j];
-    }
-  }
+  for (std::size_t k = 0; k < polygons; ++k)
+    out = write_fan(index_polygon.data() + polygon_access[k], polygon_sizes[k], out);
   return 0;
 }
 
@@ -401,6 +481,367 @@ int Connectivity::find_max_index()
   return 0;
 }
 
+namespace
+{
+
+// What the parts of the ring build share. The corners are counting-sorted by vertex in two
+// steps: each part takes the polygons whose terminators lie in its range of the index and
+// writes their corners' positions into buckets of 2^shift vertices, one after the other in
+// polygon order; then each part owns a run of buckets, sorts each bucket by vertex, and builds
+// the rings of its vertices. The tables never depend on how the work is cut.
+struct Ring_work {
+  Ring_work(const int* index, const int* sizes, const int* access, std::size_t polygons,
+            int max_index)
+      : index(index), sizes(sizes), access(access), polygons(polygons), vertices(max_index + 1),
+        max_index(max_index)
+  {
+  }
+
+  const int* index;
+  const int* sizes;
+  const int* access;
+  std::size_t polygons;
+  int vertices;
+  int max_index;
+
+  int parts = 1;
+  int shift = 0;
+  std::size_t buckets = 0;
+  // Per part (and one more at the end): the first entry of its range of the index, a multiple
+  // of 64 but for the end, and the first polygon whose terminator lies there.
+  std::vector<std::size_t> first_entry, first_polygon;
+  // The terminators of the polygons as one bit per index entry, and per 64-bit word the
+  // terminators before it: the polygon of entry i is the number of terminators before i.
+  Table<std::uint64_t> ends;
+  Table<std::uint32_t> ends_before;
+  // Part p's corners in bucket b at entry p * buckets + b; then where p writes its next one.
+  std::vector<std::uint32_t> placed;
+  // Where each bucket's corners begin among all, and the first bucket each part owns.
+  std::vector<std::uint32_t> bucket_start;
+  std::vector<std::size_t> first_bucket;
+  // Per part: its first corner outside [0, max_index] as (polygon, vertex); polygon -1: none.
+  std::vector<std::pair<std::ptrdiff_t, int>> outside;
+  std::ptrdiff_t bad = -1; // the part that reports
+
+  // The positions of the corners sorted by vertex, then in place the polygon rings.
+  Table<int> around;
+  Table<Ring_start> around_start;
+  // Each part's one-rings, their starts counted from its first.
+  std::vector<Table<int>> rings;
+  Table<Ring_start> ring_start;
+  // The polygon ring and one-ring entries of each part, and where they go in the tables.
+  std::vector<std::size_t> around_count, ring_count, around_base, ring_base;
+
+  std::size_t end_of(std::size_t k) const
+  {
+    return static_cast<std::size_t>(access[k]) + static_cast<std::size_t>(sizes[k]);
+  }
+  int first_vertex(std::size_t bucket) const
+  {
+    return static_cast<int>(
+        std::min<std::size_t>(bucket << shift, static_cast<std::size_t>(vertices)));
+  }
+
+  void lay_out(int team_size);
+  void count(int part);
+  void place_buckets();
+  void scatter(int part);
+  void build(int part);
+  void gather();
+  void rebase(int part);
+};
+
+void Ring_work::lay_out(int team_size)
+{
+  parts = team_size;
+  // One bucket per vertex on one thread; else some 64 buckets per part, so that each part's
+  // vertices are sorted in small steps and the parts can be given equal numbers of corners.
+  shift = 0;
+  if (parts > 1)
+    while ((static_cast<std::size_t>(vertices) >> shift) > 64 * static_cast<std::size_t>(parts))
+      ++shift;
+  buckets = ((static_cast<std::size_t>(vertices) - 1) >> shift) + 1;
+  const std::size_t extent = polygons == 0 ? 0 : end_of(polygons - 1) + 1;
+  const std::size_t count = static_cast<std::size_t>(parts);
+  first_entry.resize(count + 1);
+  first_polygon.resize(count + 1);
+  for (int p = 0; p <= parts; ++p) {
+    const std::size_t entry =
+        p == parts ? extent : Thread_pool::part_start(extent, parts, p) & ~std::size_t(63);
+    first_entry[static_cast<std::size_t>(p)] = entry;
+    // The first polygon ending at or after entry.
+    std::size_t low = 0, high = polygons;
+    while (low < high) {
+      const std::size_t middle = low + (high - low) / 2;
+      if (end_of(middle) < entry)
+        low = middle + 1;
+      else
+        high = middle;
+    }
+    first_polygon[static_cast<std::size_t>(p)] = low;
+  }
+  const std::size_t words = (extent + 63) / 64;
+  ends.resize(words);
+  ends_before.resize(words);
+  placed.assign(count * buckets, 0);
+  bucket_start.resize(buckets + 1);
+  first_bucket.resize(count + 1);
+  outside.assign(count, {-1, 0});
+  rings.resize(count);
+  around_count.resize(count);
+  ring_count.resize(count);
+  around_base.resize(count);
+  ring_base.resize(count);
+  around_start.resize(static_cast<std::size_t>(vertices) + 1);
+  ring_start.resize(static_cast<std::size_t>(vertices) + 1);
+}
+
+// Writes the part's words of the terminator bits and counts its corners by bucket.
+void Ring_work::count(int part)
+{
+  const std::size_t p = static_cast<std::size_t>(part);
+  std::uint32_t* in_bucket = placed.data() + p * buckets;
+  std::size_t word = first_entry[p] / 64;
+  const std::size_t words_end = (first_entry[p + 1] + 63) / 64;
+  std::uint32_t before = static_cast<std::uint32_t>(first_polygon[p]);
+  std::uint64_t bits = 0;
+  auto store_word = [&] {
+    ends[word] = bits;
+    ends_before[word] = before;
+    before += bit_count(bits);
+    bits = 0;
+    ++word;
+  };
+  for (std::size_t k = first_polygon[p]; k < first_polygon[p + 1]; ++k) {
+    const std::size_t end = end_of(k);
+    while (end / 64 != word)
+      store_word();
+    bits |= std::uint64_t(1) << (end % 64);
+    const int* corner = index + access[k];
+    const int n = sizes[k];
+    for (int j = 0; j < n; ++j) {
+      const int c = corner[j];
+      if (static_cast<unsigned>(c) > static_cast<unsigned>(max_index)) {
+        outside[p] = {static_cast<std::ptrdiff_t>(k), c};
+        return;
+      }
+      ++in_bucket[static_cast<unsigned>(c) >> shift];
+    }
+  }
+  while (word < words_end)
+    store_word();
+}
+
+// Turns the counts into write positions (bucket by bucket, part by part in each), and shares
+// the buckets out among the parts by their numbers of corners.
+void Ring_work::place_buckets()
+{
+  for (int p = 0; p < parts; ++p)
+    if (outside[static_cast<std::size_t>(p)].first >= 0) {
+      bad = p;
+      return;
+    }
+  std::uint32_t corners = 0;
+  for (std::size_t b = 0; b < buckets; ++b) {
+    bucket_start[b] = corners;
+    for (std::size_t p = 0; p < static_cast<std::size_t>(parts); ++p) {
+      const std::uint32_t n = placed[p * buckets + b];
+      placed[p * buckets + b] = corners;
+      corners += n;
+    }
+  }
+  bucket_start[buckets] = corners;
+  first_bucket[0] = 0;
+  for (int p = 1; p < parts; ++p) {
+    const std::uint32_t share = static_cast<std::uint32_t>(static_cast<std::uint64_t>(corners) *
+                                                           static_cast<std::uint64_t>(p) /
+                                                           static_cast<std::uint64_t>(parts));
+    first_bucket[static_cast<std::size_t>(p)] = static_cast<std::size_t>(
+        std::lower_bound(bucket_start.begin(), bucket_start.end() - 1, share) -
+        bucket_start.begin());
+  }
+  first_bucket[static_cast<std::size_t>(parts)] = buckets;
+  around.resize(corners);
+}
+
+void Ring_work::scatter(int part)
+{
+  const std::size_t p = static_cast<std::size_t>(part);
+  std::uint32_t* next = placed.data() + p * buckets;
+  int* out = around.data();
+  for (std::size_t k = first_polygon[p]; k < first_polygon[p + 1]; ++k) {
+    const int start = access[k];
+    const int n = sizes[k];
+    for (int j = 0; j < n; ++j)
+      out[next[static_cast<unsigned>(index[start + j]) >> shift]++] = start + j;
+  }
+}
+
+// One bit per vertex: the members of the one-ring being built. Marks v and tells whether it
+// was unmarked.
+bool mark(std::vector<std::uint64_t>& marks, int v)
+{
+  const std::size_t u = static_cast<std::size_t>(v);
+  const std::uint64_t bit = std::uint64_t(1) << (u % 64);
+  std::uint64_t& word = marks[u / 64];
+  const bool was_unmarked = (word & bit) == 0;
+  word |= bit;
+  return was_unmarked;
+}
+
+void unmark(std::vector<std::uint64_t>& marks, int v)
+{
+  const std::size_t u = static_cast<std::size_t>(v);
+  marks[u / 64] &= ~(std::uint64_t(1) << (u % 64));
+}
+
+// Sorts the part's buckets by vertex and builds the rings of their vertices.
+//
+// The one-rings: the neighbours of v in the order the corners of the polygons around v, in
+// increasing order, meet them: corner j of a polygon adds its next corner to its own ring and
+// itself to the next's, then its previous corner to its own ring and itself to the
+// previous's; an entry already present is not added again. The polygon ring entries replace
+// the sorted positions in place (never more of them than positions), moved together later
+// when a polygon held a vertex more than once.
+void Ring_work::build(int part)
+{
+  const std::size_t p = static_cast<std::size_t>(part);
+  const std::size_t bucket_first = first_bucket[p], bucket_last = first_bucket[p + 1];
+  const std::size_t uses = bucket_start[bucket_last] - bucket_start[bucket_first];
+  Table<int>& ring = rings[p];
+  // Each use adds at most two neighbours.
+  ring.resize(2 * uses + 2);
+  int* ring_data = ring.data();
+  std::size_t size = 0;
+  std::vector<std::uint64_t> marks((static_cast<std::size_t>(vertices) + 63) / 64, 0);
+  auto add = [&](int u) {
+    ring_data[size] = u;
+    size += mark(marks, u) ? 1 : 0;
+  };
+  // (moment, neighbour) for the uses of v in a polygon that holds v more than once; the
+  // moment is 4 j + the step of corner j (0 to 3, in the order above).
+  std::vector<std::pair<std::size_t, int>> meetings;
+  // A bucket's positions by vertex, and where each vertex's end among them.
+  std::vector<int> sorted;
+  std::vector<std::uint32_t> ends_in_bucket;
+  int* data = around.data();
+  std::size_t written = bucket_start[bucket_first];
+  // The inputs held apart from the object, which the stores above could otherwise change for
+  // all the compiler knows.
+  const int* const entries = index;
+  const int* const size_of = sizes;
+  const int* const start_of = access;
+  const std::uint64_t* const end_bits = ends.data();
+  const std::uint32_t* const ends_until = ends_before.data();
+  auto polygon_at = [&](std::size_t i) -> std::size_t {
+    const std::uint64_t before = (std::uint64_t(1) << (i % 64)) - 1;
+    return ends_until[i / 64] + bit_count(end_bits[i / 64] & before);
+  };
+
+  for (std::size_t b = bucket_first; b < bucket_last; ++b) {
+    const std::size_t bucket_first_use = bucket_start[b], bucket_end_use = bucket_start[b + 1];
+    const int v_first = first_vertex(b), v_last = first_vertex(b + 1);
+    if (shift > 0) {
+      ends_in_bucket.assign(static_cast<std::size_t>(v_last - v_first) + 1, 0);
+      for (std::size_t r = bucket_first_use; r < bucket_end_use; ++r)
+        ++ends_in_bucket[static_cast<std::size_t>(entries[data[r]] - v_first) + 1];
+      for (std::size_t i = 1; i < ends_in_bucket.size(); ++i)
+        ends_in_bucket[i] += ends_in_bucket[i - 1];
+      sorted.resize(bucket_end_use - bucket_first_use);
+      for (std::size_t r = bucket_first_use; r < bucket_end_use; ++r)
+        sorted[ends_in_bucket[static_cast<std::size_t>(entries[data[r]] - v_first)]++] = data[r];
+      std::copy(sorted.begin(), sorted.end(), data + static_cast<std::ptrdiff_t>(bucket_first_use));
+    }
+    std::size_t use = bucket_first_use;
+    for (int v = v_first; v < v_last; ++v) {
+      const std::size_t u = static_cast<std::size_t>(v);
+      const std::size_t uses_end =
+          shift > 0 ? bucket_first_use + ends_in_bucket[static_cast<std::size_t>(v - v_first)]
+                    : bucket_end_use;
+      ring_start[u] = static_cast<Ring_start>(size);
+      around_start[u] = static_cast<Ring_start>(written);
+      const std::size_t ring_first = size;
+      while (use < uses_end) {
+        const int position = data[use];
+        const std::size_t k = polygon_at(static_cast<std::size_t>(position));
+        const int start = start_of[k];
+        const int n = size_of[k];
+        const int* corner = entries + start;
+        std::size_t group_end = use + 1;
+        while (group_end < uses_end && data[group_end] < start + n)
+          ++group_end;
+        if (group_end == use + 1) {
+          // v at corner j: a middle corner meets its previous corner first (as the next of
+          // it), the first and the last corner meet their next one first.
+          const int j = position - start;
+          const int next = corner[j + 1 == n ? 0 : j + 1];
+          const int previous = corner[j == 0 ? n - 1 : j - 1];
+          const bool end_corner = j == 0 || j == n - 1;
+          add(end_corner ? next : previous);
+          add(end_corner ? previous : next);
+        } else {
+          meetings.clear();
+          const std::size_t count = static_cast<std::size_t>(n);
+          for (std::size_t g = use; g < group_end; ++g) {
+            const std::size_t j = static_cast<std::size_t>(data[g] - start);
+            const std::size_t after = j + 1 == count ? 0 : j + 1;
+            const std::size_t before = j == 0 ? count - 1 : j - 1;
+            meetings.emplace_back(4 * before + 1, corner[before]);
+            meetings.emplace_back(4 * j, corner[after]);
+            meetings.emplace_back(4 * j + 2, corner[before]);
+            meetings.emplace_back(4 * after + 3, corner[after]);
+          }
+          std::sort(meetings.begin(), meetings.end());
+          for (const auto& meeting : meetings)
+            add(meeting.second);
+        }
+        data[written++] = static_cast<int>(k);
+        use = group_end;
+      }
+      for (std::size_t r = ring_first; r < size; ++r)
+        unmark(marks, ring_data[r]);
+    }
+  }
+  around_count[p] = written - bucket_start[bucket_first];
+  ring_count[p] = size;
+}
+
+// Places the parts' entries one after the other and makes room for the one-rings.
+void Ring_work::gather()
+{
+  std::size_t around_total = 0, ring_total = 0;
+  for (std::size_t p = 0; p < static_cast<std::size_t>(parts); ++p) {
+    around_base[p] = around_total;
+    ring_base[p] = ring_total;
+    const std::size_t from = bucket_start[first_bucket[p]];
+    if (from != around_total)
+      std::copy(around.begin() + static_cast<std::ptrdiff_t>(from),
+                around.begin() + static_cast<std::ptrdiff_t>(from + around_count[p]),
+                around.begin() + static_cast<std::ptrdiff_t>(around_total));
+    around_total += around_count[p];
+    ring_total += ring_count[p];
+  }
+  around.resize(around_total);
+  around_start.back() = static_cast<Ring_start>(around_total);
+  ring_start.back() = static_cast<Ring_start>(ring_total);
+  if (parts == 1)
+    rings[0].resize(ring_total);
+}
+
+void Ring_work::rebase(int part)
+{
+  const std::size_t p = static_cast<std::size_t>(part);
+  const int v_first = first_vertex(first_bucket[p]), v_last = first_vertex(first_bucket[p + 1]);
+  const Ring_start moved = static_cast<Ring_start>(bucket_start[first_bucket[p]] - around_base[p]);
+  const Ring_start base = static_cast<Ring_start>(ring_base[p]);
+  for (int v = v_first; v < v_last; ++v) {
+    around_start[static_cast<std::size_t>(v)] -= moved;
+    ring_start[static_cast<std::size_t>(v)] += base;
+  }
+}
+
+} // namespace
+
 int Connectivity::build_one_ring()
 {
   if (max_index <= 0)
@@ -410,182 +851,54 @@ int Connectivity::build_one_ring()
                "most %d vertices in Connectivity\n",
                max_index, max_ring_vertices);
 
-  // The rings are built by a counting sort of the corners by vertex. Each part of the work
-  // owns a range of vertices: it reads every corner, in polygon order, and writes only the
-  // table entries of its own vertices, so the tables do not depend on how the work is cut.
-  const int vertices = max_index + 1;
-  const int polygons = static_cast<int>(polygon_sizes.size());
-  const int* index = index_polygon.data();
-  const int parts = Thread_pool::parts(index_polygon.size(), least_entries_per_part);
-  auto first_vertex = [&](int part) {
-    return static_cast<int>(
-        Thread_pool::part_start(static_cast<std::size_t>(vertices), parts, part));
-  };
-  auto mine = [](int v, int first, int last) {
-    return static_cast<unsigned>(v) - static_cast<unsigned>(first) <
-           static_cast<unsigned>(last - first);
-  };
-
-  // First pass: the uses of every vertex (its corners) and the polygons around it, counted at
-  // its entry of the start tables; part 0 also looks for the first corner outside them.
-  const std::size_t ends = static_cast<std::size_t>(vertices) + 1;
-  Table<Ring_start> use_start(ends), around_start(ends);
-  use_start.back() = around_start.back() = 0;
-  // The last polygon that counted (later: filled in) vertex v.
-  Table<int> last_polygon(static_cast<std::size_t>(vertices));
-  int bad_polygon = -1, bad_corner = 0;
-  Thread_pool::run(parts, [&](int part) {
-    const int first = first_vertex(part), last = first_vertex(part + 1);
-    std::fill(use_start.begin() + first, use_start.begin() + last, 0);
-    std::fill(around_start.begin() + first, around_start.begin() + last, 0);
-    std::fill(last_polygon.begin() + first, last_polygon.begin() + last, -1);
-    for (int k = 0; k < polygons; ++k) {
-      const int* corner = index + polygon_access[static_cast<std::size_t>(k)];
-      const int n = polygon_sizes[static_cast<std::size_t>(k)];
-      for (int j = 0; j < n; ++j) {
-        const int c = corner[j];
-        if (mine(c, first, last)) {
-          const std::size_t u = static_cast<std::size_t>(c);
-          ++use_start[u];
-          if (last_polygon[u] != k) {
-            last_polygon[u] = k;
-            ++around_start[u];
-          }
-        } else if (part == 0 && (c < 0 || c > max_index)) {
-          bad_polygon = k;
-          bad_corner = c;
+  Ring_work work(index_polygon.data(), polygon_sizes.data(), polygon_access.data(),
+                 polygon_sizes.size(), max_index);
+  Table<int> one_ring;
+  const std::size_t entries = polygon_sizes.empty() ? 0 : work.end_of(polygon_sizes.size() - 1) + 1;
+  Thread_pool::run_team(
+      Thread_pool::parts(entries, least_entries_per_part), [&](const Thread_pool::Team& team) {
+        const int part = team.rank();
+        if (part == 0)
+          work.lay_out(team.size());
+        team.sync();
+        work.count(part);
+        team.sync();
+        if (part == 0)
+          work.place_buckets();
+        team.sync();
+        if (work.bad >= 0)
           return;
+        work.scatter(part);
+        team.sync();
+        work.build(part);
+        team.sync();
+        if (part == 0) {
+          work.gather();
+          if (work.parts == 1)
+            one_ring = std::move(work.rings[0]);
+          else
+            one_ring.resize(work.ring_start.back());
         }
-      }
-    }
-  });
-  if (bad_polygon >= 0)
+        team.sync();
+        work.rebase(part);
+        if (work.parts > 1) {
+          const std::size_t p = static_cast<std::size_t>(part);
+          Table<int>& ring = work.rings[p];
+          std::copy(ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(work.ring_count[p]),
+                    one_ring.begin() + static_cast<std::ptrdiff_t>(work.ring_base[p]));
+          ring = Table<int>();
+        }
+      });
+  if (work.bad >= 0) {
+    const auto& outside = work.outside[static_cast<std::size_t>(work.bad)];
     quill_fail("Error in build_one_ring, vertex index [%d] of polygon %d is not correct in "
                "Connectivity (max_index=%d)\n",
-               bad_corner, bad_polygon, max_index);
-
-  // Each count becomes the end of its vertex's entries; the second pass fills them from the
-  // last corner backwards, which leaves every start table entry at its vertex's first entry.
-  for (std::size_t u = 1; u < use_start.size(); ++u) {
-    use_start[u] += use_start[u - 1];
-    around_start[u] += around_start[u - 1];
+               outside.second, static_cast<int>(outside.first), max_index);
   }
-  Table<int> uses(use_start.back());
-  Table<int> around(around_start.back());
-  Thread_pool::run(parts, [&](int part) {
-    const int first = first_vertex(part), last = first_vertex(part + 1);
-    std::fill(last_polygon.begin() + first, last_polygon.begin() + last, -1);
-    for (int k = polygons - 1; k >= 0; --k) {
-      const int start = polygon_access[static_cast<std::size_t>(k)];
-      for (int j = polygon_sizes[static_cast<std::size_t>(k)] - 1; j >= 0; --j) {
-        const int c = index[start + j];
-        if (!mine(c, first, last))
-          continue;
-        const std::size_t u = static_cast<std::size_t>(c);
-        uses[--use_start[u]] = start + j;
-        if (last_polygon[u] != k) {
-          last_polygon[u] = k;
-          around[--around_start[u]] = k;
-        }
-      }
-    }
-  });
-  last_polygon = Table<int>();
-
-  // The one-rings: the neighbours of v in the order the corners of the polygons around v, in
-  // increasing order, meet them: corner j of a polygon adds its next corner to its own ring and
-  // itself to the next's, then its previous corner to its own ring and itself to the
-  // previous's; an entry already present is not added again. Each part writes its vertices'
-  // rings one after the other into a list of its own, with their starts counted from it.
-  Table<Ring_start> ring_start(ends);
-  std::vector<Table<int>> ring_parts(static_cast<std::size_t>(parts));
-  Thread_pool::run(parts, [&](int part) {
-    const int first = first_vertex(part), last = first_vertex(part + 1);
-    Table<int>& ring = ring_parts[static_cast<std::size_t>(part)];
-    // Each use adds at most two neighbours.
-    ring.reserve(2 * (use_start[static_cast<std::size_t>(last)] -
-                      use_start[static_cast<std::size_t>(first)]));
-    std::vector<std::uint64_t> marks((static_cast<std::size_t>(vertices) + 63) / 64, 0);
-    auto add = [&](int u) {
-      if (mark(marks, u))
-        ring.push_back(u);
-    };
-    // (moment, neighbour) for the uses of v in a polygon that holds v more than once; the
-    // moment is 4 j + the step of corner j (0 to 3, in the order above).
-    std::vector<std::pair<std::size_t, int>> meetings;
-    for (int v = first; v < last; ++v) {
-      const std::size_t u = static_cast<std::size_t>(v);
-      ring_start[u] = static_cast<Ring_start>(ring.size());
-      std::size_t use = use_start[u];
-      const std::size_t uses_end = use_start[u + 1];
-      for (std::size_t a = around_start[u]; a < around_start[u + 1]; ++a) {
-        const std::size_t k = static_cast<std::size_t>(around[a]);
-        const int start = polygon_access[k];
-        const int n = polygon_sizes[k];
-        const int* corner = index + start;
-        const std::size_t first_use = use;
-        while (use < uses_end && uses[use] < start + n)
-          ++use;
-        if (use - first_use == 1) {
-          // v at corner p: a middle corner meets its previous corner first (as the next of
-          // it), the first and the last corner meet their next one first.
-          const int p = uses[first_use] - start;
-          const int next = corner[p + 1 == n ? 0 : p + 1];
-          const int previous = corner[p == 0 ? n - 1 : p - 1];
-          if (p == 0 || p == n - 1) {
-            add(next);
-            add(previous);
-          } else {
-            add(previous);
-            add(next);
-          }
-          continue;
-        }
-        meetings.clear();
-        const std::size_t size = static_cast<std::size_t>(n);
-        for (std::size_t b = first_use; b < use; ++b) {
-          const std::size_t p = static_cast<std::size_t>(uses[b] - start);
-          const std::size_t after = p + 1 == size ? 0 : p + 1;
-          const std::size_t before = p == 0 ? size - 1 : p - 1;
-          meetings.emplace_back(4 * before + 1, corner[before]);
-          meetings.emplace_back(4 * p, corner[after]);
-          meetings.emplace_back(4 * p + 2, corner[before]);
-          meetings.emplace_back(4 * after + 3, corner[after]);
-        }
-        std::sort(meetings.begin(), meetings.end());
-        for (const auto& meeting : meetings)
-          add(meeting.second);
-      }
-      for (std::size_t r = ring_start[u]; r < ring.size(); ++r)
-        unmark(marks, ring[r]);
-    }
-  });
-  uses = Table<int>();
-
-  // The parts' lists, one after the other.
-  std::vector<std::size_t> part_base(static_cast<std::size_t>(parts) + 1, 0);
-  for (int part = 0; part < parts; ++part)
-    part_base[static_cast<std::size_t>(part) + 1] =
-        part_base[static_cast<std::size_t>(part)] +
-        ring_parts[static_cast<std::size_t>(part)].size();
-  ring_start.back() = static_cast<Ring_start>(part_base.back());
-  if (parts == 1) {
-    one_ring_data = std::move(ring_parts[0]);
-  } else {
-    one_ring_data.resize(part_base.back());
-    Thread_pool::run(parts, [&](int part) {
-      const std::size_t base = part_base[static_cast<std::size_t>(part)];
-      Table<int>& ring = ring_parts[static_cast<std::size_t>(part)];
-      std::copy(ring.begin(), ring.end(),
-                one_ring_data.begin() + static_cast<std::ptrdiff_t>(base));
-      ring = Table<int>();
-      for (int v = first_vertex(part); v < first_vertex(part + 1); ++v)
-        ring_start[static_cast<std::size_t>(v)] += static_cast<Ring_start>(base);
-    });
-  }
-  one_ring_start = std::move(ring_start);
-  polygon_ring_start = std::move(around_start);
-  polygon_ring_data = std::move(around);
+  one_ring_start = std::move(work.ring_start);
+  one_ring_data = std::move(one_ring);
+  polygon_ring_start = std::move(work.around_start);
+  polygon_ring_data = std::move(work.around);
   return 0;
 }
 
@@ -601,11 +914,8 @@ int Connectivity::build_all_index()
     polygon_ring_start.clear();
     polygon_ring_data.clear();
   });
-  int result = build_size_and_polygon_access();
-  result += build_triangulated_index();
-  find_max_index();
-  result += build_one_ring();
-  return result;
+  build_polygon_tables(true);
+  return build_one_ring();
 }
 
 int Connectivity::triangulate()

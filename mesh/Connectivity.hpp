@@ -93,8 +93,8 @@ public:
   // max_index := the largest entry of index_polygon, terminators included (-2 when empty).
   int find_max_index();
   int build_one_ring();
-  // All of the above in that order. On a large index build_one_ring shares its work among the
-  // library's threads (Thread_pool); the tables are the same whatever their number.
+  // All of the above in that order. On a large index the work is shared among the library's
+  // threads (Thread_pool); the tables are the same whatever their number.
   int build_all_index();
 
   // Replaces every polygon by the triangles of the last built triangulation, then rebuilds.
@@ -153,8 +153,9 @@ private:
   static void check_corners(const int* corners, int n);
   // The same for each polygon appended (with its terminator) from entry first on, in order.
   void check_appended_polygons(std::size_t first);
-  void fill_size_and_polygon_access();
-  void clear_derived_tables();
+  // Polygon sizes and starts from index_polygon, with the triangulation and max_index too when
+  // with_triangles; the failures of build_size_and_polygon_access.
+  void build_polygon_tables(bool with_triangles);
   // Position of entry i, or of corner j of polygon k; name is the operation the failure
   // message names.
   std::size_t entry_position(int i, const char* name) const;
@@ -165,13 +166,13 @@ private:
   // Vertices the ring tables cover.
   int ring_vertices() const;
 
+  // Tables sized first and then filled entry by entry.
+  template <typename T> using Table = std::vector<T, Table_allocator<T>>;
   std::vector<int> index_polygon;
   // Largest entry of index_polygon; -1 when new or destroyed, -2 once found on an empty index.
   int max_index = -1;
-  std::vector<int> polygon_sizes;  // corner count of polygon k
-  std::vector<int> polygon_access; // position in index_polygon of the first corner of k
-  // Tables sized first and then filled entry by entry.
-  template <typename T> using Table = std::vector<T, Table_allocator<T>>;
+  Table<int> polygon_sizes;      // corner count of polygon k
+  Table<int> polygon_access;     // position in index_polygon of the first corner of k
   Table<int> triangulated_index; // three vertex indices per fan triangle
   // The rings of all vertices, one after the other: those of vertex v are the entries
   // [start[v], start[v + 1]) of the data. Once built, each start table holds max_index + 2

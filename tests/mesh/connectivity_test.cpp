@@ -322,53 +322,106 @@ void rings_by_definition(const Polygons& polygons, int vertices, Polygons& one_r
 
 TEST(Connectivity, RingsFollowTheirDefinitionOnAnyThreadCount)
 {
-  // Random polygons of 2 to 9 corners over few vertices, so that vertices repeat within a
-  // polygon, next to each other too, and some vertex is met by many polygons; one long
-  // polygon that meets itself; vertices no polygon uses.
+  // Random polygons of 2 to 9 corners, so that vertices repeat within a polygon, next to each
+  // other too, and some vertex is met by many polygons; one long polygon that meets itself;
+  // vertices no polygon uses. Few vertices, and then enough polygons and vertices that every
+  // thread takes a share of the polygons and of the vertices, sorted in several steps.
+  const struct {
+    const char* name;
+    int rounds;
+    int least_vertices, more_vertices;
+    int most_polygons;
+  } shapes[] = {
+      {"few vertices", 40, 3, 20, 60},
+      {"many vertices", 6, 700, 3000, 6000},
+  };
   std::mt19937 random(17);
-  for (int round = 0; round < 40; ++round) {
-    SCOPED_TRACE(round);
-    const int vertices = 3 + round % 20;
-    Polygons polygons;
-    const int count = 1 + static_cast<int>(random() % 60);
-    for (int k = 0; k < count; ++k) {
-      std::vector<int> p(2 + random() % 8);
-      for (int& corner : p)
-        corner = static_cast<int>(random() % static_cast<unsigned>(vertices));
-      polygons.push_back(p);
-    }
-    if (round % 5 == 0) {
-      std::vector<int> long_one;
-      for (int j = 0; j < 300; ++j)
-        long_one.push_back(static_cast<int>(random() % 40));
-      polygons.push_back(long_one);
-    }
-    polygons.push_back({0, vertices + 3, vertices + 5});
+  for (const auto& shape : shapes)
+    for (int round = 0; round < shape.rounds; ++round) {
+      SCOPED_TRACE(::testing::Message() << shape.name << " " << round);
+      const int vertices = shape.least_vertices +
+                           round * (shape.more_vertices - shape.least_vertices) / shape.rounds;
+      Polygons polygons;
+      const int count = 1 + static_cast<int>(random() % static_cast<unsigned>(shape.most_polygons));
+      for (int k = 0; k < count; ++k) {
+        std::vector<int> p(2 + random() % 8);
+        for (int& corner : p)
+          corner = static_cast<int>(random() % static_cast<unsigned>(vertices));
+        polygons.push_back(p);
+      }
+      if (round % 5 == 0) {
+        std::vector<int> long_one;
+        for (int j = 0; j < 300; ++j)
+          long_one.push_back(static_cast<int>(random() % 40));
+        polygons.push_back(long_one);
+      }
+      polygons.push_back({0, vertices + 3, vertices + 5});
 
+      Connectivity c;
+      for (const std::vector<int>& p : polygons) {
+        for (int corner : p)
+          c.add_index(corner);
+        c.add_index(-1);
+      }
+      Tables expected;
+      {
+        Thread_settings single(1);
+        c.build_all_index();
+        expected = tables_of(c);
+      }
+      Polygons one_ring, polygon_ring;
+      rings_by_definition(polygons, c.vertex_number(), one_ring, polygon_ring);
+      EXPECT_EQ(expected.one_ring, one_ring);
+      EXPECT_EQ(expected.polygon_ring, polygon_ring);
+      for (int threads : compared_thread_counts) {
+        SCOPED_TRACE(threads);
+        Thread_settings settings(threads);
+        Connectivity again = c;
+        again.build_all_index();
+        expect_tables(again, expected);
+      }
+    }
+}
+
+TEST(Connectivity, FirstFaultInIndexOrderOnAnyThreadCount)
+{
+  // Faults in several parts of a long index: the one the single-threaded walk meets first is
+  // reported.
+  auto index_with = [](const std::vector<std::pair<int, std::vector<int>>>& replaced) {
     Connectivity c;
-    for (const std::vector<int>& p : polygons) {
-      for (int corner : p)
-        c.add_index(corner);
-      c.add_index(-1);
+    for (int k = 0; k < 3000; ++k) {
+      for (const auto& polygon : replaced)
+        if (polygon.first == k) {
+          for (int corner : polygon.second)
+            c.add_index(corner);
+          c.add_index(-1);
+        }
+      c.add_polygon(k, k + 1, k + 2);
     }
-    Tables expected;
-    {
-      Thread_settings single(1);
-      c.build_all_index();
-      expected = tables_of(c);
-    }
-    Polygons one_ring, polygon_ring;
-    rings_by_definition(polygons, c.vertex_number(), one_ring, polygon_ring);
-    EXPECT_EQ(expected.one_ring, one_ring);
-    EXPECT_EQ(expected.polygon_ring, polygon_ring);
+    return c;
+  };
+  const struct {
+    const char* name;
+    Connectivity c;
+    std::string expected;
+  } cases[] = {
+      {"short polygons early and late", index_with({{40, {7}}, {2500, {}}}),
+       "Error in build_size_and_polygon_access in Connectivity, polygon_size[1] is less than 2 "
+       "at index[161]\n"},
+      {"short polygon late, bad corner early", index_with({{10, {1, -4, 2}}, {2900, {5}}}),
+       "Error in build_size_and_polygon_access in Connectivity, polygon_size[1] is less than 2 "
+       "at index[11605]\n"},
+      {"bad corners early and late", index_with({{1200, {3, 4, -7}}, {2999, {-2, 1, 2}}}),
+       "Error in build_one_ring, vertex index [-7] of polygon 1200 is not correct in "
+       "Connectivity (max_index=3001)\n"},
+  };
+  for (const auto& c : cases)
     for (int threads : compared_thread_counts) {
-      SCOPED_TRACE(threads);
+      SCOPED_TRACE(::testing::Message() << c.name << ", " << threads << " threads");
       Thread_settings settings(threads);
-      Connectivity again = c;
-      again.build_all_index();
-      expect_tables(again, expected);
+      Connectivity conn = c.c;
+      EXPECT_FAILS_WITH(conn.build_all_index(), c.expected);
     }
-  }
 }
 
 TEST(Connectivity, EmptyIndexHasNoPolygons)
