@@ -50,81 +50,126 @@ bool is_coff_keyword(std::string_view token)
 // under 1 MiB are read by one.
 constexpr std::size_t least_bytes_per_part = std::size_t(1) << 19;
 
-// The records of one part of a vertex or face block, read up to its first fault.
-struct Block_part {
-  // Records read before the fault (in the counting pass over vertex lines: the data lines).
+// The mark the vertex pass leaves for the face pass: where the face block begins, with the
+// vertex count read.
+constexpr std::string_view face_block = "face block";
+
+// The vertex records of one part of the block.
+struct Vertex_part {
+  // Records read before the fault (in the counting pass: the data lines).
   int records = 0;
-  // A record the reader's message refuses, or a face corner bad_vertex outside the file's
-  // vertices.
-  bool format_fault = false;
-  bool vertex_fault = false;
-  int bad_vertex = 0;
-  // The face entries (corners and terminators) of a part after the first.
-  std::vector<int> entries;
+  bool fault = false;
+  // After the last vertex record, when the part holds it.
+  const char* block_end = nullptr;
 };
 
-// Face records from in up to its end, its first fault or most faces, appended to entries with
-// their terminators; a faulty face leaves none of its corners there.
-void read_face_part(Text_scanner& in, int vertices, int most, std::vector<int>& entries,
-                    Block_part& part)
+// What ends a part of OFF faces.
+enum Face_fault { no_fault, format_fault, vertex_fault };
+
+// Face records from in up to its end, its first fault or most faces; a faulty face leaves
+// none of its corners in part.entries.
+void read_face_part(Text_scanner& in, int vertices, int most, Off_format::Face_part& part)
 {
-  const std::size_t face_start = entries.size();
+  std::vector<int>& entries = part.entries;
+  std::size_t face_start = entries.size();
   try {
-    while (part.records < most) {
+    while (part.faces < most) {
       int m;
       if (in.read_int(m)) {
+        face_start = entries.size();
         for (int j = 0; j < m; ++j) {
           int v;
           if (!in.read_int_on_line(v)) {
-            part.format_fault = true;
+            part.fault = format_fault;
             break;
           }
           if (v < 0 || v >= vertices) {
-            part.vertex_fault = true;
-            part.bad_vertex = v;
+            part.fault = vertex_fault;
+            part.fault_value = v;
             break;
           }
           entries.push_back(v);
         }
-        if (part.format_fault || part.vertex_fault)
+        if (part.fault != no_fault)
           break;
         in.skip_line();
-        entries.push_back(-1);
-        ++part.records;
+        part.end_face(face_start);
         continue;
       }
       std::string_view token;
       if (!in.next_token(token))
         return;
       if (!Text_scanner::is_comment(token)) {
-        part.format_fault = true;
-        break;
+        part.fault = format_fault;
+        return;
       }
       in.skip_line();
     }
   } catch (const Text_scanner::Part_fault&) {
-    part.format_fault = true;
+    part.fault = format_fault;
   }
-  if (part.format_fault || part.vertex_fault) {
-    // Only the faces before the fault are kept.
-    std::size_t keep = entries.size();
-    while (keep > face_start && entries[keep - 1] != -1)
-      --keep;
-    entries.resize(keep);
-  }
-}
-
-// Position in entries after the first faces faces.
-std::size_t after_faces(const std::vector<int>& entries, std::size_t first, int faces)
-{
-  std::size_t i = first;
-  for (int seen = 0; seen < faces; ++i)
-    if (entries[i] == -1)
-      ++seen;
-  return i;
+  if (part.fault != no_fault)
+    entries.resize(face_start);
 }
 
 } // namespace
+
+void Off_format::append_face_parts(Connectivity& connectivity, std::vector<Face_part>& parts,
+                                   int most,
+                                   const std::function<void(const Face_part&, int)>& report)
+{
+  // Entries taken from each part, and where they go in the index.
+  most = std::max(most, 0);
+  const std::size_t count = parts.size();
+  std::vector<std::size_t> taken(count, 0), place(count + 1, connectivity.index_polygon.size());
+  std::vector<int> faces_before(count + 1, 0);
+  for (std::size_t p = 0; p < count; ++p) {
+    Face_part& part = parts[p];
+    const int faces = std::min(part.faces, most - faces_before[p]);
+    if (faces == part.faces) {
+      taken[p] = part.entries.size();
+    } else {
+      for (int seen = 0; seen < faces; ++taken[p])
+        seen += part.entries[taken[p]] == -1;
+    }
+    place[p + 1] = place[p] + taken[p];
+    faces_before[p + 1] = faces_before[p] + faces;
+  }
+
+  std::vector<int>& index = connectivity.index_polygon;
+  if (index.empty() && count > 0) {
+    parts[0].entries.resize(taken[0]);
+    index = std::move(parts[0].entries);
+  } else if (count > 0) {
+    index.insert(index.end(), parts[0].entries.begin(),
+                 parts[0].entries.begin() + static_cast<std::ptrdiff_t>(taken[0]));
+  }
+  index.resize(place[count]);
+  Thread_pool::run(static_cast<int>(count) - 1, [&](int q) {
+    const std::size_t p = static_cast<std::size_t>(q) + 1;
+    std::copy(parts[p].entries.begin(),
+              parts[p].entries.begin() + static_cast<std::ptrdiff_t>(taken[p]),
+              index.begin() + static_cast<std::ptrdiff_t>(place[p]));
+    parts[p].entries = std::vector<int>();
+  });
+
+  for (std::size_t p = 0; p < count; ++p) {
+    const Face_part& part = parts[p];
+    if (part.suspect < taken[p]) {
+      const int* corner = index.data() + place[p] + part.suspect;
+      const int* stop = index.data() + place[p + 1];
+      while (corner < stop) {
+        const int* terminator = std::find(corner, stop, -1);
+        Connectivity::check_corners(corner, static_cast<int>(terminator - corner));
+        corner = terminator + 1;
+      }
+    }
+    if (faces_before[p + 1] == most)
+      return;
+    if (part.fault != 0)
+      report(part, faces_before[p + 1]);
+  }
+}
 
 void Off_format::read_vertices(Text_scanner& in, Point_set& set, const std::string& path)
 {
@@ -158,13 +203,14 @@ void Off_format::read_vertex_block(Text_scanner& in, Point_set& set, bool six_co
       set.add_vertex(xyz[0], xyz[1], xyz[2]);
       in.skip_line();
     }
+    in.leave_mark(face_block, {in.position(), count});
     return;
   }
 
   // On several threads: the data lines of each part counted, then each part's vertices read
   // into their places, the fault of the first part that has one reported.
   const std::vector<const char*> starts = Text_scanner::line_parts(first, last, parts);
-  std::vector<Block_part> results(static_cast<std::size_t>(parts));
+  std::vector<Vertex_part> results(static_cast<std::size_t>(parts));
   Thread_pool::run(parts, [&](int p) {
     Text_scanner part(Text_scanner::Part(), starts[static_cast<std::size_t>(p)],
                       starts[static_cast<std::size_t>(p) + 1]);
@@ -183,30 +229,37 @@ void Off_format::read_vertex_block(Text_scanner& in, Point_set& set, bool six_co
   Thread_pool::run(parts, [&](int p) {
     Text_scanner part(Text_scanner::Part(), starts[static_cast<std::size_t>(p)],
                       starts[static_cast<std::size_t>(p) + 1]);
-    Block_part& result = results[static_cast<std::size_t>(p)];
+    Vertex_part& result = results[static_cast<std::size_t>(p)];
     result.records = 0;
     double* xyz_out = set.vertex.data();
     try {
-      for (long long g = first_line[static_cast<std::size_t>(p)];
-           g < stored && part.next_data_line(); ++g, ++result.records) {
+      long long g = first_line[static_cast<std::size_t>(p)];
+      for (; g < stored && part.next_data_line(); ++g, ++result.records) {
         float xyz[6];
         if (part.read_floats_on_line(xyz, needed) < needed) {
-          result.format_fault = true;
+          result.fault = true;
           return;
         }
         for (int k = 0; k < 3; ++k)
           xyz_out[3 * g + k] = xyz[k];
         part.skip_line();
       }
+      if (g == stored && g > first_line[static_cast<std::size_t>(p)])
+        result.block_end = part.position();
     } catch (const Text_scanner::Part_fault&) {
-      result.format_fault = true;
+      result.fault = true;
     }
   });
-  for (const Block_part& result : results)
-    if (result.format_fault)
+  const char* block_end = first;
+  for (const Vertex_part& result : results) {
+    if (result.fault)
       in.fail();
+    if (result.block_end != nullptr)
+      block_end = result.block_end;
+  }
   if (stored < count)
     in.fail();
+  in.leave_mark(face_block, {block_end, count});
 }
 
 void Off_format::read_polygons(Text_scanner& in, Connectivity& connectivity,
@@ -222,70 +275,53 @@ void Off_format::read_polygons(Text_scanner& in, Connectivity& connectivity,
     quill_fail("ERROR closing %s in load_off_file in Connectivity\n", path.c_str());
 }
 
-// The V vertex records are passed over as whole data lines. A face is m i1 ... im with all m
+// The V vertex records are passed over as whole data lines (where the vertex pass over the
+// same text left its mark, they are not scanned again). A face is m i1 ... im with all m
 // indices on the line of m, each in 0 .. V-1; the rest of the line is ignored.
 void Off_format::read_face_block(Text_scanner& in, Connectivity& connectivity, const char* reader,
                                  const std::string& path)
 {
   int vertices, faces;
   read_counts(in, vertices, faces);
-  if (!in.skip_data_lines(vertices))
+  Text_scanner::Mark mark;
+  if (in.find_mark(face_block, mark) && mark.records == vertices && mark.position >= in.position())
+    in.seek(mark.position);
+  else if (!in.skip_data_lines(vertices))
     in.fail();
-  // Room for the faces as triangles, no more than the rest of the text can hold (every entry
-  // of the index takes at least two characters) and no more than 16 Mi entries up front.
-  constexpr size_t most = size_t(1) << 24;
-  std::vector<int>& index = connectivity.index_polygon;
-  index.reserve(
-      std::min({4 * static_cast<size_t>(std::max(0, faces)), in.remaining() / 2 + 1, most}));
 
-  // The faces are read in parts, on several threads for a large block, the first part into
-  // the index itself; then, in file order, each part's faces up to the F-th are checked as
-  // add_polygon checks them (size, repeated indices) and the first fault is reported.
+  // The faces are read in parts, on several threads for a large block; then, in file order,
+  // each part's faces up to the F-th are checked as add_polygon checks them (size, repeated
+  // indices) and the first fault is reported.
   const char* first = in.position();
   const char* last = in.bytes().data() + in.bytes().size();
   const int parts =
       Thread_pool::parts(static_cast<std::size_t>(last - first), least_bytes_per_part);
   const std::vector<const char*> starts = Text_scanner::line_parts(first, last, parts);
-  std::vector<Block_part> results(static_cast<std::size_t>(parts));
-  const std::size_t index_start = index.size();
+  std::vector<Face_part> results(static_cast<std::size_t>(parts));
   Thread_pool::run(parts, [&](int p) {
-    Text_scanner part(Text_scanner::Part(), starts[static_cast<std::size_t>(p)],
-                      starts[static_cast<std::size_t>(p) + 1]);
-    Block_part& result = results[static_cast<std::size_t>(p)];
-    // A part's entries never outgrow its text (two characters at least for each), so they are
-    // not copied while they grow.
-    if (p > 0)
-      result.entries.reserve(static_cast<std::size_t>(starts[static_cast<std::size_t>(p) + 1] -
-                                                      starts[static_cast<std::size_t>(p)]) /
-                                 2 +
-                             1);
-    read_face_part(part, vertices, faces, p == 0 ? index : result.entries, result);
+    const char* part_first = starts[static_cast<std::size_t>(p)];
+    const char* part_last = starts[static_cast<std::size_t>(p) + 1];
+    Text_scanner part(Text_scanner::Part(), part_first, part_last);
+    Face_part& result = results[static_cast<std::size_t>(p)];
+    // Room for the faces as triangles, no more than the part's text can hold (every entry
+    // takes at least two characters) and, up front, no more than 16 Mi entries: the entries
+    // are not copied while they grow.
+    constexpr std::size_t most = std::size_t(1) << 24;
+    result.entries.reserve(
+        std::min({4 * static_cast<std::size_t>(std::max(0, faces)),
+                  static_cast<std::size_t>(part_last - part_first) / 2 + 1, most}));
+    read_face_part(part, vertices, faces, result);
   });
-
   int added = 0;
-  for (int p = 0; p < parts && added < faces; ++p) {
-    Block_part& result = results[static_cast<std::size_t>(p)];
-    const int taken = std::min(result.records, faces - added);
-    const std::size_t checked = p == 0 ? index_start : index.size();
-    if (p == 0) {
-      index.resize(after_faces(index, index_start, taken));
-    } else {
-      index.insert(index.end(), result.entries.begin(),
-                   result.entries.begin() +
-                       static_cast<std::ptrdiff_t>(after_faces(result.entries, 0, taken)));
-      result.entries = std::vector<int>();
-    }
-    connectivity.check_appended_polygons(checked);
-    added += taken;
-    if (added == faces)
-      break;
-    if (result.vertex_fault)
+  for (const Face_part& result : results)
+    added += result.faces;
+  append_face_parts(connectivity, results, faces, [&](const Face_part& part, int polygon) {
+    if (part.fault == vertex_fault)
       quill_fail("ERROR in %s %s in Connectivity, polygon %d uses vertex %d but the file has "
                  "%d vertices\n",
-                 reader, path.c_str(), added, result.bad_vertex, vertices);
-    if (result.format_fault)
-      in.fail();
-  }
+                 reader, path.c_str(), polygon, part.fault_value, vertices);
+    in.fail();
+  });
   if (added < faces)
     in.fail();
 }

@@ -1,6 +1,7 @@
 // Text_scanner: the whole-file buffer and its token, number and line scans.
 #include "mesh/io/Text_scanner.hpp"
 
+#include "common/Thread_pool.hpp"
 #include "common/fail.hpp"
 
 #include <algorithm>
@@ -17,6 +18,14 @@
 
 namespace quillmoor
 {
+
+namespace
+{
+
+// Bytes of a file per thread before it is read on several.
+constexpr std::size_t least_bytes_per_read = std::size_t(4) << 20;
+
+} // namespace
 
 Text_scanner::Text_scanner(const char* format, ...)
 {
@@ -79,19 +88,47 @@ bool Text_scanner::grow(size_t at_least)
   return true;
 }
 
+bool Text_scanner::read_in_parts(int file, size_t size)
+{
+  const int parts = Thread_pool::parts(size, least_bytes_per_read);
+  if (parts == 1)
+    return false;
+  std::vector<char> complete(static_cast<size_t>(parts), 0);
+  Thread_pool::run(parts, [&](int p) {
+    size_t at = Thread_pool::part_start(size, parts, p);
+    const size_t stop = Thread_pool::part_start(size, parts, p + 1);
+    while (at < stop) {
+      const ssize_t got = ::pread(file, data + at, stop - at, static_cast<off_t>(at));
+      if (got < 0 && errno == EINTR)
+        continue;
+      if (got <= 0)
+        return;
+      at += static_cast<size_t>(got);
+    }
+    complete[static_cast<size_t>(p)] = 1;
+  });
+  return std::count(complete.begin(), complete.end(), 1) == parts &&
+         lseek(file, static_cast<off_t>(size), SEEK_SET) >= 0;
+}
+
 bool Text_scanner::open(const std::string& path)
 {
   release();
+  marks.clear();
   close_error = false;
   const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (file < 0)
     return false;
   // One byte beyond a regular file's size, so that its end is seen without growing.
   struct stat info;
-  size_t expected = size_t(1) << 20;
-  if (fstat(file, &info) == 0 && S_ISREG(info.st_mode))
-    expected = static_cast<size_t>(info.st_size) + 1;
+  const bool regular = fstat(file, &info) == 0 && S_ISREG(info.st_mode);
+  const size_t expected = regular ? static_cast<size_t>(info.st_size) + 1 : size_t(1) << 20;
   bool read_error = !grow(expected);
+  // A large regular file is read on several threads, each filling (and so first touching) its
+  // own pages; what follows its size then, or all of it when a part comes short (pread leaves
+  // the file offset at 0), is read in order.
+  if (!read_error && regular && read_in_parts(file, expected - 1))
+    length = expected - 1;
   while (!read_error) {
     if (length == capacity && !grow(capacity + 1)) {
       read_error = true;
@@ -117,8 +154,29 @@ bool Text_scanner::open(const std::string& path)
 
 void Text_scanner::rewind()
 {
+  begin = data;
   cursor = data;
   end = data + length;
+}
+
+void Text_scanner::leave_mark(std::string_view name, Mark mark)
+{
+  for (auto& [left, place] : marks)
+    if (left == name) {
+      place = mark;
+      return;
+    }
+  marks.emplace_back(std::string(name), mark);
+}
+
+bool Text_scanner::find_mark(std::string_view name, Mark& mark) const
+{
+  for (const auto& [left, place] : marks)
+    if (left == name) {
+      mark = place;
+      return true;
+    }
+  return false;
 }
 
 void Text_scanner::fail() const
@@ -129,7 +187,7 @@ void Text_scanner::fail() const
 }
 
 Text_scanner::Text_scanner(Part, const char* first, const char* last)
-    : cursor(first), end(last), part(true)
+    : begin(first), cursor(first), end(last), part(true)
 {
 }
 
@@ -142,6 +200,28 @@ std::vector<const char*> Text_scanner::line_parts(const char* first, const char*
     const char* at = std::max(first + size / static_cast<std::size_t>(parts) * p, starts[p - 1]);
     // The part begins after the line end at or after at, unless the line before at ended it.
     if (at > first && at[-1] != '\n') {
+      const void* found = memchr(at, '\n', static_cast<std::size_t>(last - at));
+      at = found != nullptr ? static_cast<const char*>(found) + 1 : last;
+    }
+    starts[static_cast<std::size_t>(p)] = at;
+  }
+  return starts;
+}
+
+std::vector<const char*> Text_scanner::record_parts(const char* first, const char* last, int parts)
+{
+  // A letter that begins none of inf, infinity and nan (strtof's words), or #.
+  auto begins_record = [](char c) {
+    const char lower = static_cast<char>(c | 0x20);
+    return c == '#' || (lower >= 'a' && lower <= 'z' && lower != 'i' && lower != 'n');
+  };
+  std::vector<const char*> starts(static_cast<std::size_t>(parts) + 1, last);
+  starts[0] = first;
+  const std::size_t size = static_cast<std::size_t>(last - first);
+  for (int p = 1; p < parts; ++p) {
+    const char* at = std::max(first + size / static_cast<std::size_t>(parts) * p, starts[p - 1]);
+    // The first such line starting at or after at.
+    while (at < last && !(at > first && at[-1] == '\n' && begins_record(*at))) {
       const void* found = memchr(at, '\n', static_cast<std::size_t>(last - at));
       at = found != nullptr ? static_cast<const char*>(found) + 1 : last;
     }
@@ -182,9 +262,9 @@ bool Text_scanner::peek_token(std::string_view& token)
 bool Text_scanner::begins_line(std::string_view token) const
 {
   const char* p = token.data();
-  while (p > data && is_blank(p[-1]))
+  while (p > begin && is_blank(p[-1]))
     --p;
-  return p == data || p[-1] == '\n';
+  return p == begin || p[-1] == '\n';
 }
 
 void Text_scanner::skip_long_line()

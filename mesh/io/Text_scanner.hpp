@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quillmoor
@@ -51,11 +52,27 @@ public:
   struct Part {
   };
   Text_scanner(Part, const char* first, const char* last);
-  // Where the scan stands in the text.
+  // Where the scan stands in the text, and a move back to such a place.
   const char* position() const { return cursor; }
+  void seek(const char* place) { cursor = place; }
   // The starts of parts text [first, last) is cut into, each at a line start (the first is
   // first), followed by last: parts + 1 positions, a part possibly empty.
   static std::vector<const char*> line_parts(const char* first, const char* last, int parts);
+  // The same, each part after the first beginning at a line whose first character can begin
+  // no number (a # or a letter other than those that begin inf and nan): no record whose
+  // numbers may run on over line ends (an OBJ face or vertex) runs on into the part.
+  static std::vector<const char*> record_parts(const char* first, const char* last, int parts);
+
+  // A place in the text that one pass leaves for a later pass over the same text, under a
+  // name, with a count of the records before it (the OFF vertex pass leaves the start of the
+  // face block). Opening a file forgets every mark.
+  struct Mark {
+    const char* position = nullptr;
+    long long records = 0;
+  };
+  void leave_mark(std::string_view name, Mark mark);
+  // False when no mark of that name was left.
+  bool find_mark(std::string_view name, Mark& mark) const;
 
   // Back to the start of the text.
   void rewind();
@@ -136,16 +153,26 @@ private:
   bool convert_int(int& value);
   // Length of the run of non-white characters starting at p.
   std::size_t run_length(const char* p) const;
+  // Reads the size bytes of a regular file in parts on several threads; false when any part
+  // comes short.
+  bool read_in_parts(int file, std::size_t size);
+  // The decimal digits from p on, appended to digits (each step digits * 10 + digit, modulo
+  // 2^64); returns the end of the run. Eight characters are tested at a time while the text
+  // holds them.
+  static const char* scan_digits(const char* p, const char* end, std::uint64_t& digits);
 
   std::string format_message;
   // The file's bytes: length of them in a private anonymous mapping of capacity bytes.
   char* data = nullptr;
   std::size_t length = 0;
   std::size_t capacity = 0;
+  // The text scanned: [begin, end), all of the file or one part of it.
+  const char* begin = nullptr;
   const char* cursor = nullptr;
   const char* end = nullptr;
   bool close_error = false;
   bool part = false;
+  std::vector<std::pair<std::string, Mark>> marks;
 };
 
 // The scanning steps every reader repeats for each number are defined here, to be inlined.
@@ -182,6 +209,37 @@ inline bool Text_scanner::accept(char c)
   return true;
 }
 
+inline const char* Text_scanner::scan_digits(const char* p, const char* end, std::uint64_t& digits)
+{
+  static constexpr std::uint64_t powers[] = {1,      10,      100,      1000,     10000,
+                                             100000, 1000000, 10000000, 100000000};
+  while (end - p >= 8) {
+    std::uint64_t chunk;
+    std::memcpy(&chunk, p, sizeof chunk);
+    // Byte i is character i: a digit becomes 0..9; any other character has a high nibble, or
+    // one after adding 6. A carry out of a byte follows a non-digit and so changes nothing
+    // before the first one.
+    chunk ^= 0x3030303030303030;
+    const std::uint64_t others = (chunk | (chunk + 0x0606060606060606)) & 0xF0F0F0F0F0F0F0F0;
+    const int run = others == 0 ? 8 : __builtin_ctzll(others) / 8;
+    if (run == 0)
+      return p;
+    // The run's digits moved to the high bytes, zeros before them, then summed in pairs,
+    // fours and eights.
+    std::uint64_t value = run == 8 ? chunk : chunk << (8 * (8 - run));
+    value = (value * 10 + (value >> 8)) & 0x00FF00FF00FF00FF;
+    value = (value * 100 + (value >> 16)) & 0x0000FFFF0000FFFF;
+    value = (value * 10000 + (value >> 32)) & 0xFFFFFFFF;
+    digits = digits * powers[run] + value;
+    p += run;
+    if (run < 8)
+      return p;
+  }
+  for (; p < end && is_digit(*p); ++p)
+    digits = digits * 10 + static_cast<unsigned>(*p - '0');
+  return p;
+}
+
 inline const char* Text_scanner::parse_int(const char* s, const char* end, int& value)
 {
   const char* p = s;
@@ -199,8 +257,7 @@ inline const char* Text_scanner::parse_int(const char* s, const char* end, int& 
     ++p;
   const char* digits = p;
   std::uint64_t magnitude = 0;
-  for (; p < end && is_digit(*p); ++p)
-    magnitude = magnitude * 10 + static_cast<unsigned>(*p - '0');
+  p = scan_digits(p, end, magnitude);
   if (p - digits > 19)
     magnitude = cap;
   if (negative)
@@ -247,14 +304,12 @@ inline bool Text_scanner::convert_float(float& value)
   p += negative;
   std::uint64_t digits = 0;
   const char* first = p;
-  while (p < end && is_digit(*p))
-    digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
+  p = scan_digits(p, end, digits);
   const char* whole_end = p;
   int decimals = 0;
   if (p < end && *p == '.') {
     const char* point = ++p;
-    while (p < end && is_digit(*p))
-      digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
+    p = scan_digits(p, end, digits);
     decimals = static_cast<int>(p - point);
   }
   const std::ptrdiff_t count = (whole_end - first) + decimals;

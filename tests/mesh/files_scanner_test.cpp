@@ -3,6 +3,7 @@
 #include "failure.hpp"
 #include "files_fixture.hpp"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -146,6 +147,41 @@ TEST_F(Scanner_test, IntegersAsStrtol)
     ASSERT_TRUE(in.next_token(rest));
     EXPECT_EQ(rest, c.rest);
   }
+}
+
+// Integers of every length up to beyond the 64-bit range, with leading zeros and signs, each
+// followed by a character that ends it: the value strtol gives (saturated) and the scan left
+// where strtol stops, also for the last ones of the text, which leave fewer than eight
+// characters after them.
+TEST_F(Scanner_test, RandomIntegersAsStrtol)
+{
+  std::mt19937 random(11);
+  const char* signs[] = {"", "", "-", "+"};
+  const char ends[] = {' ', '\n', '/', '.', 'x', '\t', ','};
+  std::vector<std::string> texts;
+  for (int i = 0; i < 20000; ++i) {
+    std::string text = signs[random() % 4];
+    text += std::string(random() % 4 == 0 ? random() % 12 : 0, '0');
+    for (unsigned n = random() % 24 + 1; n > 0; --n)
+      text += static_cast<char>('0' + random() % 10);
+    texts.push_back(text);
+  }
+  std::string file_text;
+  for (const std::string& text : texts)
+    file_text += text + ends[random() % 7];
+  Text_scanner in("format\n");
+  ASSERT_TRUE(in.open(write("integers", file_text)));
+  for (const std::string& text : texts) {
+    int value;
+    in.skip_space();
+    in.accept('/') || in.accept('.') || in.accept('x') || in.accept(',');
+    ASSERT_TRUE(in.read_int(value)) << text;
+    const long long expected =
+        std::clamp<long long>(strtoll(text.c_str(), nullptr, 10), INT_MIN, INT_MAX);
+    ASSERT_EQ(value, expected) << text;
+  }
+  std::string_view rest;
+  EXPECT_FALSE(in.next_token(rest));
 }
 
 TEST_F(Scanner_test, TokensLinesAndDataLines)

@@ -145,6 +145,17 @@ TEST_F(Threads_test, LoadsAreTheSameOnAnyThreadCount)
                         }).output;
     }
     EXPECT_GT(expected.index.size(), 0u);
+    // The polygon pass of a mesh load starts where its vertex pass ended; alone, it passes
+    // over the vertex lines itself.
+    {
+      Connectivity alone;
+      if (c.format == Format::off)
+        alone.load_off_file(file);
+      else
+        alone.load_g_file(file);
+      EXPECT_EQ(std::vector<int>(alone.get_index(), alone.get_index() + alone.size_index()),
+                expected.index);
+    }
     for (int threads : compared_thread_counts) {
       SCOPED_TRACE(threads);
       Thread_settings settings(threads);
