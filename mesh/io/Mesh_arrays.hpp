@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <sys/mman.h>
 #include <vector>
 
 namespace quillmoor
@@ -28,6 +30,20 @@ struct Mesh_arrays {
   std::vector<int> texture_corners;
 
   int vertex_count() const { return static_cast<int>(positions.size() / 3); }
+
+  // Room for n values in values, in huge pages where the system gives them on request: the
+  // arrays of a large mesh are written once from start to end, and first touches of small
+  // pages cost more than the writing.
+  template <typename T> static void reserve_in_huge_pages(std::vector<T>& values, std::size_t n)
+  {
+    values.reserve(n);
+    constexpr std::uintptr_t huge_page = std::uintptr_t(2) << 20;
+    const auto start = reinterpret_cast<std::uintptr_t>(values.data());
+    const std::uintptr_t first = (start + huge_page - 1) & ~(huge_page - 1);
+    const std::uintptr_t last = (start + n * sizeof(T)) & ~(huge_page - 1);
+    if (last > first)
+      madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  }
   // The texture pair numbers line up with index and each names a pair of the pool.
   bool texture_fits() const
   {

@@ -1,8 +1,9 @@
 // The PLY format rules: header, ascii and binary elements, and the written layout.
 #include "mesh/io/Ply_format.hpp"
 
+#include "common/Thread_pool.hpp"
 #include "common/fail.hpp"
-#include "mesh/io/Text_scanner.hpp"
+#include "mesh/io/Mapped_file.hpp"
 #include "mesh/io/Text_writer.hpp"
 
 #include <algorithm>
@@ -13,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
-#include <sys/mman.h>
 #include <type_traits>
 
 namespace quillmoor
@@ -30,7 +30,7 @@ std::size_t size_of(Type type)
   return sizes[static_cast<int>(type)];
 }
 
-bool is_integer(Type type)
+constexpr bool is_integer(Type type)
 {
   return type < Type::float32;
 }
@@ -155,27 +155,6 @@ template <typename Bits> Bits load_bits(const unsigned char* p, bool swap)
 }
 
 constexpr bool host_little_endian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
-
-// Room for n values in values, in huge pages where the system gives them on request: the
-// arrays of a large mesh are written once from start to end, and first touches of small pages
-// cost more than the writing.
-// Appends n values one by one: no call and no zero-filling, into reserved room.
-inline void append(std::vector<double>& to, const double* values, int n)
-{
-  for (int k = 0; k < n; ++k)
-    to.push_back(values[k]);
-}
-
-template <typename T> void reserve_in_huge_pages(std::vector<T>& values, std::size_t n)
-{
-  values.reserve(n);
-  constexpr std::uintptr_t huge_page = std::uintptr_t(2) << 20;
-  const auto start = reinterpret_cast<std::uintptr_t>(values.data());
-  const std::uintptr_t first = (start + huge_page - 1) & ~(huge_page - 1);
-  const std::uintptr_t last = (start + n * sizeof(T)) & ~(huge_page - 1);
-  if (last > first)
-    madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-}
 
 // The value of an integer type at p, in the byte order swap says.
 template <bool swap> long long load_integer(const unsigned char* p, Type type)
@@ -331,6 +310,113 @@ struct Ascii_source {
   bool bad_number() const { return not_a_number; }
 };
 
+// Binary elements of at least this many bytes per part are read on several threads: files
+// under 1 MiB are read by one.
+constexpr std::size_t least_bytes_per_part = std::size_t(1) << 19;
+
+// A scalar property of binary records: where it stands in its record (from the end of the
+// corner list when after_list), and what it holds.
+struct Field {
+  std::size_t offset;
+  Type type;
+  Role role;
+  double divisor;
+  bool after_list;
+};
+
+// One value of every record, into values[r * stride] for record r: the field's value, or the
+// constant for a value the records do not hold.
+struct Value_column {
+  double* values;
+  std::size_t stride;
+  const Field* field;
+  double constant;
+};
+
+// Binary face records of scalar fields and one corner list: before bytes of fields, the
+// list's count and indices, after bytes of fields.
+struct Face_layout {
+  std::size_t before = 0;
+  std::size_t after = 0;
+  std::size_t fields_before = 0; // fields[0, fields_before) stand before the list
+  Type count_type = Type::uint8;
+  Type index_type = Type::int32;
+  std::vector<Field> fields;
+  // The bytes of a record besides its indices.
+  std::size_t fixed() const { return before + size_of(count_type) + after; }
+};
+
+// What a part of a face element read: the faces before end, where it stopped (at a record of
+// another size, or at the first index outside the vertices, bad_vertex).
+struct Face_part {
+  std::size_t end = 0;
+  bool other_size = false;
+  bool vertex_fault = false;
+  long long bad_vertex = 0;
+};
+
+// Calls f with std::integral_constant<Type, type>, so that f is compiled for each type.
+template <typename F> auto with_type(Type type, F&& f)
+{
+  switch (type) {
+  case Type::int8:
+    return f(std::integral_constant<Type, Type::int8>());
+  case Type::uint8:
+    return f(std::integral_constant<Type, Type::uint8>());
+  case Type::int16:
+    return f(std::integral_constant<Type, Type::int16>());
+  case Type::uint16:
+    return f(std::integral_constant<Type, Type::uint16>());
+  case Type::int32:
+    return f(std::integral_constant<Type, Type::int32>());
+  case Type::uint32:
+    return f(std::integral_constant<Type, Type::uint32>());
+  case Type::float32:
+    return f(std::integral_constant<Type, Type::float32>());
+  default:
+    return f(std::integral_constant<Type, Type::float64>());
+  }
+}
+
+// Calls f(count_type, index_type) with std::integral_constant<Type, ...> for two integer types.
+template <typename F> void with_integer_types(Type count_type, Type index_type, F&& f)
+{
+  with_type(count_type, [&](auto count) {
+    if constexpr (is_integer(count.value))
+      with_type(index_type, [&](auto index) {
+        if constexpr (is_integer(index.value))
+          f(count, index);
+      });
+  });
+}
+
+// The column's values of count records, the first of them record first at records, each size
+// bytes after the one before; list_end is the end of the corner list in the first record.
+template <bool swap>
+void decode_column(const Value_column& column, const unsigned char* records, std::size_t size,
+                   std::size_t first, std::size_t count, std::size_t list_end)
+{
+  double* out = column.values + first * column.stride;
+  const std::size_t stride = column.stride;
+  if (column.field == nullptr) {
+    for (std::size_t i = 0; i < count; ++i)
+      out[i * stride] = column.constant;
+    return;
+  }
+  const Field& field = *column.field;
+  const unsigned char* p = records + field.offset + (field.after_list ? list_end : 0);
+  const double divisor = field.divisor;
+  with_type(field.type, [&](auto type) {
+    constexpr Type value_type = decltype(type)::value;
+    if (divisor == 1)
+      for (std::size_t i = 0; i < count; ++i)
+        out[i * stride] = load_number<swap>(p + i * size, value_type);
+    else
+      for (std::size_t i = 0; i < count; ++i)
+        out[i * stride] = load_number<swap>(p + i * size, value_type) / divisor;
+  });
+}
+
 class Ply_reader
 {
 public:
@@ -338,7 +424,7 @@ public:
 
   void read()
   {
-    Text_scanner in;
+    Mapped_file in;
     if (!in.open(path))
       quill_fail("ERROR loading %s in load_mesh_file\n", path.c_str());
     const std::string_view bytes = in.bytes();
@@ -608,155 +694,309 @@ private:
       if (element.properties.empty())
         continue;
       const int kind = static_cast<int>(e) == vertices ? 1 : static_cast<int>(e) == faces ? 2 : 0;
+      long long read = 0;
       if constexpr (!std::is_same_v<Source, Ascii_source>) {
-        if (kind == 1 && read_fixed_vertices(source, element))
-          continue;
-        if (kind == 2 && read_plain_faces(source, element))
-          continue;
+        if (kind == 1)
+          read = read_fixed_vertices(source, element);
+        else if (kind == 2)
+          read = read_listed_faces(source, element);
       }
+      if (read == element.count)
+        continue;
       reserve(element, kind, source.left());
       if (kind == 1)
-        read_records<1>(source, element);
+        read_records<1>(source, element, read);
       else if (kind == 2)
-        read_records<2>(source, element);
+        read_records<2>(source, element, read);
       else
-        read_records<0>(source, element);
+        read_records<0>(source, element, read);
     }
   }
 
-  // Binary vertices of scalar properties only, the usual layout, read as records of one size
-  // into arrays sized once; false for any other layout.
-  template <typename Source> bool read_fixed_vertices(Source& source, const Element& element)
+  // Binary vertex records of scalar properties only (the usual layout) are all of one size,
+  // so that record i is found directly: they are decoded in parts, on several threads for a
+  // large element, straight into the arrays sized once. Returns the records read (those the
+  // data hold), or 0 for a layout with lists, left to read_records.
+  template <bool swap>
+  long long read_fixed_vertices(Binary_source<swap>& source, const Element& element)
   {
-    struct Field {
-      std::size_t offset;
-      Type type;
-      Role role;
-      double divisor;
-    };
     std::vector<Field> fields;
     std::size_t size = 0;
     for (const Property& property : element.properties) {
       if (property.list)
-        return false;
-      fields.push_back({size, property.type, property.role, property.divisor});
+        return 0;
+      fields.push_back({size, property.type, property.role, property.divisor, false});
       size += size_of(property.type);
     }
-    const std::size_t left = source.left();
-    if (static_cast<std::size_t>(element.count) > left / size) {
-      source.p += left;
-      data_fault(source, element, static_cast<long long>(left / size));
-    }
-    const std::size_t n = static_cast<std::size_t>(element.count);
-    reserve_in_huge_pages(mesh.positions, 3 * n);
+    const std::size_t n = std::min(static_cast<std::size_t>(element.count), source.left() / size);
+    std::vector<Value_column> columns;
+    add_columns(columns, mesh.positions, n, fields, role_x, 3);
     if (vertex_normals)
-      mesh.normals.reserve(3 * n);
+      add_columns(columns, mesh.normals, n, fields, role_nx, 3);
     if (vertex_colours)
-      mesh.colors.reserve(4 * n);
+      add_columns(columns, mesh.colors, n, fields, role_red, 4);
     if (vertex_texture)
-      mesh.texture_pairs.reserve(2 * n);
-    double values[value_slots] = {};
-    values[role_alpha] = 1;
-    const bool all_float = std::all_of(fields.begin(), fields.end(), [](const Field& field) {
-      return field.type == Type::float32 && field.divisor == 1;
+      add_columns(columns, mesh.texture_pairs, n, fields, role_u, 2);
+    const unsigned char* records = source.p;
+    const int parts = Thread_pool::parts(n * size, least_bytes_per_part);
+    Thread_pool::run(parts, [&](int p) {
+      const std::size_t first = Thread_pool::part_start(n, parts, p);
+      const std::size_t last = Thread_pool::part_start(n, parts, p + 1);
+      // In blocks that stay in the cache while each column is taken from them.
+      constexpr std::size_t block = 1024;
+      for (std::size_t r = first; r < last; r += block)
+        for (const Value_column& column : columns)
+          decode_column<swap>(column, records + r * size, size, r, std::min(block, last - r), 0);
     });
-    for (std::size_t i = 0; i < n; ++i) {
-      const unsigned char* record = source.p + i * size;
-      if (all_float) {
-        for (const Field& field : fields)
-          values[field.role] = load_number<Source::swapped>(record + field.offset, Type::float32);
-      } else {
-        for (const Field& field : fields) {
-          const double value = load_number<Source::swapped>(record + field.offset, field.type);
-          values[field.role] = field.divisor == 1 ? value : value / field.divisor;
-        }
-      }
-      append(mesh.positions, values + role_x, 3);
-      if (vertex_normals)
-        append(mesh.normals, values + role_nx, 3);
-      if (vertex_colours)
-        append(mesh.colors, values + role_red, 4);
-      if (vertex_texture)
-        append(mesh.texture_pairs, values + role_u, 2);
-    }
     source.p += n * size;
-    return true;
+    return static_cast<long long>(n);
   }
 
-  // Binary faces whose only property is the vertex index list, the usual layout; false for any
-  // other layout.
-  template <typename Source> bool read_plain_faces(Source& source, const Element& element)
+  // Sizes values to n records of count values and adds a column for each value: from the last
+  // field with its role, or the constant 0 when there is none (1 for alpha).
+  static void add_columns(std::vector<Value_column>& columns, std::vector<double>& values,
+                          std::size_t n, const std::vector<Field>& fields, Role first, int count)
   {
-    if (element.properties.size() != 1)
-      return false;
-    const Property& list = element.properties[0];
-    const int vertex_count = static_cast<int>(elements[static_cast<std::size_t>(vertices)].count);
-    const std::size_t index_size = size_of(list.type);
-    // Every face takes its length and three indices at the least.
-    reserve_in_huge_pages(
-        mesh.index, 4 * std::min(static_cast<std::size_t>(element.count),
-                                 source.left() / (size_of(list.count_type) + 3 * index_size) + 1));
-    if (list.count_type == Type::uint8 && index_size == 4)
-      return read_byte_counted_faces(source, element, list.type == Type::int32);
-    for (long long r = 0; r < element.count; ++r) {
-      long long n;
-      if (!source.integer(list.count_type, n))
-        data_fault(source, element, r);
-      if (n < 3)
-        quill_fail("ERROR in PLY file %s: face %lld has %lld corners\n", path.c_str(), r, n);
-      if (source.left() / index_size < static_cast<unsigned long long>(n))
-        data_fault(source, element, r);
-      if (static_cast<long long>(mesh.index.size()) + n + 1 > INT_MAX)
-        quill_fail("ERROR in PLY file %s: the faces have more corners than a mesh holds\n",
-                   path.c_str());
-      for (long long j = 0; j < n; ++j, source.p += index_size) {
-        const long long v = load_integer<Source::swapped>(source.p, list.type);
-        if (v < 0 || v >= vertex_count)
-          quill_fail("ERROR in PLY file %s: face %lld uses vertex %lld but the file has %d "
-                     "vertices\n",
-                     path.c_str(), r, v, vertex_count);
-        mesh.index.push_back(static_cast<int>(v));
-      }
-      mesh.index.push_back(-1);
+    Mesh_arrays::reserve_in_huge_pages(values, static_cast<std::size_t>(count) * n);
+    values.resize(static_cast<std::size_t>(count) * n);
+    for (int k = 0; k < count; ++k) {
+      Value_column column{values.data() + k, static_cast<std::size_t>(count), nullptr,
+                          first + k == role_alpha ? 1.0 : 0.0};
+      for (const Field& field : fields)
+        if (field.role == first + k)
+          column.field = &field;
+      columns.push_back(column);
     }
-    return true;
   }
 
-  // read_plain_faces for uchar lengths and int or uint indices.
-  template <typename Source>
-  bool read_byte_counted_faces(Source& source, const Element& element, bool signed_index)
+  // Binary face records whose one list is the corners, beside any scalar properties (the
+  // usual layout), read in parts into the index and the per-face arrays sized once: first as
+  // records of the first record's size, which are found directly, then, from the first
+  // record of another size, through a pass that finds where each block of records begins.
+  // The parts read only records that pass the size checks of read_records and check their
+  // vertices; the first fault in file order is reported. Returns the records read;
+  // read_records reads the rest, which begins with a fault.
+  template <bool swap>
+  long long read_listed_faces(Binary_source<swap>& source, const Element& element)
+  {
+    Face_layout layout;
+    std::size_t size = 0;
+    for (const Property& property : element.properties) {
+      if (property.list && property.role != role_corners)
+        return 0;
+      if (property.list) {
+        layout.count_type = property.count_type;
+        layout.index_type = property.type;
+        layout.before = size;
+        layout.fields_before = layout.fields.size();
+        size = 0;
+        continue;
+      }
+      layout.fields.push_back({size, property.type, property.role, property.divisor, false});
+      size += size_of(property.type);
+    }
+    layout.after = size;
+    for (std::size_t f = layout.fields_before; f < layout.fields.size(); ++f)
+      layout.fields[f].after_list = true;
+    const std::size_t least = layout.fixed() + 3 * size_of(layout.index_type);
+    const std::size_t most =
+        std::min(static_cast<std::size_t>(element.count), source.left() / least);
+    std::vector<Value_column> columns;
+    if (face_normals)
+      add_columns(columns, mesh.normals, most, layout.fields, role_nx, 3);
+    if (face_colours)
+      add_columns(columns, mesh.colors, most, layout.fields, role_red, 4);
+    Mesh_arrays::reserve_in_huge_pages(mesh.index, 4 * most);
+
+    std::size_t done = read_uniform_faces(source, layout, columns, most);
+    if (done < most)
+      done += read_varied_faces(source, layout, columns, done, most);
+    if (face_normals)
+      mesh.normals.resize(3 * done);
+    if (face_colours)
+      mesh.colors.resize(4 * done);
+    return static_cast<long long>(done);
+  }
+
+  // The faces from the first, as records of the first one's size, up to the first record of
+  // another size; returns how many.
+  template <bool swap>
+  std::size_t read_uniform_faces(Binary_source<swap>& source, const Face_layout& layout,
+                                 const std::vector<Value_column>& columns, std::size_t most)
+  {
+    if (most == 0)
+      return 0;
+    const long long corners = load_integer<swap>(source.p + layout.before, layout.count_type);
+    if (corners < 3 || corners > INT_MAX / 2)
+      return 0;
+    const std::size_t n = static_cast<std::size_t>(corners);
+    const std::size_t list = layout.before + size_of(layout.count_type);
+    const std::size_t size = layout.fixed() + n * size_of(layout.index_type);
+    // Record r ends at index entry (r + 1) (n + 1), which must stay within INT_MAX.
+    const std::size_t records =
+        std::min({most, source.left() / size, static_cast<std::size_t>(INT_MAX) / (n + 1)});
+    mesh.index.resize((n + 1) * records);
+    const unsigned char* start = source.p;
+    const int parts = Thread_pool::parts(records * size, least_bytes_per_part);
+    std::vector<Face_part> results(static_cast<std::size_t>(parts));
+    Thread_pool::run(parts, [&](int p) {
+      const std::size_t first = Thread_pool::part_start(records, parts, p);
+      Face_part& result = results[static_cast<std::size_t>(p)];
+      result.end = Thread_pool::part_start(records, parts, p + 1);
+      with_integer_types(
+          layout.count_type, layout.index_type, [&](auto count_type, auto index_type) {
+            const unsigned char* record = start + first * size;
+            int* index = mesh.index.data() + first * (n + 1);
+            for (std::size_t r = first; r < result.end; ++r, record += size, index += n + 1) {
+              if (load_integer<swap>(record + layout.before, count_type.value) != corners) {
+                result.end = r;
+                result.other_size = true;
+                break;
+              }
+              if (!decode_corners<swap>(record + list, n, index_type, index, result)) {
+                result.end = r;
+                break;
+              }
+            }
+          });
+      for (const Value_column& column : columns)
+        decode_column<swap>(column, start + first * size, size, first, result.end - first,
+                            list + n * size_of(layout.index_type));
+    });
+    const std::size_t done = faces_done(results, records);
+    mesh.index.resize((n + 1) * done);
+    source.p += done * size;
+    return done;
+  }
+
+  // The faces from record first, of any sizes, up to the first that does not pass the size
+  // checks; returns how many.
+  template <bool swap>
+  std::size_t read_varied_faces(Binary_source<swap>& source, const Face_layout& layout,
+                                const std::vector<Value_column>& columns, std::size_t first,
+                                std::size_t most)
+  {
+    const std::size_t list = layout.before + size_of(layout.count_type);
+    const std::size_t index_size = size_of(layout.index_type);
+    // Where each block of records begins, in the data and in the index, found by one pass
+    // that checks the records' sizes.
+    constexpr std::size_t block = 4096;
+    struct Block_start {
+      const unsigned char* record;
+      std::size_t entry;
+    };
+    std::vector<Block_start> blocks;
+    const unsigned char* p = source.p;
+    std::size_t entries = mesh.index.size();
+    std::size_t records = 0;
+    for (; first + records < most; ++records) {
+      if (records % block == 0)
+        blocks.push_back({p, entries});
+      const std::size_t left = static_cast<std::size_t>(source.end - p);
+      if (left < layout.fixed())
+        break;
+      const long long n = load_integer<swap>(p + layout.before, layout.count_type);
+      if (!corner_count_fits(n, (left - layout.fixed()) / index_size, entries))
+        break;
+      entries += static_cast<std::size_t>(n) + 1;
+      p += layout.fixed() + static_cast<std::size_t>(n) * index_size;
+    }
+    mesh.index.resize(entries);
+    const std::size_t block_count = (records + block - 1) / block;
+    const int parts =
+        Thread_pool::parts(static_cast<std::size_t>(p - source.p), least_bytes_per_part);
+    std::vector<Face_part> results(static_cast<std::size_t>(parts));
+    Thread_pool::run(parts, [&](int part) {
+      const std::size_t first_block = Thread_pool::part_start(block_count, parts, part);
+      const std::size_t last_block = Thread_pool::part_start(block_count, parts, part + 1);
+      Face_part& result = results[static_cast<std::size_t>(part)];
+      result.end = first + std::min(records, last_block * block);
+      if (first_block == last_block)
+        return;
+      const unsigned char* record = blocks[first_block].record;
+      int* index = mesh.index.data() + blocks[first_block].entry;
+      for (std::size_t r = first + first_block * block; r < result.end; ++r) {
+        const std::size_t n =
+            static_cast<std::size_t>(load_integer<swap>(record + layout.before, layout.count_type));
+        if (!with_type(layout.index_type, [&](auto index_type) {
+              return decode_corners<swap>(record + list, n, index_type, index, result);
+            })) {
+          result.end = r;
+          return;
+        }
+        index += n + 1;
+        const std::size_t list_end = list + n * index_size;
+        for (const Value_column& column : columns)
+          decode_column<swap>(column, record, 0, r, 1, list_end);
+        record += list_end + layout.after;
+      }
+    });
+    faces_done(results, first + records);
+    source.p = p;
+    return records;
+  }
+
+  // Whether a face list of n corners passes the checks of read_records (at least three, in
+  // the data, which holds room for at most room corners, and within a mesh's index, which
+  // holds entries before it).
+  static bool corner_count_fits(long long n, std::size_t room, std::size_t entries)
+  {
+    return n >= 3 && static_cast<unsigned long long>(n) <= room &&
+           entries + static_cast<std::size_t>(n) + 1 <= static_cast<std::size_t>(INT_MAX);
+  }
+
+  // The n vertex indices of a face list at p, each checked, into index followed by -1; false
+  // at the first outside the vertices, kept in the part's result.
+  template <bool swap, typename Index_type>
+  bool decode_corners(const unsigned char* p, std::size_t n, Index_type, int* index,
+                      Face_part& result) const
   {
     const long long vertex_count = elements[static_cast<std::size_t>(vertices)].count;
-    std::vector<int>& index = mesh.index;
-    const unsigned char* p = source.p;
-    for (long long r = 0; r < element.count; ++r) {
-      if (p == source.end) {
-        source.p = p;
-        data_fault(source, element, r);
+    constexpr Type type = Index_type::value;
+    constexpr std::size_t size = type == Type::int8 || type == Type::uint8     ? 1
+                                 : type == Type::int16 || type == Type::uint16 ? 2
+                                                                               : 4;
+    for (std::size_t j = 0; j < n; ++j, p += size) {
+      const long long v = load_integer<swap>(p, type);
+      if (v < 0 || v >= vertex_count) {
+        result.vertex_fault = true;
+        result.bad_vertex = v;
+        return false;
       }
-      const std::size_t n = *p++;
-      if (n < 3)
-        quill_fail("ERROR in PLY file %s: face %lld has %zu corners\n", path.c_str(), r, n);
-      if (static_cast<std::size_t>(source.end - p) / 4 < n) {
-        source.p = p;
-        data_fault(source, element, r);
-      }
-      if (index.size() + n + 1 > static_cast<std::size_t>(INT_MAX))
-        quill_fail("ERROR in PLY file %s: the faces have more corners than a mesh holds\n",
-                   path.c_str());
-      for (std::size_t j = 0; j < n; ++j, p += 4) {
-        const std::uint32_t bits = load_bits<std::uint32_t>(p, Source::swapped);
-        const long long v = signed_index ? static_cast<std::int32_t>(bits) : bits;
-        if (v < 0 || v >= vertex_count)
-          quill_fail("ERROR in PLY file %s: face %lld uses vertex %lld but the file has %lld "
-                     "vertices\n",
-                     path.c_str(), r, v, vertex_count);
-        index.push_back(static_cast<int>(v));
-      }
-      index.push_back(-1);
+      index[j] = static_cast<int>(v);
     }
-    source.p = p;
+    index[n] = -1;
     return true;
+  }
+
+  // The faces the parts read before the first that stopped; the first part's vertex fault,
+  // when it comes first, is reported.
+  std::size_t faces_done(const std::vector<Face_part>& results, std::size_t records) const
+  {
+    for (const Face_part& result : results) {
+      if (result.vertex_fault)
+        vertex_fault(static_cast<long long>(result.end), result.bad_vertex);
+      if (result.other_size)
+        return result.end;
+    }
+    return records;
+  }
+
+  [[noreturn]] void vertex_fault(long long face, long long v) const
+  {
+    quill_fail("ERROR in PLY file %s: face %lld uses vertex %lld but the file has %lld vertices\n",
+               path.c_str(), face, v, elements[static_cast<std::size_t>(vertices)].count);
+  }
+
+  [[noreturn]] void corner_count_fault(long long face, long long n) const
+  {
+    quill_fail("ERROR in PLY file %s: face %lld has %lld corners\n", path.c_str(), face, n);
+  }
+
+  [[noreturn]] void corner_total_fault() const
+  {
+    quill_fail("ERROR in PLY file %s: the faces have more corners than a mesh holds\n",
+               path.c_str());
   }
 
   // Room for the records, as many as the rest of the data can hold at the least.
@@ -797,13 +1037,15 @@ private:
                path.c_str(), element.name.c_str(), record);
   }
 
-  // Kind 1 is the vertex element, 2 the face element, 0 any element passed over.
-  template <int kind, typename Source> void read_records(Source& source, const Element& element)
+  // The records from record first, one value at a time. Kind 1 is the vertex element, 2 the
+  // face element, 0 any element passed over.
+  template <int kind, typename Source>
+  void read_records(Source& source, const Element& element, long long first)
   {
     double values[value_slots] = {};
     values[role_alpha] = 1;
-    const int vertex_count = static_cast<int>(elements[static_cast<std::size_t>(vertices)].count);
-    for (long long r = 0; r < element.count; ++r) {
+    const long long vertex_count = elements[static_cast<std::size_t>(vertices)].count;
+    for (long long r = first; r < element.count; ++r) {
       const std::size_t first_corner = mesh.index.size();
       long long pairs = -1;
       for (const Property& property : element.properties) {
@@ -818,22 +1060,22 @@ private:
         if (!source.integer(property.count_type, n))
           data_fault(source, element, r);
         if (kind == 2 && property.role == role_corners) {
+          // The corner rules, in this order (read_listed_faces reads only lists that pass
+          // the first three): at least three corners, a list within the data (every index
+          // takes a byte at the least), a mesh's index holding them, and every index one of
+          // the vertices.
           if (n < 3)
-            quill_fail("ERROR in PLY file %s: face %lld has %lld corners\n", path.c_str(), r, n);
-          // Every index takes a byte at the least.
+            corner_count_fault(r, n);
           if (static_cast<unsigned long long>(n) > source.left())
             data_fault(source, element, r);
-          if (static_cast<long long>(mesh.index.size()) + n + 1 > INT_MAX)
-            quill_fail("ERROR in PLY file %s: the faces have more corners than a mesh holds\n",
-                       path.c_str());
+          if (!corner_count_fits(n, source.left(), mesh.index.size()))
+            corner_total_fault();
           for (long long j = 0; j < n; ++j) {
             long long v = 0;
             if (!source.integer(property.type, v))
               data_fault(source, element, r);
             if (v < 0 || v >= vertex_count)
-              quill_fail("ERROR in PLY file %s: face %lld uses vertex %lld but the file has %d "
-                         "vertices\n",
-                         path.c_str(), r, v, vertex_count);
+              vertex_fault(r, v);
             mesh.index.push_back(static_cast<int>(v));
           }
           mesh.index.push_back(-1);

@@ -1,8 +1,10 @@
 // The STL format rules: binary and ASCII facets, welding into shared vertices, writing.
 #include "mesh/io/Stl_format.hpp"
 
+#include "common/Table_allocator.hpp"
+#include "common/Thread_pool.hpp"
 #include "common/fail.hpp"
-#include "mesh/io/Text_scanner.hpp"
+#include "mesh/io/Mapped_file.hpp"
 #include "mesh/io/Text_writer.hpp"
 
 #include <algorithm>
@@ -38,96 +40,339 @@ float load_float(const unsigned char* p)
   return value;
 }
 
-// Corners welded by position: an open-addressing table keyed by the float bits of x y z (with
-// -0 taken as 0), kept at most half full. Each slot holds its key beside the vertex number, so
-// that a probe touches one place in memory.
-class Welder
-{
-public:
-  // corners: the most the file can hold, of which a closed mesh has about one sixth as
-  // vertices.
-  explicit Welder(std::size_t corners)
+// Binary facets of at least this many bytes per part are read on several threads: files
+// under 1 MiB are read by one.
+constexpr std::size_t least_bytes_per_part = std::size_t(1) << 19;
+
+// A corner's position as the float bits of x y z, with -0 taken as 0, so that positions that
+// compare equal as floats have one key (NaN positions, which equal none, are never looked up).
+struct Corner_key {
+  std::uint32_t bits[3];
+
+  static Corner_key of(const float* xyz)
   {
-    std::size_t size = 16;
-    while (size < corners / 3)
-      size *= 2;
-    slots.assign(size, Slot{});
-    xyz.reserve(3 * std::min(corners / 4 + 1, std::size_t(1) << 22));
+    Corner_key key;
+    for (int k = 0; k < 3; ++k) {
+      // Adding 0 turns -0 into 0.
+      const float value = xyz[k] + 0.0f;
+      std::memcpy(&key.bits[k], &value, sizeof value);
+    }
+    return key;
   }
 
-  // The vertex at (x, y, z), made when new.
-  int vertex(float x, float y, float z)
+  static Corner_key at(const unsigned char* p)
   {
-    const Slot key{{bits(x), bits(y), bits(z)}, -1};
+    const float xyz[3] = {load_float(p), load_float(p + 4), load_float(p + 8)};
+    return of(xyz);
+  }
+
+  // A NaN coordinate: exponent bits all set and a mantissa.
+  bool not_a_number() const
+  {
+    for (std::uint32_t b : bits)
+      if ((b & 0x7FFFFFFFu) > 0x7F800000u)
+        return true;
+    return false;
+  }
+
+  bool operator==(const Corner_key& other) const
+  {
+    return bits[0] == other.bits[0] && bits[1] == other.bits[1] && bits[2] == other.bits[2];
+  }
+
+  std::uint64_t hash() const
+  {
+    std::uint64_t h = bits[0] * 0x9E3779B97F4A7C15ull;
+    h = (h ^ bits[1]) * 0xC2B2AE3D27D4EB4Full;
+    h = (h ^ bits[2]) * 0x165667B19E3779F9ull;
+    return h ^ (h >> 29);
+  }
+};
+
+// An open-addressing table from corner keys to numbers (a vertex or a corner), kept at most
+// half full. Each slot holds its key beside the number, so that a probe touches one place in
+// memory.
+class Key_table
+{
+public:
+  // Sized for about expected keys.
+  explicit Key_table(std::size_t expected)
+  {
+    std::size_t size = 16;
+    while (size < 2 * expected)
+      size *= 2;
+    slots.assign(size, Slot{});
+  }
+
+  // The number of key, or number when the key is new (then added with it).
+  int find_or_add(const Corner_key& key, std::uint64_t hash, int number)
+  {
     const std::size_t mask = slots.size() - 1;
-    for (std::size_t at = hash(key) & mask;; at = (at + 1) & mask) {
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
       Slot& slot = slots[at];
-      if (slot.vertex < 0) {
-        const int v = static_cast<int>(xyz.size() / 3);
-        slot = key;
-        slot.vertex = v;
-        xyz.insert(xyz.end(), {x, y, z});
-        if (2 * static_cast<std::size_t>(v + 1) > slots.size())
+      if (slot.number < 0) {
+        slot.key = key;
+        slot.number = number;
+        if (2 * ++used > slots.size())
           grow();
-        return v;
+        return number;
       }
-      // NaN coordinates never match, as they never compare equal.
-      if (slot.key[0] == key.key[0] && slot.key[1] == key.key[1] && slot.key[2] == key.key[2] &&
-          x == x && y == y && z == z)
-        return slot.vertex;
+      if (slot.key == key)
+        return slot.number;
     }
   }
 
-  // Brings the slot where (x, y, z) is looked for into the cache ahead of its use.
-  void prefetch(float x, float y, float z) const
+  // Empties the table, keeping its size.
+  void clear()
   {
-    const Slot key{{bits(x), bits(y), bits(z)}, -1};
-    __builtin_prefetch(&slots[hash(key) & (slots.size() - 1)]);
+    if (used > 0)
+      std::fill(slots.begin(), slots.end(), Slot{});
+    used = 0;
   }
 
-  std::vector<double> positions() const { return std::vector<double>(xyz.begin(), xyz.end()); }
+  // Brings the slot where a key of this hash is looked for into the cache ahead of its use.
+  void prefetch(std::uint64_t hash) const { __builtin_prefetch(&slots[hash & (slots.size() - 1)]); }
 
 private:
   struct Slot {
-    std::uint32_t key[3] = {0, 0, 0};
-    int vertex = -1; // -1 for a free slot
+    Corner_key key = {{0, 0, 0}};
+    int number = -1; // -1 for a free slot
   };
 
   void grow()
   {
-    std::vector<Slot> old(2 * slots.size());
+    Table<Slot> old(2 * slots.size(), Slot{});
     old.swap(slots);
     const std::size_t mask = slots.size() - 1;
     for (const Slot& slot : old) {
-      if (slot.vertex < 0)
+      if (slot.number < 0)
         continue;
-      std::size_t at = hash(slot) & mask;
-      while (slots[at].vertex >= 0)
+      std::size_t at = slot.key.hash() & mask;
+      while (slots[at].number >= 0)
         at = (at + 1) & mask;
       slots[at] = slot;
     }
   }
 
-  static std::uint32_t bits(float value)
-  {
-    // Adding 0 turns -0 into 0, so that both hash and compare alike.
-    value += 0.0f;
-    std::uint32_t b;
-    std::memcpy(&b, &value, sizeof b);
-    return b;
-  }
-
-  static std::size_t hash(const Slot& slot)
-  {
-    std::uint64_t h = slot.key[0] * 0x9E3779B97F4A7C15ull;
-    h = (h ^ slot.key[1]) * 0xC2B2AE3D27D4EB4Full;
-    h = (h ^ slot.key[2]) * 0x165667B19E3779F9ull;
-    return static_cast<std::size_t>(h ^ (h >> 32));
-  }
-
-  std::vector<Slot> slots; // a power of two of them
-  std::vector<float> xyz;
+  template <typename T> using Table = std::vector<T, Table_allocator<T>>;
+  Table<Slot> slots; // a power of two of them
+  std::size_t used = 0;
 };
+
+// The corners of binary facets (50 bytes each: 12 of normal, three corners of three floats,
+// the attribute word), whose vertex numbers go to the index: each facet's three, then -1.
+struct Binary_corners {
+  const unsigned char* facets;
+  std::size_t count;
+
+  void xyz(std::size_t c, float* out) const
+  {
+    const unsigned char* p = facets + 50 * (c / 3) + 12 + 12 * (c % 3);
+    for (int k = 0; k < 3; ++k)
+      out[k] = load_float(p + 4 * k);
+  }
+  static std::size_t entry(std::size_t c) { return c + c / 3; }
+};
+
+// The corners of ASCII facets as read, x y z each, whose vertex numbers go to an array of
+// their own.
+struct Read_corners {
+  const float* values;
+  std::size_t count;
+
+  void xyz(std::size_t c, float* out) const { std::memcpy(out, values + 3 * c, 3 * sizeof(float)); }
+  static std::size_t entry(std::size_t c) { return c; }
+};
+
+// The coordinates of corner c as doubles.
+template <typename Corners>
+void corner_coordinates(const Corners& corners, std::size_t c, double* xyz)
+{
+  float read[3];
+  corners.xyz(c, read);
+  for (int k = 0; k < 3; ++k)
+    xyz[k] = read[k];
+}
+
+// Corners of a group of this many at the most: their table stays in the cache.
+constexpr std::size_t corners_per_group = std::size_t(1) << 16;
+
+// The positions first used in a group of corners, in order of first use: each one's first
+// corner and key.
+struct Group_vertices {
+  std::vector<int> firsts;
+  std::vector<Corner_key> keys;
+};
+
+// Unit u of a merge: a group's vertex with its key.
+struct Dealt_unit {
+  Corner_key key;
+  int unit;
+};
+
+// Gives corners[c] the number of its vertex at numbers[entry(c)]: the positions of the corners
+// (compared as floats, a NaN one never equal) numbered in order of first use, with each
+// vertex's coordinates in positions. The corners are welded in groups whose tables stay in
+// the cache, the groups in parts on several threads for a large input; then the groups'
+// vertices are merged in group order through tables by hash, so that every result is the one
+// a single pass over the corners gives.
+template <typename Corners>
+void weld(const Corners& corners, std::size_t input_bytes, int* numbers,
+          std::vector<double>& positions)
+{
+  const std::size_t n = corners.count;
+  const int parts = Thread_pool::parts(input_bytes, least_bytes_per_part);
+  const std::size_t groups = std::max({(n + corners_per_group - 1) / corners_per_group,
+                                       static_cast<std::size_t>(parts), std::size_t(1)});
+  auto group_start = [&](std::size_t g) {
+    return Thread_pool::part_start(n, static_cast<int>(groups), static_cast<int>(g));
+  };
+  auto part_groups = [&](int p, std::size_t& first, std::size_t& last) {
+    first = Thread_pool::part_start(groups, parts, p);
+    last = Thread_pool::part_start(groups, parts, p + 1);
+  };
+  std::vector<Group_vertices> found(groups);
+  Thread_pool::run(parts, [&](int p) {
+    std::size_t first, last;
+    part_groups(p, first, last);
+    Key_table table(corners_per_group / 6);
+    for (std::size_t g = first; g < last; ++g) {
+      table.clear();
+      Group_vertices& group = found[g];
+      const std::size_t begin = group_start(g), end = group_start(g + 1);
+      // Table probes miss the cache: the slots of the corners a few ahead are fetched
+      // meanwhile.
+      constexpr std::size_t ahead = 16;
+      for (std::size_t c = begin; c < end; ++c) {
+        float xyz[3];
+        if (c + ahead < end) {
+          corners.xyz(c + ahead, xyz);
+          table.prefetch(Corner_key::of(xyz).hash());
+        }
+        corners.xyz(c, xyz);
+        const Corner_key key = Corner_key::of(xyz);
+        const int next = static_cast<int>(group.firsts.size());
+        const int number = key.not_a_number() ? next : table.find_or_add(key, key.hash(), next);
+        if (number == next) {
+          group.firsts.push_back(static_cast<int>(c));
+          group.keys.push_back(key);
+        }
+        numbers[corners.entry(c)] = number;
+      }
+    }
+  });
+  if (groups == 1) {
+    const std::vector<int>& firsts = found[0].firsts;
+    Mesh_arrays::reserve_in_huge_pages(positions, 3 * firsts.size());
+    positions.resize(3 * firsts.size());
+    for (std::size_t v = 0; v < firsts.size(); ++v)
+      corner_coordinates(corners, static_cast<std::size_t>(firsts[v]), &positions[3 * v]);
+    return;
+  }
+
+  // The groups' vertices as units, u = unit_start[g] + number in group g: in order of their
+  // first corners in the file. The owner of a unit is the first unit at its position.
+  std::vector<std::size_t> unit_start(groups + 1, 0);
+  for (std::size_t g = 0; g < groups; ++g)
+    unit_start[g + 1] = unit_start[g] + found[g].firsts.size();
+  const std::size_t units = unit_start.back();
+  // The units dealt into buckets by hash, in unit order within each bucket.
+  const std::size_t buckets = groups;
+  auto bucket_of = [&](const Corner_key& key) {
+    return static_cast<std::size_t>(((key.hash() >> 32) * buckets) >> 32);
+  };
+  std::vector<std::size_t> cells(groups * buckets, 0);
+  Thread_pool::run(parts, [&](int p) {
+    std::size_t first, last;
+    part_groups(p, first, last);
+    for (std::size_t g = first; g < last; ++g)
+      for (const Corner_key& key : found[g].keys)
+        ++cells[g * buckets + bucket_of(key)];
+  });
+  std::vector<std::size_t> bucket_start(buckets + 1, 0);
+  for (std::size_t b = 0, at = 0; b < buckets; ++b) {
+    bucket_start[b] = at;
+    for (std::size_t g = 0; g < groups; ++g) {
+      const std::size_t count = cells[g * buckets + b];
+      cells[g * buckets + b] = at;
+      at += count;
+    }
+  }
+  bucket_start[buckets] = units;
+  std::vector<Dealt_unit, Table_allocator<Dealt_unit>> dealt(units);
+  Thread_pool::run(parts, [&](int p) {
+    std::size_t first, last;
+    part_groups(p, first, last);
+    for (std::size_t g = first; g < last; ++g) {
+      std::size_t* next = &cells[g * buckets];
+      for (std::size_t l = 0; l < found[g].keys.size(); ++l) {
+        const Corner_key& key = found[g].keys[l];
+        dealt[next[bucket_of(key)]++] = {key, static_cast<int>(unit_start[g] + l)};
+      }
+      found[g].keys = std::vector<Corner_key>();
+    }
+  });
+  std::vector<int, Table_allocator<int>> owner(units);
+  Thread_pool::run(parts, [&](int p) {
+    const std::size_t first = Thread_pool::part_start(buckets, parts, p);
+    const std::size_t last = Thread_pool::part_start(buckets, parts, p + 1);
+    Key_table table(corners_per_group / 6);
+    for (std::size_t b = first; b < last; ++b) {
+      table.clear();
+      for (std::size_t i = bucket_start[b]; i < bucket_start[b + 1]; ++i) {
+        const Dealt_unit& unit = dealt[i];
+        owner[static_cast<std::size_t>(unit.unit)] =
+            unit.key.not_a_number() ? unit.unit
+                                    : table.find_or_add(unit.key, unit.key.hash(), unit.unit);
+      }
+    }
+  });
+  dealt = {};
+
+  // The owners become the vertices, numbered in unit order; every unit takes its owner's.
+  std::vector<int> part_vertices(static_cast<std::size_t>(parts) + 1, 0);
+  Thread_pool::run(parts, [&](int p) {
+    std::size_t first, last;
+    part_groups(p, first, last);
+    int count = 0;
+    for (std::size_t u = unit_start[first]; u < unit_start[last]; ++u)
+      count += owner[u] == static_cast<int>(u);
+    part_vertices[static_cast<std::size_t>(p) + 1] = count;
+  });
+  for (std::size_t p = 0; p < static_cast<std::size_t>(parts); ++p)
+    part_vertices[p + 1] += part_vertices[p];
+  Mesh_arrays::reserve_in_huge_pages(positions, 3 * static_cast<std::size_t>(part_vertices.back()));
+  positions.resize(3 * static_cast<std::size_t>(part_vertices.back()));
+  std::vector<int, Table_allocator<int>> vertex_of(units);
+  Thread_pool::run(parts, [&](int p) {
+    std::size_t first, last;
+    part_groups(p, first, last);
+    int v = part_vertices[static_cast<std::size_t>(p)];
+    for (std::size_t g = first; g < last; ++g)
+      for (std::size_t l = 0; l < found[g].firsts.size(); ++l) {
+        const std::size_t u = unit_start[g] + l;
+        if (owner[u] != static_cast<int>(u))
+          continue;
+        corner_coordinates(corners, static_cast<std::size_t>(found[g].firsts[l]),
+                           &positions[3 * static_cast<std::size_t>(v)]);
+        vertex_of[u] = v++;
+      }
+  });
+  // An owner comes before the units it owns, in the same group or an earlier one.
+  Thread_pool::run(parts, [&](int p) {
+    std::size_t first, last;
+    part_groups(p, first, last);
+    for (std::size_t g = first; g < last; ++g) {
+      for (std::size_t u = unit_start[g]; u < unit_start[g + 1]; ++u)
+        if (owner[u] != static_cast<int>(u))
+          vertex_of[u] = vertex_of[static_cast<std::size_t>(owner[u])];
+      for (std::size_t c = group_start(g); c < group_start(g + 1); ++c) {
+        int& number = numbers[corners.entry(c)];
+        number = vertex_of[unit_start[g] + static_cast<std::size_t>(number)];
+      }
+    }
+  });
+}
 
 void read_binary(const std::string& path, std::string_view bytes, Mesh_arrays& mesh)
 {
@@ -139,26 +384,11 @@ void read_binary(const std::string& path, std::string_view bytes, Mesh_arrays& m
                static_cast<unsigned long long>(facets));
   if (facets > INT_MAX / 4)
     quill_fail("ERROR in STL file %s: more facets than a mesh holds\n", path.c_str());
-  Welder welder(3 * facets);
+  Mesh_arrays::reserve_in_huge_pages(mesh.index, 4 * facets);
   mesh.index.resize(4 * facets);
-  int* index = mesh.index.data();
-  const unsigned char* facet = data + 84;
-  // Table probes miss the cache: the slots of the facets a few ahead are fetched meanwhile.
-  constexpr std::uint64_t ahead = 8;
-  for (std::uint64_t f = 0; f < facets; ++f, facet += 50) {
-    if (f + ahead < facets)
-      for (int c = 0; c < 3; ++c) {
-        const unsigned char* p = facet + ahead * 50 + 12 + 12 * c;
-        welder.prefetch(load_float(p), load_float(p + 4), load_float(p + 8));
-      }
-    // 12 bytes of normal, then three corners of three floats, then the attribute word.
-    for (int c = 0; c < 3; ++c) {
-      const unsigned char* p = facet + 12 + 12 * c;
-      *index++ = welder.vertex(load_float(p), load_float(p + 4), load_float(p + 8));
-    }
-    *index++ = -1;
-  }
-  mesh.positions = welder.positions();
+  for (std::size_t f = 0; f < facets; ++f)
+    mesh.index[4 * f + 3] = -1;
+  weld(Binary_corners{data + 84, 3 * facets}, 50 * facets, mesh.index.data(), mesh.positions);
 }
 
 bool same_word(std::string_view word, const char* keyword)
@@ -250,7 +480,8 @@ private:
 void read_ascii(const std::string& path, std::string_view text, Mesh_arrays& mesh)
 {
   // Each corner takes at least the 13 characters of "vertex 0 0 0\n".
-  Welder welder(text.size() / 13 + 1);
+  // The corners' coordinates as read, and in the index their corner numbers.
+  std::vector<float> xyz_read;
   Stl_words words(path, text);
   std::string_view word;
   if (!words.next(word) || !same_word(word, "solid"))
@@ -283,12 +514,11 @@ void read_ascii(const std::string& path, std::string_view text, Mesh_arrays& mes
         break;
       if (!same_word(word, "vertex"))
         words.fault("vertex or endloop");
-      const float x = words.number();
-      const float y = words.number();
-      const float z = words.number();
+      for (int k = 0; k < 3; ++k)
+        xyz_read.push_back(words.number());
       if (mesh.index.size() >= INT_MAX - 1)
         quill_fail("ERROR in STL file %s: more facets than a mesh holds\n", path.c_str());
-      mesh.index.push_back(welder.vertex(x, y, z));
+      mesh.index.push_back(static_cast<int>(xyz_read.size() / 3 - 1));
       ++corners;
     }
     if (corners < 3)
@@ -296,7 +526,11 @@ void read_ascii(const std::string& path, std::string_view text, Mesh_arrays& mes
     mesh.index.push_back(-1);
     words.expect("endfacet");
   }
-  mesh.positions = welder.positions();
+  std::vector<int> numbers(xyz_read.size() / 3);
+  weld(Read_corners{xyz_read.data(), numbers.size()}, text.size(), numbers.data(), mesh.positions);
+  for (int& entry : mesh.index)
+    if (entry != -1)
+      entry = numbers[static_cast<std::size_t>(entry)];
 }
 
 // The first word of the text is solid, in any case.
@@ -349,7 +583,7 @@ std::string solid_name(const std::string& name)
 void Stl_format::read(const std::string& path, Mesh_arrays& mesh)
 {
   mesh = Mesh_arrays();
-  Text_scanner in;
+  Mapped_file in;
   if (!in.open(path))
     quill_fail("ERROR loading %s in load_mesh_file\n", path.c_str());
   const std::string_view bytes = in.bytes();

@@ -4,9 +4,12 @@
 #include "file_bytes.hpp"
 #include "files_fixture.hpp"
 #include "mesh_attributes.hpp"
+#include "thread_settings.hpp"
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 using Ply_test = Files_test;
 
@@ -16,6 +19,130 @@ namespace
 const std::string square_header = "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\n"
                                   "property float y\nproperty float z\n";
 const std::string square_vertices = "0 0 0\n1 0 0\n1 1 0\n0 1 0\n";
+
+// A binary grid of columns x rows cells as a PLY file, in the layouts the reader takes in
+// parts: float vertices (with normals and uchar colours), faces of uchar counts and int
+// indices (or ushort and uint), two triangles per cell or, where quads says, quads (so that
+// records of other sizes follow the first), with a uchar grey before or after the list.
+struct Ply_grid {
+  int columns = 9, rows = 7;
+  enum { little_endian, big_endian, ascii } format = little_endian;
+  bool vertex_attributes = false;
+  bool wide_lists = false;
+  bool quads = false;
+  enum { no_grey, grey_before, grey_after } face_grey = no_grey;
+  // Face f's first index, when not negative, becomes bad_index.
+  int bad_face = -1, bad_index = 0;
+
+  int vertex_count() const { return (columns + 1) * (rows + 1); }
+
+  std::string bytes() const
+  {
+    std::vector<std::vector<int>> faces;
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < columns; ++c) {
+        const int v = r * (columns + 1) + c, above = v + columns + 1;
+        if (quads && (r + c) % 3 == 1) {
+          faces.push_back({v, v + 1, above + 1, above});
+        } else {
+          faces.push_back({v, v + 1, above + 1});
+          faces.push_back({v, above + 1, above});
+        }
+      }
+    if (bad_face >= 0)
+      faces[static_cast<std::size_t>(bad_face)][0] = bad_index;
+    File_bytes b;
+    const char* formats[] = {"binary_little_endian", "binary_big_endian", "ascii"};
+    b.text(std::string("ply\nformat ") + formats[format] + " 1.0\nelement vertex " +
+           std::to_string(vertex_count()) +
+           "\nproperty float x\nproperty float y\nproperty float z\n");
+    if (vertex_attributes)
+      b.text("property float nx\nproperty float ny\nproperty float nz\nproperty uchar red\n"
+             "property uchar green\nproperty uchar blue\n");
+    b.text("element face " + std::to_string(faces.size()) + "\n");
+    const std::string grey = "property uchar red\nproperty uchar green\nproperty uchar blue\n";
+    if (face_grey == grey_before)
+      b.text(grey);
+    b.text(wide_lists ? "property list ushort uint vertex_indices\n"
+                      : "property list uchar int vertex_indices\n");
+    if (face_grey == grey_after)
+      b.text(grey);
+    b.text("end_header\n");
+    auto put = [&](auto value) {
+      if (format == big_endian)
+        b.be(value);
+      else if (format == little_endian)
+        b.le(value);
+      else if constexpr (std::is_floating_point_v<decltype(value)>)
+        b.text(std::to_string(value) + " ");
+      else
+        b.text(std::to_string(+value) + " ");
+    };
+    auto end_record = [&] {
+      if (format == ascii)
+        b.text("\n");
+    };
+    for (int v = 0; v < vertex_count(); ++v) {
+      const int c = v % (columns + 1), r = v / (columns + 1);
+      put(0.5f * c);
+      put(0.25f * r - 1);
+      put(static_cast<float>((c * r) % 5) / 4);
+      if (vertex_attributes) {
+        put(0.0f);
+        put(static_cast<float>(c % 2));
+        put(1.0f);
+        put(static_cast<std::uint8_t>(v % 256));
+        put(std::uint8_t(0));
+        put(std::uint8_t(255));
+      }
+      end_record();
+    }
+    for (std::size_t f = 0; f < faces.size(); ++f) {
+      const auto shade = static_cast<std::uint8_t>(f % 256);
+      if (face_grey == grey_before)
+        put(shade), put(shade), put(shade);
+      if (wide_lists)
+        put(static_cast<std::uint16_t>(faces[f].size()));
+      else
+        put(static_cast<std::uint8_t>(faces[f].size()));
+      for (int v : faces[f])
+        if (wide_lists)
+          put(static_cast<std::uint32_t>(v));
+        else
+          put(static_cast<std::int32_t>(v));
+      if (face_grey == grey_after)
+        put(shade), put(shade), put(shade);
+      end_record();
+    }
+    return b.bytes;
+  }
+};
+
+// What a load gives, coordinates as bits.
+struct Loaded_ply {
+  std::vector<std::uint64_t> coordinates;
+  Polygons polygons;
+  Attributes attributes;
+  bool operator==(const Loaded_ply& o) const
+  {
+    return coordinates == o.coordinates && polygons == o.polygons &&
+           attributes.normals == o.attributes.normals && attributes.colors == o.attributes.colors &&
+           attributes.pairs == o.attributes.pairs;
+  }
+};
+
+Loaded_ply loaded(const std::string& file)
+{
+  Mesh_object mesh;
+  mesh.load_mesh_file(file);
+  Loaded_ply l{{}, polygons_of(mesh.connectivity), attributes_of(mesh)};
+  for (double x : coordinates_of(mesh.point_set)) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    l.coordinates.push_back(bits);
+  }
+  return l;
+}
 
 } // namespace
 
@@ -305,4 +432,119 @@ TEST_F(Ply_test, HugeCountsAreRefusedWithoutAllocation)
       Mesh_object().load_mesh_file(beyond),
       with_path("ERROR in PLY file %s: element vertex has more records than a mesh holds\n",
                 beyond));
+}
+
+TEST_F(Ply_test, SameMeshOnAnyThreadCount)
+{
+  Ply_grid plain;
+  Ply_grid big_endian_attributes;
+  big_endian_attributes.format = Ply_grid::big_endian;
+  big_endian_attributes.vertex_attributes = true;
+  Ply_grid mixed_sizes;
+  mixed_sizes.quads = true;
+  Ply_grid grey_before;
+  grey_before.face_grey = Ply_grid::grey_before;
+  grey_before.wide_lists = true;
+  Ply_grid quads_grey_after;
+  quads_grey_after.quads = true;
+  quads_grey_after.face_grey = Ply_grid::grey_after;
+  quads_grey_after.format = Ply_grid::big_endian;
+  // More than 1 MiB, so that it is also cut into parts by its size alone.
+  Ply_grid large;
+  large.columns = 300;
+  large.rows = 200;
+  large.quads = true;
+  large.vertex_attributes = true;
+  const struct {
+    const char* name;
+    Ply_grid grid;
+  } cases[] = {
+      {"triangles", plain},
+      {"big-endian, vertex normals and colours", big_endian_attributes},
+      {"triangles and quads", mixed_sizes},
+      {"a face colour before ushort lists of uint", grey_before},
+      {"big-endian triangles and quads, a face colour after the list", quads_grey_after},
+      {"large", large},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The binary records are read in parts, the same file in ASCII one value at a time.
+    Ply_grid in_ascii = c.grid;
+    in_ascii.format = Ply_grid::ascii;
+    const std::string file = write("grid.ply", c.grid.bytes());
+    const std::string ascii_file = write("ascii.ply", in_ascii.bytes());
+    Loaded_ply expected;
+    {
+      Thread_settings single(1);
+      expected = loaded(ascii_file);
+      EXPECT_TRUE(loaded(file) == expected);
+    }
+    EXPECT_FALSE(expected.polygons.empty());
+    for (int threads : compared_thread_counts) {
+      SCOPED_TRACE(threads);
+      Thread_settings settings(threads);
+      EXPECT_TRUE(loaded(file) == expected);
+      EXPECT_TRUE(loaded(ascii_file) == expected);
+    }
+  }
+  const std::string file = write("large.ply", large.bytes());
+  ASSERT_GT(read(file).size(), std::size_t(1) << 20);
+  Thread_pool::set_threads(1);
+  const Loaded_ply one = loaded(file);
+  Thread_pool::set_threads(8);
+  const Loaded_ply eight = loaded(file);
+  Thread_pool::set_threads(0);
+  EXPECT_TRUE(one == eight);
+}
+
+TEST_F(Ply_test, TheFirstFaultInTheFileIsReported)
+{
+  // 9 x 7 cells: 126 triangles, or 105 faces with quads, over 80 vertices.
+  auto grid = [](bool quads, int bad_face, int bad_index) {
+    Ply_grid g;
+    g.quads = quads;
+    g.bad_face = bad_face;
+    g.bad_index = bad_index;
+    return g.bytes();
+  };
+  auto beyond = [](int face, int v) {
+    return "ERROR in PLY file %s: face " + std::to_string(face) + " uses vertex " +
+           std::to_string(v) + " but the file has 80 vertices\n";
+  };
+  // A grid's bytes with the record of face f changed: its count set to n.
+  auto with_count = [](std::string bytes, std::size_t face_data, int f, int n) {
+    bytes[face_data + 13 * static_cast<std::size_t>(f)] = static_cast<char>(n);
+    return bytes;
+  };
+  const std::string triangles = grid(false, -1, 0);
+  const std::size_t face_data = triangles.size() - 126 * 13;
+  const std::string short_count = "ERROR in PLY file %s: face 90 has 2 corners\n";
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string message;
+  } cases[] = {
+      {"early", grid(false, 1, 80), beyond(1, 80)},
+      {"late", grid(false, 125, -3), beyond(125, -3)},
+      {"after faces of other sizes", grid(true, 100, 1000), beyond(100, 1000)},
+      {"before a face of two corners", with_count(grid(false, 40, 99), face_data, 90, 2),
+       beyond(40, 99)},
+      {"a face of two corners first", with_count(grid(false, 100, 99), face_data, 90, 2),
+       short_count},
+      {"a face of four corners, then the data end", with_count(triangles, face_data, 125, 4),
+       "ERROR in PLY file %s: the data end inside element face record 125\n"},
+      {"a face beyond the vertices at the end of the data",
+       with_count(grid(false, 125, 200), face_data, 125, 4), beyond(125, 200)},
+      {"the data end inside a count", triangles.substr(0, triangles.size() - 13),
+       "ERROR in PLY file %s: the data end inside element face record 125\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = write("bad.ply", c.bytes);
+    for (int threads : compared_thread_counts) {
+      SCOPED_TRACE(threads);
+      Thread_settings settings(threads);
+      EXPECT_FAILS_WITH(Mesh_object().load_mesh_file(file), with_path(c.message, file));
+    }
+  }
 }

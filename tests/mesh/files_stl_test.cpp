@@ -3,10 +3,14 @@
 #include "failure.hpp"
 #include "file_bytes.hpp"
 #include "files_fixture.hpp"
+#include "thread_settings.hpp"
 
+#include <array>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <map>
 
 using Stl_test = Files_test;
 
@@ -55,7 +59,136 @@ std::string upper_case(std::string text)
   return text;
 }
 
+// Facets of a grid of columns x rows cells, two triangles each, whose corners repeat their
+// positions: some zeros written as -0, a few corners NaN, some facets degenerate.
+std::vector<std::array<float, 9>> grid_facets(int columns, int rows)
+{
+  std::vector<std::array<float, 9>> facets;
+  auto corner = [&](int c, int r, float* xyz) {
+    xyz[0] = (c + r) % 4 == 0 ? -0.0f : 0.5f * static_cast<float>(c % 7);
+    xyz[1] = 0.25f * static_cast<float>(r) - 1;
+    xyz[2] = (c * r) % 11 == 3 ? std::nanf("") : static_cast<float>(c % 3);
+  };
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c) {
+      std::array<float, 9> a, b;
+      corner(c, r, &a[0]);
+      corner(c + 1, r, &a[3]);
+      corner((c * r) % 13 == 5 ? c : c + 1, r + 1, &a[6]);
+      corner(c, r, &b[0]);
+      corner(c + 1, r + 1, &b[3]);
+      corner(c, r + 1, &b[6]);
+      facets.push_back(a);
+      facets.push_back(b);
+    }
+  return facets;
+}
+
+std::string binary_stl(const std::vector<std::array<float, 9>>& facets)
+{
+  File_bytes b;
+  b.text(std::string(80, ' ')).le(static_cast<std::uint32_t>(facets.size()));
+  for (const auto& facet : facets) {
+    b.le(0.0f).le(0.0f).le(1.0f);
+    for (float value : facet)
+      b.le(value);
+    b.le<std::uint16_t>(0);
+  }
+  return b.bytes;
+}
+
+std::string ascii_stl(const std::vector<std::array<float, 9>>& facets)
+{
+  std::string text = "solid grid\n";
+  auto number = [](float value) {
+    return std::isnan(value)                   ? std::string("nan")
+           : std::signbit(value) && value == 0 ? "-0"
+                                               : std::to_string(value);
+  };
+  for (const auto& facet : facets) {
+    text += "facet normal 0 0 1\nouter loop\n";
+    for (int c = 0; c < 3; ++c)
+      text += "vertex " + number(facet[3 * c]) + " " + number(facet[3 * c + 1]) + " " +
+              number(facet[3 * c + 2]) + "\n";
+    text += "endloop\nendfacet\n";
+  }
+  return text + "endsolid grid\n";
+}
+
+// A load's coordinates as bits and its polygons.
+using Welded = std::pair<std::vector<std::uint64_t>, Polygons>;
+
+std::vector<std::uint64_t> bits_of(const std::vector<double>& values)
+{
+  std::vector<std::uint64_t> bits(values.size());
+  std::memcpy(bits.data(), values.data(), values.size() * sizeof(double));
+  return bits;
+}
+
+Welded loaded(const std::string& file)
+{
+  Mesh_object mesh;
+  mesh.load_mesh_file(file);
+  return {bits_of(coordinates_of(mesh.point_set)), polygons_of(mesh.connectivity)};
+}
+
+// The facets welded one corner after the other: a corner takes the vertex of the first corner
+// at the same position (compared as floats), NaN positions none.
+Welded welded(const std::vector<std::array<float, 9>>& facets)
+{
+  std::map<std::array<float, 3>, int> vertices;
+  std::vector<double> coordinates;
+  Polygons polygons;
+  for (const auto& facet : facets) {
+    polygons.emplace_back();
+    for (int c = 0; c < 3; ++c) {
+      const std::array<float, 3> xyz = {facet[3 * c], facet[3 * c + 1], facet[3 * c + 2]};
+      const bool nan = std::isnan(xyz[0]) || std::isnan(xyz[1]) || std::isnan(xyz[2]);
+      const std::array<float, 3> key = {xyz[0] + 0.0f, xyz[1] + 0.0f, xyz[2] + 0.0f};
+      const auto found = vertices.find(key);
+      int v = static_cast<int>(coordinates.size() / 3);
+      if (!nan && found != vertices.end())
+        v = found->second;
+      else {
+        if (!nan)
+          vertices.emplace(key, v);
+        coordinates.insert(coordinates.end(), xyz.begin(), xyz.end());
+      }
+      polygons.back().push_back(v);
+    }
+  }
+  return {bits_of(coordinates), polygons};
+}
+
 } // namespace
+
+TEST_F(Stl_test, SameWeldOnAnyThreadCount)
+{
+  const auto small = grid_facets(17, 9);
+  // More than 1 MiB, and more corners than one table of the welder takes.
+  const auto large = grid_facets(160, 90);
+  const struct {
+    const char* name;
+    std::string text;
+    Welded expected;
+  } cases[] = {
+      {"binary", binary_stl(small), welded(small)},
+      {"ascii", ascii_stl(small), welded(small)},
+      {"large binary", binary_stl(large), welded(large)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = write("grid.stl", c.text);
+    for (int threads : compared_thread_counts) {
+      SCOPED_TRACE(threads);
+      Thread_settings settings(threads);
+      EXPECT_TRUE(loaded(file) == c.expected);
+    }
+    Thread_pool::set_threads(8);
+    EXPECT_TRUE(loaded(file) == c.expected);
+    Thread_pool::set_threads(0);
+  }
+}
 
 TEST_F(Stl_test, OddFilesLoadWelded)
 {
