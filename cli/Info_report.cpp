@@ -1,3 +1,4 @@
+// Info_report's text and JSON forms, with their number, vector and string formatting.
 #include "cli/Info_report.hpp"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// compute_statistics: counts, topology, bounding box, area, volume and attribute kinds.
 #include "cli/Mesh_statistics.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Temporary_file: creating the uniquely named file and removing it with the object.
 #include "cli/Temporary_file.hpp"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Vertex_clustering: one vertex per grid cell, and the cell size that meets a triangle budget.
 #include "cli/Vertex_clustering.hpp"
 
 #include <algorithm>

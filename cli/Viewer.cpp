@@ -1,3 +1,4 @@
+// Viewer: the window, callbacks, display list, overlay and screenshots of `quillmoor view`.
 #include "cli/Viewer.hpp"
 
 #include "cli/Vertex_clustering.hpp"

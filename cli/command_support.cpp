@@ -1,3 +1,4 @@
+// What the sub-commands share: usage and file errors, loading an input, warnings per file.
 #include "cli/Temporary_file.hpp"
 #include "cli/commands.hpp"
 #include "cli/mesh_files.hpp"

@@ -1,3 +1,4 @@
+// `quillmoor convert`: its options, the transforms they ask for and the save of the output.
 #include "cli/Temporary_file.hpp"
 #include "cli/commands.hpp"
 #include "cli/mesh_files.hpp"

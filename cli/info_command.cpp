@@ -1,3 +1,4 @@
+// `quillmoor info`: the statistics of each file, printed as text or JSON lines.
 #include "cli/Info_report.hpp"
 #include "cli/Mesh_statistics.hpp"
 #include "cli/commands.hpp"

@@ -1,3 +1,4 @@
+// Mesh formats by extension or content, loads and saves, standard input and output as files.
 #include "cli/mesh_files.hpp"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// write_picture: RGB pictures as binary PPM, or as PNG (rows "up"-filtered, compressed with zlib).
 #include "cli/picture_files.hpp"
 
 #include <cctype>

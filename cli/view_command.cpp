@@ -1,3 +1,4 @@
+// `quillmoor view`: its options and their file-extension checks, the load, and the Viewer.
 #include "cli/Viewer.hpp"
 #include "cli/commands.hpp"
 #include "cli/mesh_files.hpp"
