@@ -1,14 +1,11 @@
 // Connectivity members that read and write files, thin shells over mesh/io.
 #include "mesh/Connectivity.hpp"
 
-#include "common/Rollback_on_failure.hpp"
-#include "common/fail.hpp"
 #include "mesh/io/G_format.hpp"
 #include "mesh/io/Obj_format.hpp"
 #include "mesh/io/Off_format.hpp"
 #include "mesh/io/Polygon_tables.hpp"
-#include "mesh/io/Text_scanner.hpp"
-#include "mesh/io/Text_writer.hpp"
+#include "mesh/io/file_members.hpp"
 
 #include <climits>
 
@@ -21,30 +18,23 @@ namespace
 int write_lines(const Connectivity& connectivity, const std::string& path, bool obj,
                 const char* open_error, const char* close_error)
 {
-  Text_writer out;
-  if (!out.open(path, "a"))
-    quill_fail(open_error, path.c_str());
-  if (obj)
-    Obj_format::write_polygon_lines(out, connectivity);
-  else
-    Off_format::write_polygon_lines(out, connectivity);
-  if (!out.close())
-    quill_fail(close_error, path.c_str());
-  return 0;
+  return file_members::write(path, file_members::Target::append, open_error, close_error,
+                             [&](Text_writer& out) {
+                               if (obj)
+                                 Obj_format::write_polygon_lines(out, connectivity);
+                               else
+                                 Off_format::write_polygon_lines(out, connectivity);
+                             });
 }
 
 } // namespace
 
 int Connectivity::load_off_file(const std::string& path)
 {
-  destroy();
-  Rollback_on_failure empty([this] { destroy(); });
-  Text_scanner in;
-  if (!in.open(path))
-    quill_fail("ERROR loading %s in load_off_file in Connectivity\n", path.c_str());
-  Off_format::read_polygons(in, *this, path);
-  Polygon_tables::build_after_reading(*this);
-  return 0;
+  return file_members::load(
+      *this, path, "ERROR loading %s in load_off_file in Connectivity\n",
+      [&](Text_scanner& in) { Off_format::read_polygons(in, *this, path); },
+      [this] { Polygon_tables::build_after_reading(*this); });
 }
 
 int Connectivity::load_off_file(const char* path)
@@ -54,14 +44,10 @@ int Connectivity::load_off_file(const char* path)
 
 int Connectivity::load_g_file(const std::string& path)
 {
-  destroy();
-  Rollback_on_failure empty([this] { destroy(); });
-  Text_scanner in;
-  if (!in.open(path))
-    quill_fail("ERROR loading %s in load_g_file in Connectivity\n", path.c_str());
-  G_format::read_polygons(in, *this, path);
-  Polygon_tables::build_after_reading(*this);
-  return 0;
+  return file_members::load(
+      *this, path, "ERROR loading %s in load_g_file in Connectivity\n",
+      [&](Text_scanner& in) { G_format::read_polygons(in, *this, path); },
+      [this] { Polygon_tables::build_after_reading(*this); });
 }
 
 int Connectivity::load_g_file(const char* path)
@@ -81,14 +67,10 @@ int Connectivity::load_obj_file(const char* path)
 
 int Connectivity::load_obj_file(const std::string& path, int vertex_number)
 {
-  destroy();
-  Rollback_on_failure empty([this] { destroy(); });
-  Text_scanner in;
-  if (!in.open(path))
-    quill_fail("ERROR loading %s in load_obj_file in Connectivity\n", path.c_str());
-  Obj_format::read_polygons(in, *this, vertex_number, path);
-  Polygon_tables::build_after_reading(*this);
-  return 0;
+  return file_members::load(
+      *this, path, "ERROR loading %s in load_obj_file in Connectivity\n",
+      [&](Text_scanner& in) { Obj_format::read_polygons(in, *this, vertex_number, path); },
+      [this] { Polygon_tables::build_after_reading(*this); });
 }
 
 int Connectivity::load_obj_file(const char* path, int vertex_number)

@@ -1,12 +1,10 @@
 // Point_set members that read and write files, thin shells over mesh/io.
 #include "mesh/Point_set.hpp"
 
-#include "common/Rollback_on_failure.hpp"
 #include "mesh/io/G_format.hpp"
 #include "mesh/io/Obj_format.hpp"
 #include "mesh/io/Off_format.hpp"
-#include "mesh/io/Text_scanner.hpp"
-#include "mesh/io/Text_writer.hpp"
+#include "mesh/io/file_members.hpp"
 
 namespace quillmoor
 {
@@ -17,26 +15,17 @@ namespace
 int write_lines(const Point_set& set, const std::string& path, std::string_view prefix,
                 const char* open_error, const char* close_error)
 {
-  Text_writer out;
-  if (!out.open(path, "a"))
-    quill_fail(open_error, path.c_str());
-  Off_format::write_vertex_lines(out, set, prefix);
-  if (!out.close())
-    quill_fail(close_error, path.c_str());
-  return 0;
+  return file_members::write(
+      path, file_members::Target::append, open_error, close_error,
+      [&](Text_writer& out) { Off_format::write_vertex_lines(out, set, prefix); });
 }
 
 } // namespace
 
 int Point_set::load_off_file(const std::string& path)
 {
-  destroy();
-  Rollback_on_failure empty([this] { destroy(); });
-  Text_scanner in;
-  if (!in.open(path))
-    quill_fail("ERROR loading %s in load_off_file in Point_set\n", path.c_str());
-  Off_format::read_vertices(in, *this, path);
-  return 0;
+  return file_members::load(*this, path, "ERROR loading %s in load_off_file in Point_set\n",
+                            [&](Text_scanner& in) { Off_format::read_vertices(in, *this, path); });
 }
 
 int Point_set::load_off_file(const char* path)
@@ -46,13 +35,8 @@ int Point_set::load_off_file(const char* path)
 
 int Point_set::load_g_file(const std::string& path)
 {
-  destroy();
-  Rollback_on_failure empty([this] { destroy(); });
-  Text_scanner in;
-  if (!in.open(path))
-    quill_fail("ERROR loading %s in load_g_file in Point_set\n", path.c_str());
-  G_format::read_vertices(in, *this, path);
-  return 0;
+  return file_members::load(*this, path, "ERROR loading %s in load_g_file in Point_set\n",
+                            [&](Text_scanner& in) { G_format::read_vertices(in, *this, path); });
 }
 
 int Point_set::load_g_file(const char* path)
@@ -62,13 +46,8 @@ int Point_set::load_g_file(const char* path)
 
 int Point_set::load_obj_file(const std::string& path)
 {
-  destroy();
-  Rollback_on_failure empty([this] { destroy(); });
-  Text_scanner in;
-  if (!in.open(path))
-    quill_fail("ERROR loading %s in load_obj_file in Point_set\n", path.c_str());
-  Obj_format::read_vertices(in, *this, path);
-  return 0;
+  return file_members::load(*this, path, "ERROR loading %s in load_obj_file in Point_set\n",
+                            [&](Text_scanner& in) { Obj_format::read_vertices(in, *this, path); });
 }
 
 int Point_set::load_obj_file(const char* path)
@@ -111,13 +90,10 @@ int Point_set::write_obj_type(const char* path) const
 int Point_set::export_visible_off(const std::string& path, double divisor) const
 {
   const double h = get_size_set().get_max_of_coeff() / divisor;
-  Text_writer out;
-  if (!out.open_replace(path))
-    quill_fail("ERROR loading %s in export_visible_off in Point_set\n", path.c_str());
-  Off_format::write_visible_scene(out, *this, h, path);
-  if (!out.close())
-    quill_fail("ERROR closing %s in export_visible_off in Point_set\n", path.c_str());
-  return 0;
+  return file_members::write(
+      path, file_members::Target::replace, "ERROR loading %s in export_visible_off in Point_set\n",
+      "ERROR closing %s in export_visible_off in Point_set\n",
+      [&](Text_writer& out) { Off_format::write_visible_scene(out, *this, h, path); });
 }
 
 int Point_set::export_visible_off(const char* path, double divisor) const
