@@ -143,6 +143,27 @@ auto with_int_answer(Value (Class::*member)(A, B, int*) const, int initial)
   };
 }
 
+// The nearest- and farthest-vertex queries of Point_set, which Mesh_object forwards to its own.
+template <class Class> void bind_vertex_queries(pybind11::class_<Class>& c)
+{
+  namespace py = pybind11;
+  c.def("get_closest_vertex",
+        py::overload_cast<const V_3D&>(&Class::get_closest_vertex, py::const_), py::arg("point"))
+      .def("N_closest", py::overload_cast<const V_3D&, int>(&Class::N_closest, py::const_),
+           py::arg("point"), py::arg("n"))
+      .def("get_closest_distance",
+           with_int_answer(
+               py::overload_cast<const V_3D&, int*>(&Class::get_closest_distance, py::const_), -1),
+           py::arg("point"), "(distance, vertex); vertex -1 when there is none.")
+      .def("get_further_distance",
+           with_int_answer(
+               py::overload_cast<const V_3D&, int*>(&Class::get_further_distance, py::const_), -1),
+           py::arg("point"), "(distance, vertex); vertex -1 when there is none.")
+      .def("distance_to_index",
+           py::overload_cast<const V_3D&, int>(&Class::distance_to_index, py::const_),
+           py::arg("point"), py::arg("k_vertex"));
+}
+
 void bind_failures(pybind11::module_& module);
 void bind_geometry(pybind11::module_& module);
 void bind_vertex_sets(pybind11::module_& module);

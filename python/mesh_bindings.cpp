@@ -550,24 +550,6 @@ void bind_cpp_members(py::class_<Mesh_object>& c)
       .def("add_intermediate_texture", &Mesh_object::add_intermediate_texture, py::arg("u"),
            py::arg("v"))
       .def("add_polygon_texture", &Mesh_object::add_polygon_texture, py::arg("pair_numbers"))
-      .def("get_closest_vertex",
-           py::overload_cast<const V_3D&>(&Mesh_object::get_closest_vertex, py::const_),
-           py::arg("point"))
-      .def("N_closest", py::overload_cast<const V_3D&, int>(&Mesh_object::N_closest, py::const_),
-           py::arg("point"), py::arg("n"))
-      .def("get_closest_distance",
-           with_int_answer(
-               py::overload_cast<const V_3D&, int*>(&Mesh_object::get_closest_distance, py::const_),
-               -1),
-           py::arg("point"), "(distance, vertex); vertex -1 when there is none.")
-      .def("get_further_distance",
-           with_int_answer(
-               py::overload_cast<const V_3D&, int*>(&Mesh_object::get_further_distance, py::const_),
-               -1),
-           py::arg("point"), "(distance, vertex); vertex -1 when there is none.")
-      .def("distance_to_index",
-           py::overload_cast<const V_3D&, int>(&Mesh_object::distance_to_index, py::const_),
-           py::arg("point"), py::arg("k_vertex"))
       .def("set_cube", resizing(&Mesh_object::set_cube))
       .def_static("build_cube", &Mesh_object::build_cube)
       .def_static("build_torus", &Mesh_object::build_torus, py::arg("R"), py::arg("r"),
@@ -584,6 +566,7 @@ void bind_mesh(py::module_& module)
   py::class_<Mesh_object> c(module, "Mesh", mesh_doc);
   bind_python_members(c);
   bind_cpp_members(c);
+  bind_vertex_queries(c);
   module.attr("Mesh_object") = c;
 
   py::class_<Mesh_object_loader>(module, "Mesh_object_loader",

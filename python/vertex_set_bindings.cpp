@@ -131,24 +131,6 @@ void bind_point_set(py::module_& module)
       .def("get_middle_point", &Point_set::get_middle_point)
       .def("exist", py::overload_cast<const V_3D&, double>(&Point_set::exist, py::const_),
            py::arg("point"), py::arg("tolerance") = 0.00001)
-      .def("get_closest_distance",
-           with_int_answer(
-               py::overload_cast<const V_3D&, int*>(&Point_set::get_closest_distance, py::const_),
-               -1),
-           py::arg("point"), "(distance, vertex); vertex -1 when there is none.")
-      .def("get_further_distance",
-           with_int_answer(
-               py::overload_cast<const V_3D&, int*>(&Point_set::get_further_distance, py::const_),
-               -1),
-           py::arg("point"), "(distance, vertex); vertex -1 when there is none.")
-      .def("N_closest", py::overload_cast<const V_3D&, int>(&Point_set::N_closest, py::const_),
-           py::arg("point"), py::arg("n"))
-      .def("get_closest_vertex",
-           py::overload_cast<const V_3D&>(&Point_set::get_closest_vertex, py::const_),
-           py::arg("point"))
-      .def("distance_to_index",
-           py::overload_cast<const V_3D&, int>(&Point_set::distance_to_index, py::const_),
-           py::arg("point"), py::arg("k_vertex"))
       .def("inside_circle",
            py::overload_cast<const V_3D&, double>(&Point_set::inside_circle, py::const_),
            py::arg("center"), py::arg("radius"))
@@ -159,6 +141,7 @@ void bind_point_set(py::module_& module)
       .def("outside_box", &Point_set::outside_box, py::arg("corner_a"), py::arg("corner_b"))
       .def("in_half_space", &Point_set::in_half_space, py::arg("normal"), py::arg("plane_point"))
       .def("__eq__", [](const Point_set& a, const Point_set& b) { return a == b; });
+  bind_vertex_queries(c);
   bind_file_reader(c, "load_off_file", static_cast<Read>(&Point_set::load_off_file));
   bind_file_reader(c, "load_obj_file", static_cast<Read>(&Point_set::load_obj_file));
   bind_file_reader(c, "load_g_file", static_cast<Read>(&Point_set::load_g_file));
