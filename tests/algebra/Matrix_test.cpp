@@ -1,10 +1,10 @@
 #include "algebra/Matrix.hpp"
 
 #include "failure.hpp"
+#include "printed.hpp"
 
 #include <cmath>
 #include <functional>
-#include <sstream>
 
 namespace
 {
@@ -48,13 +48,6 @@ void expect_v3(V_3D const& v, double x, double y, double z, double tolerance = 0
   EXPECT_NEAR(v.x, x, tolerance);
   EXPECT_NEAR(v.y, y, tolerance);
   EXPECT_NEAR(v.z, z, tolerance);
-}
-
-std::string printed(const Matrix& m)
-{
-  std::ostringstream out;
-  out << m;
-  return out.str();
 }
 
 } // namespace

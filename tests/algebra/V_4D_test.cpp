@@ -1,22 +1,10 @@
 #include "algebra/V_4D.hpp"
 
 #include "failure.hpp"
+#include "printed.hpp"
 
 #include <cmath>
 #include <functional>
-#include <sstream>
-
-namespace
-{
-
-std::string printed(V_4D const& v)
-{
-  std::ostringstream out;
-  out << v;
-  return out.str();
-}
-
-} // namespace
 
 TEST(V_4D, ConstructionAndOutput)
 {

@@ -1,8 +1,7 @@
 #include "containers/int_vector.hpp"
 
 #include "failure.hpp"
-
-#include <sstream>
+#include "printed.hpp"
 
 namespace
 {
@@ -10,13 +9,6 @@ namespace
 std::vector<int> elements(const int_vector& v)
 {
   return v.get_vector();
-}
-
-std::string written(const int_vector& v)
-{
-  std::ostringstream out;
-  out << v;
-  return out.str();
 }
 
 } // namespace
@@ -160,7 +152,7 @@ TEST(IntVector, Output)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(written(int_vector(c.list)), c.text);
+    EXPECT_EQ(printed(int_vector(c.list)), c.text);
   }
 }
 

@@ -1,13 +1,13 @@
 #include "mesh/Connectivity.hpp"
 
 #include "failure.hpp"
+#include "printed.hpp"
 #include "shared_fixtures.hpp"
 #include "thread_settings.hpp"
 
 #include <cstdio>
 #include <functional>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -60,13 +60,6 @@ void expect_tables(const Connectivity& c, const Tables& expected)
   EXPECT_EQ(t.vertex_number, expected.vertex_number);
   EXPECT_EQ(t.one_ring, expected.one_ring);
   EXPECT_EQ(t.polygon_ring, expected.polygon_ring);
-}
-
-std::string written(const Connectivity& c)
-{
-  std::ostringstream out;
-  out << c;
-  return out.str();
 }
 
 // Prints the index after the statement so a child's output shows both warnings and result.
@@ -189,7 +182,7 @@ TEST(Connectivity, CopiesDestroyAndEmpty)
     EXPECT_EQ(empty->vertex_number(), 0);
     EXPECT_EQ(empty->polygon_number(), 0);
     EXPECT_EQ(empty->size_index(), 0);
-    EXPECT_EQ(written(*empty), "");
+    EXPECT_EQ(printed(*empty), "");
   }
   EXPECT_EQ(source.vertex_number(), 5);
 }
@@ -858,6 +851,6 @@ TEST(Connectivity, ComparisonAndOutput)
   EXPECT_FALSE(built({{0, 1, 2}}) == built({{1, 2, 0}}));
   EXPECT_EQ(built({{1, 2, 0}}).find_polygon({0, 1, 2}), 0);
 
-  EXPECT_EQ(written(c), "3 [0,1,2]\n3 [0,2,3]\n");
-  EXPECT_EQ(written(built({{4, 3, 2, 10}})), "4 [4,3,2,10]\n");
+  EXPECT_EQ(printed(c), "3 [0,1,2]\n3 [0,2,3]\n");
+  EXPECT_EQ(printed(built({{4, 3, 2, 10}})), "4 [4,3,2,10]\n");
 }

@@ -1,6 +1,7 @@
 #include "mesh/Point_set.hpp"
 
 #include "failure.hpp"
+#include "printed.hpp"
 #include "shared_fixtures.hpp"
 
 #include <functional>
@@ -16,13 +17,6 @@ std::string output_of(const std::function<void()>& body)
   Child_result r = run_in_child(body);
   EXPECT_TRUE(r.exited && r.status == 0) << "status " << r.status << " signal " << r.signal;
   return r.output;
-}
-
-std::string printed(const Point_set& s)
-{
-  std::ostringstream out;
-  out << s;
-  return out.str();
 }
 
 struct Failure_case {
