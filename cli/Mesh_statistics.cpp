@@ -58,32 +58,14 @@ private:
   std::vector<int> parent;
 };
 
-const char* normal_kind(int type)
-{
-  switch (type) {
-  case 1:
-    return "per polygon";
-  case 2:
-    return "per vertex";
-  case 3:
-    return "per corner";
-  default:
-    return "none";
-  }
-}
+// The names of the type codes 1, 2 and 3, which differ between normals and colours.
+const char* const normal_kinds[] = {"per polygon", "per vertex", "per corner"};
+const char* const color_kinds[] = {"per vertex", "per polygon", "per corner"};
 
-const char* color_kind(int type)
+// The name of an attribute's type code; "none" for 0 or any other code.
+const char* kind_name(int type, const char* const (&names)[3])
 {
-  switch (type) {
-  case 1:
-    return "per vertex";
-  case 2:
-    return "per polygon";
-  case 3:
-    return "per corner";
-  default:
-    return "none";
-  }
+  return type >= 1 && type <= 3 ? names[type - 1] : "none";
 }
 
 // One polygon side: the edge as (lower, higher) vertex in one key, and whether the side runs
@@ -221,8 +203,8 @@ Mesh_statistics compute_statistics(const Mesh_object& mesh)
     s.outward = signed_volume > 0;
   }
 
-  s.normals = normal_kind(mesh.normal_type());
-  s.colors = color_kind(mesh.color_type());
+  s.normals = kind_name(mesh.normal_type(), normal_kinds);
+  s.colors = kind_name(mesh.color_type(), color_kinds);
   if (mesh.texture_type() != -1) {
     const Vector_parameter& texture = mesh.v_parameter[2];
     s.texture_pairs = texture.size_double() > 0 ? texture.size_double(0) / 2 : 0;

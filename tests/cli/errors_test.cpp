@@ -12,6 +12,20 @@
 namespace
 {
 
+// The first line of the usage text a usage error prints: the command's, or the program's for an
+// unknown or missing command.
+std::string usage_line(const std::vector<std::string>& arguments)
+{
+  const std::string command = arguments.empty() ? "" : arguments[0];
+  if (command == "info")
+    return "Usage: quillmoor info [--json] FILE...";
+  if (command == "convert")
+    return "Usage: quillmoor convert IN OUT [OPTIONS]";
+  if (command == "view")
+    return "Usage: quillmoor view FILE";
+  return "Usage: quillmoor COMMAND [ARGUMENTS]";
+}
+
 // Usage errors: the one line on standard error, then the usage text of the command; status 2.
 TEST(Errors, UsageErrorsGoToStandardErrorWithStatus2)
 {
@@ -20,74 +34,33 @@ TEST(Errors, UsageErrorsGoToStandardErrorWithStatus2)
   struct Case {
     std::vector<std::string> arguments;
     const char* line;
-    const char* usage; // first line of the usage text that follows
-    const char* input;
+    const char* input = "";
   } cases[] = {
-      {{}, "no command given", "Usage: quillmoor COMMAND [ARGUMENTS]", ""},
-      {{"frobnicate"}, "unknown command 'frobnicate'", "Usage: quillmoor COMMAND [ARGUMENTS]", ""},
-      {{"info"}, "info: no file given", "Usage: quillmoor info [--json] FILE...", ""},
-      {{"info", "--bogus", "a.off"},
-       "info: unknown option --bogus",
-       "Usage: quillmoor info [--json] FILE...",
-       ""},
-      {{"info", "a.xyz"},
-       "a.xyz: unknown format (known: .off .obj .g .ply .stl)",
-       "Usage: quillmoor info [--json] FILE...",
-       ""},
-      {{"info", "-"},
-       "standard input: unknown format (known: .off .obj .g .ply .stl)",
-       "Usage: quillmoor info [--json] FILE...",
-       "hello\n"},
-      {{"convert", "a.off"},
-       "convert: needs one input and one output",
-       "Usage: quillmoor convert IN OUT [OPTIONS]",
-       ""},
-      {{"convert", "a.off", "b.off", "c.off"},
-       "convert: needs one input and one output",
-       "Usage: quillmoor convert IN OUT [OPTIONS]",
-       ""},
-      {{"convert", "--merge", "a.off"},
-       "convert: --merge needs inputs and an output",
-       "Usage: quillmoor convert IN OUT [OPTIONS]",
-       ""},
-      {{"convert", "a.off", "b.xyz"},
-       "b.xyz: unknown format (known: .off .obj .g .ply .stl)",
-       "Usage: quillmoor convert IN OUT [OPTIONS]",
-       ""},
+      {{}, "no command given"},
+      {{"frobnicate"}, "unknown command 'frobnicate'"},
+      {{"info"}, "info: no file given"},
+      {{"info", "--bogus", "a.off"}, "info: unknown option --bogus"},
+      {{"info", "a.xyz"}, "a.xyz: unknown format (known: .off .obj .g .ply .stl)"},
+      {{"info", "-"}, "standard input: unknown format (known: .off .obj .g .ply .stl)", "hello\n"},
+      {{"convert", "a.off"}, "convert: needs one input and one output"},
+      {{"convert", "a.off", "b.off", "c.off"}, "convert: needs one input and one output"},
+      {{"convert", "--merge", "a.off"}, "convert: --merge needs inputs and an output"},
+      {{"convert", "a.off", "b.xyz"}, "b.xyz: unknown format (known: .off .obj .g .ply .stl)"},
       {{"convert", "a.off", "b.off", "--normals", "sideways"},
-       "convert: --normals needs vertex, polygon or corner[=ANGLE]",
-       "Usage: quillmoor convert IN OUT [OPTIONS]",
-       ""},
+       "convert: --normals needs vertex, polygon or corner[=ANGLE]"},
       {{"convert", "a.off", "b.off", "--normals"},
-       "convert: --normals needs vertex, polygon or corner[=ANGLE]",
-       "Usage: quillmoor convert IN OUT [OPTIONS]",
-       ""},
+       "convert: --normals needs vertex, polygon or corner[=ANGLE]"},
       {{"convert", "a.off", "b.off", "--normals", "corner=200"},
-       "convert: the crease angle must be 0 to 180 degrees",
-       "Usage: quillmoor convert IN OUT [OPTIONS]",
-       ""},
-      {{"convert", "a.off", "-", "--to", "svg"},
-       "convert: --to needs off, obj, g, ply or stl",
-       "Usage: quillmoor convert IN OUT [OPTIONS]",
-       ""},
+       "convert: the crease angle must be 0 to 180 degrees"},
+      {{"convert", "a.off", "-", "--to", "svg"}, "convert: --to needs off, obj, g, ply or stl"},
       {{"convert", "a.off", "b.off", "--ascii"},
-       "convert: --ascii applies to PLY and STL output only",
-       "Usage: quillmoor convert IN OUT [OPTIONS]",
-       ""},
-      {{"view"}, "view: no file given", "Usage: quillmoor view FILE", ""},
-      {{"view", "a.off", "b.off"}, "view: one file at a time", "Usage: quillmoor view FILE", ""},
-      {{"view", "a.off", "--screenshot"},
-       "view: --screenshot needs a file",
-       "Usage: quillmoor view FILE",
-       ""},
+       "convert: --ascii applies to PLY and STL output only"},
+      {{"view"}, "view: no file given"},
+      {{"view", "a.off", "b.off"}, "view: one file at a time"},
+      {{"view", "a.off", "--screenshot"}, "view: --screenshot needs a file"},
       {{"view", "a.off", "--screenshot", "a.jpg"},
-       "view: the screenshot must be a .ppm or .png file",
-       "Usage: quillmoor view FILE",
-       ""},
-      {{"view", "a.off", "--texture", "a.png"},
-       "view: the texture must be a .ppm picture",
-       "Usage: quillmoor view FILE",
-       ""},
+       "view: the screenshot must be a .ppm or .png file"},
+      {{"view", "a.off", "--texture", "a.png"}, "view: the texture must be a .ppm picture"},
   };
   for (const Case& c : cases) {
     std::string words;
@@ -97,7 +70,8 @@ TEST(Errors, UsageErrorsGoToStandardErrorWithStatus2)
     const Run_result r = folder.run(c.arguments, c.input);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
-    const std::string expected = std::string("quillmoor: ") + c.line + "\n" + c.usage;
+    const std::string expected =
+        std::string("quillmoor: ") + c.line + "\n" + usage_line(c.arguments);
     EXPECT_EQ(r.err.substr(0, expected.size()), expected);
   }
 }
