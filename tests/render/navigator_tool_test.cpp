@@ -5,21 +5,22 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <functional>
 #include <string>
 
 namespace
 {
 
-struct Double_field {
+template <typename Value> struct Field {
   const char* name;
-  std::function<int(Navigator_tool&, double)> set;
-  std::function<double(Navigator_tool&)> get;
-  double initial;
+  std::function<int(Navigator_tool&, Value)> set;
+  std::function<Value(Navigator_tool&)> get;
+  Value initial;
 };
 
 // Every double field with a setter, its default and its getter.
-const Double_field double_fields[] = {
+const Field<double> double_fields[] = {
     {"tr_x", &Navigator_tool::set_tr_x, &Navigator_tool::get_tr_x, 0},
     {"tr_y", &Navigator_tool::set_tr_y, &Navigator_tool::get_tr_y, 0},
     {"tr_z", &Navigator_tool::set_tr_z, &Navigator_tool::get_tr_z, 0},
@@ -47,14 +48,7 @@ const Double_field double_fields[] = {
     {"percent_y", &Navigator_tool::set_percent_y, &Navigator_tool::get_percent_y, 0.65},
 };
 
-struct Int_field {
-  const char* name;
-  std::function<int(Navigator_tool&, int)> set;
-  std::function<int(Navigator_tool&)> get;
-  int initial;
-};
-
-const Int_field int_fields[] = {
+const Field<int> int_fields[] = {
     {"left_b", &Navigator_tool::set_left_b, &Navigator_tool::get_left_b, 0},
     {"right_b", &Navigator_tool::set_right_b, &Navigator_tool::get_right_b, 0},
     {"x_prec", &Navigator_tool::set_x_prec, &Navigator_tool::get_x_prec, 0},
@@ -69,19 +63,39 @@ const Int_field int_fields[] = {
     {"skeleton_shown", &Navigator_tool::set_skeleton_shown, &Navigator_tool::is_skeleton_shown, 0},
 };
 
+template <typename Value, std::size_t N>
+void expect_defaults(Navigator_tool& tool, const Field<Value> (&fields)[N])
+{
+  for (const Field<Value>& f : fields) {
+    SCOPED_TRACE(f.name);
+    EXPECT_EQ(f.get(tool), f.initial);
+  }
+}
+
+// Field i is given first + i.
+template <typename Value, std::size_t N>
+void set_distinct(Navigator_tool& tool, const Field<Value> (&fields)[N], Value first)
+{
+  for (std::size_t i = 0; i < N; ++i)
+    EXPECT_EQ(fields[i].set(tool, first + static_cast<Value>(i)), 0);
+}
+
+template <typename Value, std::size_t N>
+void expect_distinct(Navigator_tool& tool, const Field<Value> (&fields)[N], Value first)
+{
+  for (std::size_t i = 0; i < N; ++i) {
+    SCOPED_TRACE(fields[i].name);
+    EXPECT_EQ(fields[i].get(tool), first + static_cast<Value>(i));
+  }
+}
+
 } // namespace
 
 TEST(Navigator_tool, DefaultsAndEachSetterWritesOnlyItsOwnField)
 {
   Navigator_tool tool;
-  for (const Double_field& f : double_fields) {
-    SCOPED_TRACE(f.name);
-    EXPECT_EQ(f.get(tool), f.initial);
-  }
-  for (const Int_field& f : int_fields) {
-    SCOPED_TRACE(f.name);
-    EXPECT_EQ(f.get(tool), f.initial);
-  }
+  expect_defaults(tool, double_fields);
+  expect_defaults(tool, int_fields);
   EXPECT_EQ(tool.get_X_screen(), 640);
   EXPECT_EQ(tool.get_Y_screen(), 480);
   EXPECT_DOUBLE_EQ(tool.get_screen_ratio(), 640.0 / 480.0);
@@ -93,18 +107,10 @@ TEST(Navigator_tool, DefaultsAndEachSetterWritesOnlyItsOwnField)
   EXPECT_EQ(tool.get_old_time(), 0u);
 
   // Distinct values everywhere, then read back: a setter writing a neighbour's field shows.
-  for (size_t i = 0; i < std::size(double_fields); ++i)
-    EXPECT_EQ(double_fields[i].set(tool, 100.5 + i), 0);
-  for (size_t i = 0; i < std::size(int_fields); ++i)
-    EXPECT_EQ(int_fields[i].set(tool, 1000 + static_cast<int>(i)), 0);
-  for (size_t i = 0; i < std::size(double_fields); ++i) {
-    SCOPED_TRACE(double_fields[i].name);
-    EXPECT_EQ(double_fields[i].get(tool), 100.5 + i);
-  }
-  for (size_t i = 0; i < std::size(int_fields); ++i) {
-    SCOPED_TRACE(int_fields[i].name);
-    EXPECT_EQ(int_fields[i].get(tool), 1000 + static_cast<int>(i));
-  }
+  set_distinct(tool, double_fields, 100.5);
+  set_distinct(tool, int_fields, 1000);
+  expect_distinct(tool, double_fields, 100.5);
+  expect_distinct(tool, int_fields, 1000);
 }
 
 TEST(Navigator_tool, IncrementsAddToTheirOwnField)
