@@ -35,6 +35,17 @@ void read_color(const double_vector& colors, long long k, double* r, double* g, 
   *a = colors[position(k, 3)];
 }
 
+// Reads entry k of a slot whose type is the one asked for (is_type) and whose real list holds the
+// four values of each of count entries; -1, reading nothing, otherwise.
+int read_listed_color(const Vector_parameter& slot, bool is_type, long long count, long long k,
+                      double* r, double* g, double* b, double* a)
+{
+  if (!is_type || real_list_size(slot) != 4 * count)
+    return -1;
+  read_color(slot.get_double(0), k, r, g, b, a);
+  return 0;
+}
+
 // Gives the colour slot its type and a real list 0 of n values, keeping stored values in place.
 void set_up(Vector_parameter& slot, int type, long long n, const char* operation)
 {
@@ -164,11 +175,8 @@ int Mesh_object::fill_color_rgb_coordinates()
 int Mesh_object::get_per_vertex_color(int k_vertex, double* r, double* g, double* b,
                                       double* a) const
 {
-  if (color_type() != colors_per_vertex ||
-      real_list_size(v_parameter[color_slot]) != 4LL * vertex_number())
-    return -1;
-  read_color(v_parameter[color_slot].get_double(0), k_vertex, r, g, b, a);
-  return 0;
+  return read_listed_color(v_parameter[color_slot], color_type() == colors_per_vertex,
+                           vertex_number(), k_vertex, r, g, b, a);
 }
 
 int Mesh_object::get_per_vertex_color(int k_polygon, int k_index, double* r, double* g, double* b,
@@ -180,11 +188,8 @@ int Mesh_object::get_per_vertex_color(int k_polygon, int k_index, double* r, dou
 int Mesh_object::get_per_polygon_color(int k_polygon, double* r, double* g, double* b,
                                        double* a) const
 {
-  if (color_type() != colors_per_polygon ||
-      real_list_size(v_parameter[color_slot]) != 4LL * polygon_number())
-    return -1;
-  read_color(v_parameter[color_slot].get_double(0), k_polygon, r, g, b, a);
-  return 0;
+  return read_listed_color(v_parameter[color_slot], color_type() == colors_per_polygon,
+                           polygon_number(), k_polygon, r, g, b, a);
 }
 
 int Mesh_object::get_per_polygon_and_vertex_color(int k_polygon, int k_index, double* r, double* g,
