@@ -35,12 +35,26 @@ void read_color(const double_vector& colors, long long k, double* r, double* g, 
   *a = colors[position(k, 3)];
 }
 
-// Reads entry k of a slot whose type is the one asked for (is_type) and whose real list holds the
-// four values of each of count entries; -1, reading nothing, otherwise.
+// Whether the slot holds colours of the type asked for (is_type) in a real list of the four values
+// of each of count entries.
+bool laid_out(const Vector_parameter& slot, bool is_type, long long count)
+{
+  return is_type && real_list_size(slot) == 4 * count;
+}
+
+// The per-corner layout: also int list 1 holds the first corner of each of n_polygon polygons,
+// and the real list 4 values for each polygon and vertex.
+bool corners_laid_out(const Vector_parameter& slot, bool is_type, int n_polygon, int n_vertex)
+{
+  return is_type && slot.size_int() >= 2 && slot.size_int(1) == n_polygon &&
+         laid_out(slot, true, static_cast<long long>(n_polygon) * n_vertex);
+}
+
+// Reads entry k of a slot laid out as above; -1, reading nothing, otherwise.
 int read_listed_color(const Vector_parameter& slot, bool is_type, long long count, long long k,
                       double* r, double* g, double* b, double* a)
 {
-  if (!is_type || real_list_size(slot) != 4 * count)
+  if (!laid_out(slot, is_type, count))
     return -1;
   read_color(slot.get_double(0), k, r, g, b, a);
   return 0;
@@ -100,8 +114,7 @@ int Mesh_object::set_per_polygon_and_vertex_color()
 
 int Mesh_object::set_per_vertex_color(int k_vertex, double r, double g, double b, double a)
 {
-  if (color_type() != colors_per_vertex ||
-      real_list_size(v_parameter[color_slot]) != 4LL * vertex_number())
+  if (!laid_out(v_parameter[color_slot], color_type() == colors_per_vertex, vertex_number()))
     set_per_vertex_color();
   write_color(v_parameter[color_slot].get_double(0), k_vertex, r, g, b, a);
   return 0;
@@ -115,8 +128,7 @@ int Mesh_object::set_per_vertex_color(int k_polygon, int k_index, double r, doub
 
 int Mesh_object::set_per_polygon_color(int k_polygon, double r, double g, double b, double a)
 {
-  if (color_type() != colors_per_polygon ||
-      real_list_size(v_parameter[color_slot]) != 4LL * polygon_number())
+  if (!laid_out(v_parameter[color_slot], color_type() == colors_per_polygon, polygon_number()))
     set_per_polygon_color();
   write_color(v_parameter[color_slot].get_double(0), k_polygon, r, g, b, a);
   return 0;
@@ -126,9 +138,8 @@ int Mesh_object::set_per_polygon_and_vertex_color(int k_polygon, int k_index, do
                                                   double b, double a)
 {
   const int n_polygon = polygon_number();
-  if (color_type() != colors_per_corner || v_parameter[color_slot].size_int() < 2 ||
-      v_parameter[color_slot].size_int(1) != n_polygon ||
-      real_list_size(v_parameter[color_slot]) != 4LL * n_polygon * vertex_number())
+  if (!corners_laid_out(v_parameter[color_slot], color_type() == colors_per_corner, n_polygon,
+                        vertex_number()))
     set_per_polygon_and_vertex_color();
   Vector_parameter& slot = v_parameter[color_slot];
   const long long corner = static_cast<long long>(slot.get_int(1, k_polygon)) + k_index;
@@ -144,8 +155,7 @@ int Mesh_object::set_per_polygon_and_vertex_color(int k_polygon, int k_index, do
 int Mesh_object::fill_color(double r, double g, double b, double a)
 {
   const int n_vertex = vertex_number();
-  if (color_type() != colors_per_vertex ||
-      real_list_size(v_parameter[color_slot]) != 4LL * n_vertex)
+  if (!laid_out(v_parameter[color_slot], color_type() == colors_per_vertex, n_vertex))
     set_per_vertex_color();
   // The array now holds exactly 4 * V values, so every position below is in range.
   double* color = n_vertex > 0 ? &v_parameter[color_slot].get_double(0)[0] : nullptr;
@@ -196,9 +206,8 @@ int Mesh_object::get_per_polygon_and_vertex_color(int k_polygon, int k_index, do
                                                   double* b, double* a) const
 {
   const int n_polygon = polygon_number();
-  if (color_type() != colors_per_corner || v_parameter[color_slot].size_int() < 2 ||
-      v_parameter[color_slot].size_int(1) != n_polygon ||
-      real_list_size(v_parameter[color_slot]) != 4LL * n_polygon * vertex_number())
+  if (!corners_laid_out(v_parameter[color_slot], color_type() == colors_per_corner, n_polygon,
+                        vertex_number()))
     quill_fail("Error in set_per_polygon_and_vertex_color(%d,%d,...), size is not correct\n",
                k_polygon, k_index);
   const Vector_parameter& slot = v_parameter[color_slot];

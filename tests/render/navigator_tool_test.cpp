@@ -178,7 +178,10 @@ TEST(Navigator_tool, ObserverDistancesGrowWithTheirSizeAndNeverBecomePositive)
 
 TEST(Navigator_tool, MovesAlongHeadingAndPitch)
 {
-  enum Move { forward, backward, left, right, up, down };
+  using Move = int (Navigator_tool::*)(double);
+  const Move forward = &Navigator_tool::go_forward, backward = &Navigator_tool::go_backward,
+             left = &Navigator_tool::go_left, right = &Navigator_tool::go_right,
+             up = &Navigator_tool::go_up, down = &Navigator_tool::go_down;
   struct Case {
     const char* name;
     double theta_1, theta_2;
@@ -209,28 +212,7 @@ TEST(Navigator_tool, MovesAlongHeadingAndPitch)
     tool.set_tr(V_3D(1, 2, 3));
     tool.set_theta_1(c.theta_1);
     tool.set_theta_2(c.theta_2);
-    int status = -1;
-    switch (c.move) {
-    case forward:
-      status = tool.go_forward(c.d);
-      break;
-    case backward:
-      status = tool.go_backward(c.d);
-      break;
-    case left:
-      status = tool.go_left(c.d);
-      break;
-    case right:
-      status = tool.go_right(c.d);
-      break;
-    case up:
-      status = tool.go_up(c.d);
-      break;
-    case down:
-      status = tool.go_down(c.d);
-      break;
-    }
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ((tool.*c.move)(c.d), 0);
     const V_3D step = tool.get_tr() - V_3D(1, 2, 3);
     EXPECT_NEAR(step.x, c.expected_step.x, 1e-5);
     EXPECT_NEAR(step.y, c.expected_step.y, 1e-5);
