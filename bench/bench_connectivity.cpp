@@ -1,5 +1,6 @@
 // Building the derived tables of a polygon index: a grid of 1000 x 500 quads, each split in
-// two triangles, gives 1,000,000 triangles over 501,501 vertices.
+// two triangles, gives 1,000,000 triangles over 501,501 vertices; one of 2000 x 1000 quads
+// 4,000,000 triangles, to show how the time grows with the size.
 #include "mesh/Connectivity.hpp"
 
 #include "grid_triangles.hpp"
@@ -9,27 +10,38 @@
 namespace
 {
 
-Connectivity grid()
+Connectivity grid(int columns = grid_columns, int rows = grid_rows)
 {
   Connectivity mesh;
-  for_each_grid_triangle([&](int a, int b, int c) { mesh.add_polygon(a, b, c); });
+  for_each_grid_triangle(columns, rows, [&](int a, int b, int c) { mesh.add_polygon(a, b, c); });
   return mesh;
 }
 
-void BM_build_all_index(benchmark::State& state)
+void build_all_index(benchmark::State& state, int columns, int rows)
 {
-  Connectivity mesh = grid();
+  Connectivity mesh = grid(columns, rows);
   for (auto _ : state) {
     mesh.build_all_index();
     benchmark::DoNotOptimize(mesh.get_index_triangulated());
   }
-  if (mesh.get_triangle_number() != 2 * grid_rows * grid_columns ||
-      mesh.vertex_number() != (grid_rows + 1) * (grid_columns + 1) ||
-      mesh.get_one_ring(grid_columns + 2).size() != 6)
+  if (mesh.get_triangle_number() != 2 * rows * columns ||
+      mesh.vertex_number() != (rows + 1) * (columns + 1) ||
+      mesh.get_one_ring(columns + 2).size() != 6)
     state.SkipWithError("unexpected tables");
   state.SetItemsProcessed(state.iterations() * mesh.get_triangle_number());
 }
+
+void BM_build_all_index(benchmark::State& state)
+{
+  build_all_index(state, grid_columns, grid_rows);
+}
 BENCHMARK(BM_build_all_index)->Unit(benchmark::kMillisecond);
+
+void BM_build_all_index_4m(benchmark::State& state)
+{
+  build_all_index(state, 2 * grid_columns, 2 * grid_rows);
+}
+BENCHMARK(BM_build_all_index_4m)->Unit(benchmark::kMillisecond);
 
 void BM_add_polygons(benchmark::State& state)
 {

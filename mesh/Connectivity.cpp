@@ -337,22 +337,37 @@ int Connectivity::set_index_polygon(std::vector<int>&& entries)
 
 // Derived tables
 
-void Connectivity::build_polygon_tables(bool with_triangles)
+namespace
 {
-  polygon_sizes.clear();
-  polygon_access.clear();
-  // An empty index holds no polygon: both tables stay empty.
-  if (index_polygon.empty()) {
-    if (with_triangles) {
-      triangulated_index.clear();
-      max_index = -2;
-    }
-    return;
+
+// A fault a step of the build found, reported once its threads have ended.
+enum class Fault { none, short_polygon, unterminated, no_vertex, too_many_vertices, outside };
+
+Fault ring_fault(int max_index)
+{
+  if (max_index <= 0)
+    return Fault::no_vertex;
+  return max_index >= Connectivity::max_ring_vertices ? Fault::too_many_vertices : Fault::none;
+}
+
+// The polygon sizes and starts, with the fan triangles when asked for, and the largest entry.
+// Each part reads a range of the index, and a polygon belongs to the part that holds its
+// terminator: a first pass counts each part's polygons, corners and faults, and a second one
+// writes them at their places, known from the counts of the parts before.
+struct Polygon_work {
+  Polygon_work(const std::vector<int>& index, Table<int>& sizes, Table<int>& access,
+               Table<int>* triangles, int most_parts)
+      : index(index.data()), length(index.size()), sizes(sizes), access(access),
+        triangles(triangles), parts(static_cast<std::size_t>(most_parts))
+  {
   }
 
-  // Each part reads a range of the index, and a polygon belongs to the part that holds its
-  // terminator: a first pass counts each part's polygons, corners and faults, and a second one
-  // writes them at their places, known from the counts of the parts before.
+  const int* index;
+  std::size_t length;
+  Table<int>& sizes;
+  Table<int>& access;
+  Table<int>* triangles; // none: not built
+
   struct Part {
     std::size_t terminators = 0;
     std::ptrdiff_t last = -1;        // position of the part's last terminator
@@ -361,92 +376,89 @@ void Connectivity::build_polygon_tables(bool with_triangles)
     std::ptrdiff_t before = -1; // the last terminator before the part
     std::size_t first_polygon = 0, first_triangle = 0;
   };
-  const int* index = index_polygon.data();
-  const std::size_t length = index_polygon.size();
-  const int wanted = Thread_pool::parts(length, least_entries_per_part);
-  std::vector<Part> parts(static_cast<std::size_t>(wanted));
+  std::vector<Part> parts;
+  Fault fault = Fault::none;
   std::ptrdiff_t short_at = -1;
-  bool unterminated = false;
   int largest = -2;
-  Thread_pool::run_team(wanted, [&](const Thread_pool::Team& team) {
-    const int count = team.size();
-    const std::size_t first = Thread_pool::part_start(length, count, team.rank());
-    const std::size_t last = Thread_pool::part_start(length, count, team.rank() + 1);
-    Part& part = parts[static_cast<std::size_t>(team.rank())];
-    for (std::size_t i = first; i < last; ++i) {
-      const int entry = index[i];
-      part.largest = std::max(part.largest, entry);
-      if (entry != -1)
-        continue;
-      ++part.terminators;
-      part.last = static_cast<std::ptrdiff_t>(i);
-      if (part.first_short < 0 && (i < 2 || index[i - 1] == -1 || index[i - 2] == -1))
-        part.first_short = static_cast<std::ptrdiff_t>(i);
-    }
-    team.sync();
 
-    if (team.rank() == 0) {
-      std::ptrdiff_t before = -1;
-      std::size_t polygons = 0, triangles = 0;
-      for (int p = 0; p < count; ++p) {
-        Part& each = parts[static_cast<std::size_t>(p)];
-        if (short_at < 0)
-          short_at = each.first_short;
-        largest = std::max(largest, each.largest);
-        each.before = before;
-        each.first_polygon = polygons;
-        each.first_triangle = triangles;
-        if (each.terminators > 0) {
-          // The part's polygons hold the entries after the terminator before it up to its
-          // last one; each has 2 corners more than triangles.
-          const std::size_t corners =
-              static_cast<std::size_t>(each.last - before) - each.terminators;
-          triangles += corners - 2 * each.terminators;
-          polygons += each.terminators;
-          before = each.last;
-        }
-      }
-      unterminated = index[length - 1] != -1;
-      if (short_at < 0 && !unterminated) {
-        polygon_sizes.resize(polygons);
-        polygon_access.resize(polygons);
-        if (with_triangles)
-          triangulated_index.resize(3 * triangles);
-      }
-    }
-    team.sync();
-    if (short_at >= 0 || unterminated)
-      return;
+  void run(const Thread_pool::Team& team);
+  void place(int count);
+};
 
-    std::size_t k = part.first_polygon;
-    std::ptrdiff_t before = part.before;
-    int* out = triangulated_index.data() + 3 * part.first_triangle;
-    for (std::size_t i = first; i < last; ++i) {
-      if (index[i] != -1)
-        continue;
-      const int n = static_cast<int>(static_cast<std::ptrdiff_t>(i) - before - 1);
-      polygon_sizes[k] = n;
-      polygon_access[k] = static_cast<int>(before + 1);
-      if (with_triangles)
-        out = write_fan(index + before + 1, n, out);
-      before = static_cast<std::ptrdiff_t>(i);
-      ++k;
-    }
-  });
-
-  if (short_at >= 0) {
-    const std::size_t i = static_cast<std::size_t>(short_at);
-    const int counter = i == 0 || index[i - 1] == -1 ? 0 : 1;
-    quill_fail("Error in build_size_and_polygon_access in Connectivity, polygon_size[%d] is "
-               "less than 2 at index[%d]\n",
-               counter, static_cast<int>(i));
+void Polygon_work::run(const Thread_pool::Team& team)
+{
+  const int count = team.size();
+  const std::size_t first = Thread_pool::part_start(length, count, team.rank());
+  const std::size_t last = Thread_pool::part_start(length, count, team.rank() + 1);
+  Part& part = parts[static_cast<std::size_t>(team.rank())];
+  for (std::size_t i = first; i < last; ++i) {
+    const int entry = index[i];
+    part.largest = std::max(part.largest, entry);
+    if (entry != -1)
+      continue;
+    ++part.terminators;
+    part.last = static_cast<std::ptrdiff_t>(i);
+    if (part.first_short < 0 && (i < 2 || index[i - 1] == -1 || index[i - 2] == -1))
+      part.first_short = static_cast<std::ptrdiff_t>(i);
   }
-  if (unterminated)
-    quill_fail("Error index_polygon of size(%d) does not end with -1 [%d]\n", size_index(),
-               index_polygon.back());
-  if (with_triangles)
-    max_index = largest;
+  team.sync();
+  if (team.rank() == 0)
+    place(count);
+  team.sync();
+  if (fault != Fault::none)
+    return;
+
+  std::size_t k = part.first_polygon;
+  std::ptrdiff_t before = part.before;
+  int* out = triangles != nullptr ? triangles->data() + 3 * part.first_triangle : nullptr;
+  for (std::size_t i = first; i < last; ++i) {
+    if (index[i] != -1)
+      continue;
+    const int n = static_cast<int>(static_cast<std::ptrdiff_t>(i) - before - 1);
+    sizes[k] = n;
+    access[k] = static_cast<int>(before + 1);
+    if (out != nullptr)
+      out = write_fan(index + before + 1, n, out);
+    before = static_cast<std::ptrdiff_t>(i);
+    ++k;
+  }
 }
+
+// The first fault in index order, or the place of every part's polygons and triangles.
+void Polygon_work::place(int count)
+{
+  std::ptrdiff_t before = -1;
+  std::size_t polygons = 0, corners_less_two = 0;
+  for (int p = 0; p < count; ++p) {
+    Part& each = parts[static_cast<std::size_t>(p)];
+    if (short_at < 0)
+      short_at = each.first_short;
+    largest = std::max(largest, each.largest);
+    each.before = before;
+    each.first_polygon = polygons;
+    each.first_triangle = corners_less_two;
+    if (each.terminators > 0) {
+      // The part's polygons hold the entries after the terminator before it up to its last
+      // one; each has 2 corners more than triangles.
+      const std::size_t corners = static_cast<std::size_t>(each.last - before) - each.terminators;
+      corners_less_two += corners - 2 * each.terminators;
+      polygons += each.terminators;
+      before = each.last;
+    }
+  }
+  if (short_at >= 0)
+    fault = Fault::short_polygon;
+  else if (index[length - 1] != -1)
+    fault = Fault::unterminated;
+  if (fault != Fault::none)
+    return;
+  sizes.resize(polygons);
+  access.resize(polygons);
+  if (triangles != nullptr)
+    triangles->resize(3 * corners_less_two);
+}
+
+} // namespace
 
 int Connectivity::build_size_and_polygon_access()
 {
@@ -454,7 +466,7 @@ int Connectivity::build_size_and_polygon_access()
     polygon_sizes.clear();
     polygon_access.clear();
   });
-  build_polygon_tables(false);
+  build_tables(true, false);
   return 0;
 }
 
@@ -490,19 +502,13 @@ namespace
 // polygon order; then each part owns a run of buckets, sorts each bucket by vertex, and builds
 // the rings of its vertices. The tables never depend on how the work is cut.
 struct Ring_work {
-  Ring_work(const int* index, const int* sizes, const int* access, std::size_t polygons,
-            int max_index)
-      : index(index), sizes(sizes), access(access), polygons(polygons), vertices(max_index + 1),
-        max_index(max_index)
-  {
-  }
-
-  const int* index;
-  const int* sizes;
-  const int* access;
-  std::size_t polygons;
-  int vertices;
-  int max_index;
+  // The polygons, set by lay_out.
+  const int* index = nullptr;
+  const int* sizes = nullptr;
+  const int* access = nullptr;
+  std::size_t polygons = 0;
+  int vertices = 0;
+  int max_index = 0;
 
   int parts = 1;
   int shift = 0;
@@ -542,6 +548,10 @@ struct Ring_work {
         std::min<std::size_t>(bucket << shift, static_cast<std::size_t>(vertices)));
   }
 
+  // Builds the rings of the polygons of the tables given (largest > 0, their largest vertex
+  // index) into the tables of the object, one_ring taking the one-ring entries.
+  void run(const Thread_pool::Team& team, const int* index_entries, const Table<int>& polygon_sizes,
+           const Table<int>& polygon_access, int largest, Table<int>& one_ring);
   void lay_out(int team_size);
   void count(int part);
   void place_buckets();
@@ -550,6 +560,49 @@ struct Ring_work {
   void gather();
   void rebase(int part);
 };
+
+void Ring_work::run(const Thread_pool::Team& team, const int* index_entries,
+                    const Table<int>& polygon_sizes, const Table<int>& polygon_access, int largest,
+                    Table<int>& one_ring)
+{
+  const int part = team.rank();
+  if (part == 0) {
+    index = index_entries;
+    sizes = polygon_sizes.data();
+    access = polygon_access.data();
+    polygons = polygon_sizes.size();
+    max_index = largest;
+    vertices = largest + 1;
+    lay_out(team.size());
+  }
+  team.sync();
+  count(part);
+  team.sync();
+  if (part == 0)
+    place_buckets();
+  team.sync();
+  if (bad >= 0)
+    return;
+  scatter(part);
+  team.sync();
+  build(part);
+  team.sync();
+  if (part == 0) {
+    gather();
+    if (parts == 1)
+      one_ring = std::move(rings[0]);
+    else
+      one_ring.resize(ring_start.back());
+  }
+  team.sync();
+  rebase(part);
+  if (parts > 1) {
+    const std::size_t p = static_cast<std::size_t>(part);
+    std::copy(rings[p].begin(), rings[p].begin() + static_cast<std::ptrdiff_t>(ring_count[p]),
+              one_ring.begin() + static_cast<std::ptrdiff_t>(ring_base[p]));
+    rings[p] = Table<int>();
+  }
+}
 
 void Ring_work::lay_out(int team_size)
 {
@@ -776,9 +829,9 @@ void Ring_work::build(int part)
           const int j = position - start;
           const int next = corner[j + 1 == n ? 0 : j + 1];
           const int previous = corner[j == 0 ? n - 1 : j - 1];
-          const bool end_corner = j == 0 || j == n - 1;
-          add(end_corner ? next : previous);
-          add(end_corner ? previous : next);
+          const int first = j == 0 || j == n - 1 ? next : previous;
+          add(first);
+          add(first ^ next ^ previous);
         } else {
           meetings.clear();
           const std::size_t count = static_cast<std::size_t>(n);
@@ -842,63 +895,77 @@ void Ring_work::rebase(int part)
 
 } // namespace
 
-int Connectivity::build_one_ring()
+void Connectivity::build_tables(bool polygon_tables, bool rings)
 {
-  if (max_index <= 0)
+  // The polygon tables of an empty index are empty, and its max_index -2.
+  const bool whole = polygon_tables && rings;
+  const bool read_polygons = polygon_tables && !index_polygon.empty();
+  if (polygon_tables) {
+    polygon_sizes.clear();
+    polygon_access.clear();
+  }
+  if (whole) {
+    triangulated_index.clear();
+    max_index = -2;
+  }
+  Polygon_work polygons(index_polygon, polygon_sizes, polygon_access,
+                        whole ? &triangulated_index : nullptr,
+                        Thread_pool::parts(index_polygon.size(), least_entries_per_part));
+  Ring_work ring_work;
+  Table<int> one_ring;
+  Fault fault = rings && !read_polygons ? ring_fault(max_index) : Fault::none;
+  auto build = [&](const Thread_pool::Team& team) {
+    if (read_polygons) {
+      polygons.run(team);
+      if (polygons.fault != Fault::none || !rings)
+        return;
+      if (team.rank() == 0)
+        fault = ring_fault(polygons.largest);
+      team.sync();
+      if (fault != Fault::none)
+        return;
+    }
+    ring_work.run(team, index_polygon.data(), polygon_sizes, polygon_access,
+                  read_polygons ? polygons.largest : max_index, one_ring);
+  };
+  if (fault == Fault::none && (read_polygons || rings))
+    Thread_pool::run_team(static_cast<int>(polygons.parts.size()), build);
+
+  if (polygons.fault == Fault::short_polygon) {
+    const std::size_t i = static_cast<std::size_t>(polygons.short_at);
+    const int counter = i == 0 || index_polygon[i - 1] == -1 ? 0 : 1;
+    quill_fail("Error in build_size_and_polygon_access in Connectivity, polygon_size[%d] is "
+               "less than 2 at index[%d]\n",
+               counter, static_cast<int>(i));
+  }
+  if (polygons.fault == Fault::unterminated)
+    quill_fail("Error index_polygon of size(%d) does not end with -1 [%d]\n", size_index(),
+               index_polygon.back());
+  if (whole)
+    max_index = polygons.largest;
+  if (fault == Fault::no_vertex)
     quill_fail("Error in build_one_ring, max_index=0\n");
-  if (max_index >= max_ring_vertices)
+  if (fault == Fault::too_many_vertices)
     quill_fail("Error in build_one_ring, vertex index [%d] is too large: the ring tables hold at "
                "most %d vertices in Connectivity\n",
                max_index, max_ring_vertices);
-
-  Ring_work work(index_polygon.data(), polygon_sizes.data(), polygon_access.data(),
-                 polygon_sizes.size(), max_index);
-  Table<int> one_ring;
-  const std::size_t entries = polygon_sizes.empty() ? 0 : work.end_of(polygon_sizes.size() - 1) + 1;
-  Thread_pool::run_team(
-      Thread_pool::parts(entries, least_entries_per_part), [&](const Thread_pool::Team& team) {
-        const int part = team.rank();
-        if (part == 0)
-          work.lay_out(team.size());
-        team.sync();
-        work.count(part);
-        team.sync();
-        if (part == 0)
-          work.place_buckets();
-        team.sync();
-        if (work.bad >= 0)
-          return;
-        work.scatter(part);
-        team.sync();
-        work.build(part);
-        team.sync();
-        if (part == 0) {
-          work.gather();
-          if (work.parts == 1)
-            one_ring = std::move(work.rings[0]);
-          else
-            one_ring.resize(work.ring_start.back());
-        }
-        team.sync();
-        work.rebase(part);
-        if (work.parts > 1) {
-          const std::size_t p = static_cast<std::size_t>(part);
-          Table<int>& ring = work.rings[p];
-          std::copy(ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(work.ring_count[p]),
-                    one_ring.begin() + static_cast<std::ptrdiff_t>(work.ring_base[p]));
-          ring = Table<int>();
-        }
-      });
-  if (work.bad >= 0) {
-    const auto& outside = work.outside[static_cast<std::size_t>(work.bad)];
+  if (ring_work.bad >= 0) {
+    const auto& outside = ring_work.outside[static_cast<std::size_t>(ring_work.bad)];
     quill_fail("Error in build_one_ring, vertex index [%d] of polygon %d is not correct in "
                "Connectivity (max_index=%d)\n",
                outside.second, static_cast<int>(outside.first), max_index);
   }
-  one_ring_start = std::move(work.ring_start);
+  if (!rings)
+    return;
+  one_ring_start = std::move(ring_work.ring_start);
   one_ring_data = std::move(one_ring);
-  polygon_ring_start = std::move(work.around_start);
-  polygon_ring_data = std::move(work.around);
+  polygon_ring_start = std::move(ring_work.around_start);
+  polygon_ring_data = std::move(ring_work.around);
+}
+
+int Connectivity::build_one_ring()
+{
+  build_tables(false, true);
   return 0;
 }
 
@@ -914,8 +981,8 @@ int Connectivity::build_all_index()
     polygon_ring_start.clear();
     polygon_ring_data.clear();
   });
-  build_polygon_tables(true);
-  return build_one_ring();
+  build_tables(true, true);
+  return 0;
 }
 
 int Connectivity::triangulate()

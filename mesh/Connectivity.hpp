@@ -153,9 +153,10 @@ private:
   static void check_corners(const int* corners, int n);
   // The same for each polygon appended (with its terminator) from entry first on, in order.
   void check_appended_polygons(std::size_t first);
-  // Polygon sizes and starts from index_polygon, with the triangulation and max_index too when
-  // with_triangles; the failures of build_size_and_polygon_access.
-  void build_polygon_tables(bool with_triangles);
+  // The polygon sizes and starts (with the failures of build_size_and_polygon_access), the rings
+  // (with those of build_one_ring), or both together with the triangulation and max_index, on
+  // one team of the library's threads.
+  void build_tables(bool polygon_tables, bool rings);
   // Position of entry i, or of corner j of polygon k; name is the operation the failure
   // message names.
   std::size_t entry_position(int i, const char* name) const;
