@@ -257,30 +257,43 @@ BENCHMARK(BM_from_chars_parse_off)
     ->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", fastest);
 
-// Binary PLY through the entry point, which builds the polygon tables at the end.
-void BM_quillmoor_load_ply(benchmark::State& state)
+// A binary PLY or STL file through the entry point, which builds the polygon tables at the
+// end. STL corners are welded into vertices numbered in order of first use: the counts tell.
+void load_mesh_file(benchmark::State& state, const std::string& path, bool welded)
 {
   Mesh_object mesh;
   for (auto _ : state) {
-    mesh.load_mesh_file(files().ply);
+    mesh.load_mesh_file(path);
     benchmark::DoNotOptimize(mesh.get_index());
   }
-  check(state, expected(mesh));
+  check(state, welded
+                   ? mesh.get_vertex_number() == vertices && mesh.get_triangle_number() == triangles
+                   : expected(mesh));
 }
-BENCHMARK(BM_quillmoor_load_ply)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 
-// The reader alone: the file read and parsed into plain arrays, before anything is handed to a
-// mesh and its polygon tables are built.
-void BM_quillmoor_ply_reader(benchmark::State& state)
+// A reader alone: the file read and parsed into plain arrays (STL corners welded), before
+// anything is handed to a mesh and its polygon tables are built.
+template <typename Format> void read_arrays(benchmark::State& state, const std::string& path)
 {
   Mesh_arrays arrays;
   for (auto _ : state) {
-    Ply_format::read(files().ply, arrays);
+    Format::read(path, arrays);
     benchmark::DoNotOptimize(arrays.index.data());
   }
   check(state, arrays.vertex_count() == vertices && arrays.index.size() == 4 * size_t(triangles));
   state.SetBytesProcessed(state.iterations() *
-                          static_cast<int64_t>(std::filesystem::file_size(files().ply)));
+                          static_cast<int64_t>(std::filesystem::file_size(path)));
+}
+
+void BM_quillmoor_load_ply(benchmark::State& state)
+{
+  load_mesh_file(state, files().ply, false);
+}
+BENCHMARK(BM_quillmoor_load_ply)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+
+void BM_quillmoor_ply_reader(benchmark::State& state)
+{
+  read_arrays<Ply_format>(state, files().ply);
 }
 BENCHMARK(BM_quillmoor_ply_reader)
     ->Unit(benchmark::kMillisecond)
@@ -304,33 +317,15 @@ void BM_read_ply_bytes(benchmark::State& state)
 }
 BENCHMARK(BM_read_ply_bytes)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 
-// STL corners are welded into vertices numbered in order of first use: the counts tell.
-bool expected_welded(const Mesh_object& mesh)
-{
-  return mesh.get_vertex_number() == vertices && mesh.get_triangle_number() == triangles;
-}
-
-// Binary STL: facets welded by position, then the polygon tables.
 void BM_quillmoor_load_stl(benchmark::State& state)
 {
-  Mesh_object mesh;
-  for (auto _ : state) {
-    mesh.load_mesh_file(files().stl);
-    benchmark::DoNotOptimize(mesh.get_index());
-  }
-  check(state, expected_welded(mesh));
+  load_mesh_file(state, files().stl, true);
 }
 BENCHMARK(BM_quillmoor_load_stl)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 
-// The reader alone, welding included.
 void BM_quillmoor_stl_reader(benchmark::State& state)
 {
-  Mesh_arrays arrays;
-  for (auto _ : state) {
-    Stl_format::read(files().stl, arrays);
-    benchmark::DoNotOptimize(arrays.index.data());
-  }
-  check(state, arrays.vertex_count() == vertices && arrays.index.size() == 4 * size_t(triangles));
+  read_arrays<Stl_format>(state, files().stl);
 }
 BENCHMARK(BM_quillmoor_stl_reader)
     ->Unit(benchmark::kMillisecond)
@@ -656,6 +651,10 @@ public:
         {"assimp / OFF load", "BM_assimp_read_off", "BM_quillmoor_load_off_file"},
         {"OFF load 4M / 1M", "BM_quillmoor_load_off_file_4m", "BM_quillmoor_load_off_file"},
         {"OBJ load 4M / 1M", "BM_quillmoor_load_obj_file_4m", "BM_quillmoor_load_obj_file"},
+        {"PLY reader / raw read", "BM_quillmoor_ply_reader", "BM_read_ply_bytes"},
+        {"OpenMesh / PLY load", "BM_openmesh_read_ply", "BM_quillmoor_load_ply"},
+        {"assimp / PLY load", "BM_assimp_read_ply", "BM_quillmoor_load_ply"},
+        {"assimp joined / STL load", "BM_assimp_read_stl_joined", "BM_quillmoor_load_stl"},
     };
     for (const auto& row : rows) {
       const double value = ratio(row.slower, row.faster);

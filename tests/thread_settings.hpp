@@ -4,6 +4,8 @@
 
 #include "common/Thread_pool.hpp"
 
+#include <gtest/gtest.h>
+
 class Thread_settings
 {
 public:
@@ -23,3 +25,13 @@ public:
 
 // The thread counts results are compared across.
 constexpr int compared_thread_counts[] = {1, 2, 3, 8};
+
+// Runs check on each of the compared thread counts in turn, traced with the count.
+template <typename Check> void on_compared_thread_counts(const Check& check)
+{
+  for (int threads : compared_thread_counts) {
+    SCOPED_TRACE(threads);
+    Thread_settings settings(threads);
+    check();
+  }
+}

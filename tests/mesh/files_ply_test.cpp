@@ -244,11 +244,10 @@ TEST_F(Ply_test, OddFilesLoad)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string file = write("odd.ply", c.text);
     Mesh_object mesh;
-    ASSERT_EQ(mesh.load_mesh_file(file), 0);
-    EXPECT_EQ(coordinates_of(mesh.point_set), c.coordinates);
+    ASSERT_EQ(mesh.load_mesh_file(write("odd.ply", c.text)), 0);
     EXPECT_EQ(polygons_of(mesh.connectivity), c.polygons);
+    EXPECT_EQ(coordinates_of(mesh.point_set), c.coordinates);
     EXPECT_EQ(mesh.color_type(), !c.vertex_colours.empty()    ? 1
                                  : !c.polygon_colours.empty() ? 2
                                                               : -1);
@@ -480,12 +479,10 @@ TEST_F(Ply_test, SameMeshOnAnyThreadCount)
       EXPECT_TRUE(loaded(file) == expected);
     }
     EXPECT_FALSE(expected.polygons.empty());
-    for (int threads : compared_thread_counts) {
-      SCOPED_TRACE(threads);
-      Thread_settings settings(threads);
+    on_compared_thread_counts([&] {
       EXPECT_TRUE(loaded(file) == expected);
       EXPECT_TRUE(loaded(ascii_file) == expected);
-    }
+    });
   }
   const std::string file = write("large.ply", large.bytes());
   ASSERT_GT(read(file).size(), std::size_t(1) << 20);
@@ -541,10 +538,7 @@ TEST_F(Ply_test, TheFirstFaultInTheFileIsReported)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string file = write("bad.ply", c.bytes);
-    for (int threads : compared_thread_counts) {
-      SCOPED_TRACE(threads);
-      Thread_settings settings(threads);
-      EXPECT_FAILS_WITH(Mesh_object().load_mesh_file(file), with_path(c.message, file));
-    }
+    on_compared_thread_counts(
+        [&] { EXPECT_FAILS_WITH(Mesh_object().load_mesh_file(file), with_path(c.message, file)); });
   }
 }

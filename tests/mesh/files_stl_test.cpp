@@ -17,23 +17,27 @@ using Stl_test = Files_test;
 namespace
 {
 
-// Two triangles of the unit square sharing the edge 0-2 (one corner written as -0), as binary
-// facets after the given 80-byte header, with the facet count given.
-std::string binary_square(const std::string& header, std::uint32_t count)
+// Binary facets after the given 80-byte header, with the facet count given. Their stored
+// normals are wrong on purpose (they are not read), their attribute words not 0.
+std::string binary_stl(const std::vector<std::array<float, 9>>& facets, std::string header,
+                       std::uint32_t count)
 {
   File_bytes b;
-  std::string head = header;
-  head.resize(80, ' ');
-  b.text(head).le(count);
-  const float facets[2][9] = {{0, 0, 0, 1, 0, 0, 1, 1, 0}, {-0.0f, 0, 0, 1, 1, 0, 0, 1, 0}};
+  header.resize(80, ' ');
+  b.text(header).le(count);
   for (const auto& facet : facets) {
-    // A stored normal that is wrong on purpose: it is not read.
     b.le(9.0f).le(9.0f).le(9.0f);
     for (float value : facet)
       b.le(value);
     b.le<std::uint16_t>(0xBEEF);
   }
   return b.bytes;
+}
+
+// Two triangles of the unit square sharing the edge 0-2, one corner written as -0.
+std::string binary_square(const std::string& header, std::uint32_t count)
+{
+  return binary_stl({{0, 0, 0, 1, 0, 0, 1, 1, 0}, {-0.0f, 0, 0, 1, 1, 0, 0, 1, 0}}, header, count);
 }
 
 const std::string first_facet = "  facet normal 0 0 1\n    outer loop\n"
@@ -82,19 +86,6 @@ std::vector<std::array<float, 9>> grid_facets(int columns, int rows)
       facets.push_back(b);
     }
   return facets;
-}
-
-std::string binary_stl(const std::vector<std::array<float, 9>>& facets)
-{
-  File_bytes b;
-  b.text(std::string(80, ' ')).le(static_cast<std::uint32_t>(facets.size()));
-  for (const auto& facet : facets) {
-    b.le(0.0f).le(0.0f).le(1.0f);
-    for (float value : facet)
-      b.le(value);
-    b.le<std::uint16_t>(0);
-  }
-  return b.bytes;
 }
 
 std::string ascii_stl(const std::vector<std::array<float, 9>>& facets)
@@ -172,18 +163,15 @@ TEST_F(Stl_test, SameWeldOnAnyThreadCount)
     std::string text;
     Welded expected;
   } cases[] = {
-      {"binary", binary_stl(small), welded(small)},
+      {"binary", binary_stl(small, "", static_cast<std::uint32_t>(small.size())), welded(small)},
       {"ascii", ascii_stl(small), welded(small)},
-      {"large binary", binary_stl(large), welded(large)},
+      {"large binary", binary_stl(large, "", static_cast<std::uint32_t>(large.size())),
+       welded(large)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string file = write("grid.stl", c.text);
-    for (int threads : compared_thread_counts) {
-      SCOPED_TRACE(threads);
-      Thread_settings settings(threads);
-      EXPECT_TRUE(loaded(file) == c.expected);
-    }
+    on_compared_thread_counts([&] { EXPECT_TRUE(loaded(file) == c.expected); });
     Thread_pool::set_threads(8);
     EXPECT_TRUE(loaded(file) == c.expected);
     Thread_pool::set_threads(0);
