@@ -197,17 +197,18 @@ void corner_coordinates(const Corners& corners, std::size_t c, double* xyz)
 // Corners of a group of this many at the most: their table stays in the cache.
 constexpr std::size_t corners_per_group = std::size_t(1) << 16;
 
-// The positions first used in a group of corners, in order of first use: each one's first
-// corner and key.
-struct Group_vertices {
-  std::vector<int> firsts;
-  std::vector<Corner_key> keys;
-};
-
-// Unit u of a merge: a group's vertex with its key.
+// A position first used in a group of corners, by its number in the group, with its key.
 struct Dealt_unit {
   Corner_key key;
-  int unit;
+  int number;
+};
+
+// The positions first used in a group of corners, in order of first use: each one's first
+// corner; and, when the group is merged with others, each one dealt by its key's hash into a
+// bucket, in order of first use within each.
+struct Group_vertices {
+  std::vector<int> firsts;
+  std::vector<std::vector<Dealt_unit>> buckets;
 };
 
 // Gives corners[c] the number of its vertex at numbers[entry(c)]: the positions of the corners
@@ -224,6 +225,11 @@ void weld(const Corners& corners, std::size_t input_bytes, int* numbers,
   const int parts = Thread_pool::parts(input_bytes, least_bytes_per_part);
   const std::size_t groups = std::max({(n + corners_per_group - 1) / corners_per_group,
                                        static_cast<std::size_t>(parts), std::size_t(1)});
+  // Buckets of the merge, each merged on its own (none when there is one group).
+  const std::size_t buckets = groups == 1 ? 0 : std::min<std::size_t>(groups, 256);
+  auto bucket_of = [&](const Corner_key& key) {
+    return static_cast<std::size_t>(((key.hash() >> 32) * buckets) >> 32);
+  };
   auto group_start = [&](std::size_t g) {
     return Thread_pool::part_start(n, static_cast<int>(groups), static_cast<int>(g));
   };
@@ -235,10 +241,11 @@ void weld(const Corners& corners, std::size_t input_bytes, int* numbers,
   Thread_pool::run(parts, [&](int p) {
     std::size_t first, last;
     part_groups(p, first, last);
-    Key_table table(corners_per_group / 6);
+    Key_table table(group_start(1) / 6);
     for (std::size_t g = first; g < last; ++g) {
       table.clear();
       Group_vertices& group = found[g];
+      group.buckets.resize(buckets);
       const std::size_t begin = group_start(g), end = group_start(g + 1);
       // Table probes miss the cache: the slots of the corners a few ahead are fetched
       // meanwhile.
@@ -255,7 +262,8 @@ void weld(const Corners& corners, std::size_t input_bytes, int* numbers,
         const int number = key.not_a_number() ? next : table.find_or_add(key, key.hash(), next);
         if (number == next) {
           group.firsts.push_back(static_cast<int>(c));
-          group.keys.push_back(key);
+          if (buckets > 0)
+            group.buckets[bucket_of(key)].push_back({key, number});
         }
         numbers[corners.entry(c)] = number;
       }
@@ -271,84 +279,50 @@ void weld(const Corners& corners, std::size_t input_bytes, int* numbers,
   }
 
   // The groups' vertices as units, u = unit_start[g] + number in group g: in order of their
-  // first corners in the file. The owner of a unit is the first unit at its position.
+  // first corners in the file. The owner of a unit is the first unit at its position; each
+  // bucket is merged in unit order, and the owners each group has are counted.
   std::vector<std::size_t> unit_start(groups + 1, 0);
   for (std::size_t g = 0; g < groups; ++g)
     unit_start[g + 1] = unit_start[g] + found[g].firsts.size();
   const std::size_t units = unit_start.back();
-  // The units dealt into buckets by hash, in unit order within each bucket.
-  const std::size_t buckets = groups;
-  auto bucket_of = [&](const Corner_key& key) {
-    return static_cast<std::size_t>(((key.hash() >> 32) * buckets) >> 32);
-  };
-  std::vector<std::size_t> cells(groups * buckets, 0);
-  Thread_pool::run(parts, [&](int p) {
-    std::size_t first, last;
-    part_groups(p, first, last);
-    for (std::size_t g = first; g < last; ++g)
-      for (const Corner_key& key : found[g].keys)
-        ++cells[g * buckets + bucket_of(key)];
-  });
-  std::vector<std::size_t> bucket_start(buckets + 1, 0);
-  for (std::size_t b = 0, at = 0; b < buckets; ++b) {
-    bucket_start[b] = at;
-    for (std::size_t g = 0; g < groups; ++g) {
-      const std::size_t count = cells[g * buckets + b];
-      cells[g * buckets + b] = at;
-      at += count;
-    }
-  }
-  bucket_start[buckets] = units;
-  std::vector<Dealt_unit, Table_allocator<Dealt_unit>> dealt(units);
-  Thread_pool::run(parts, [&](int p) {
-    std::size_t first, last;
-    part_groups(p, first, last);
-    for (std::size_t g = first; g < last; ++g) {
-      std::size_t* next = &cells[g * buckets];
-      for (std::size_t l = 0; l < found[g].keys.size(); ++l) {
-        const Corner_key& key = found[g].keys[l];
-        dealt[next[bucket_of(key)]++] = {key, static_cast<int>(unit_start[g] + l)};
-      }
-      found[g].keys = std::vector<Corner_key>();
-    }
-  });
   std::vector<int, Table_allocator<int>> owner(units);
+  std::vector<std::size_t> owners(static_cast<std::size_t>(parts) * groups, 0);
   Thread_pool::run(parts, [&](int p) {
-    const std::size_t first = Thread_pool::part_start(buckets, parts, p);
-    const std::size_t last = Thread_pool::part_start(buckets, parts, p + 1);
-    Key_table table(corners_per_group / 6);
-    for (std::size_t b = first; b < last; ++b) {
+    std::size_t* owned = &owners[static_cast<std::size_t>(p) * groups];
+    Key_table table(units / buckets);
+    for (std::size_t b = Thread_pool::part_start(buckets, parts, p);
+         b < Thread_pool::part_start(buckets, parts, p + 1); ++b) {
       table.clear();
-      for (std::size_t i = bucket_start[b]; i < bucket_start[b + 1]; ++i) {
-        const Dealt_unit& unit = dealt[i];
-        owner[static_cast<std::size_t>(unit.unit)] =
-            unit.key.not_a_number() ? unit.unit
-                                    : table.find_or_add(unit.key, unit.key.hash(), unit.unit);
-      }
+      for (std::size_t g = 0; g < groups; ++g)
+        for (const Dealt_unit& dealt : found[g].buckets[b]) {
+          const int u = static_cast<int>(unit_start[g]) + dealt.number;
+          const int first =
+              dealt.key.not_a_number() ? u : table.find_or_add(dealt.key, dealt.key.hash(), u);
+          owner[static_cast<std::size_t>(u)] = first;
+          owned[g] += first == u;
+        }
     }
   });
-  dealt = {};
+  for (Group_vertices& group : found)
+    group.buckets = {};
 
   // The owners become the vertices, numbered in unit order; every unit takes its owner's.
-  std::vector<int> part_vertices(static_cast<std::size_t>(parts) + 1, 0);
-  Thread_pool::run(parts, [&](int p) {
-    std::size_t first, last;
-    part_groups(p, first, last);
-    int count = 0;
-    for (std::size_t u = unit_start[first]; u < unit_start[last]; ++u)
-      count += owner[u] == static_cast<int>(u);
-    part_vertices[static_cast<std::size_t>(p) + 1] = count;
-  });
-  for (std::size_t p = 0; p < static_cast<std::size_t>(parts); ++p)
-    part_vertices[p + 1] += part_vertices[p];
-  Mesh_arrays::reserve_in_huge_pages(positions, 3 * static_cast<std::size_t>(part_vertices.back()));
-  positions.resize(3 * static_cast<std::size_t>(part_vertices.back()));
+  std::vector<int> group_vertices(groups + 1, 0);
+  for (std::size_t g = 0; g < groups; ++g) {
+    std::size_t count = 0;
+    for (std::size_t p = 0; p < static_cast<std::size_t>(parts); ++p)
+      count += owners[p * groups + g];
+    group_vertices[g + 1] = group_vertices[g] + static_cast<int>(count);
+  }
+  Mesh_arrays::reserve_in_huge_pages(positions,
+                                     3 * static_cast<std::size_t>(group_vertices.back()));
+  positions.resize(3 * static_cast<std::size_t>(group_vertices.back()));
   std::vector<int, Table_allocator<int>> vertex_of(units);
   Thread_pool::run(parts, [&](int p) {
     std::size_t first, last;
     part_groups(p, first, last);
-    int v = part_vertices[static_cast<std::size_t>(p)];
-    for (std::size_t g = first; g < last; ++g)
+    for (std::size_t g = first; g < last; ++g) {
+      int v = group_vertices[g];
       for (std::size_t l = 0; l < found[g].firsts.size(); ++l) {
         const std::size_t u = unit_start[g] + l;
         if (owner[u] != static_cast<int>(u))
@@ -357,6 +331,7 @@ void weld(const Corners& corners, std::size_t input_bytes, int* numbers,
                            &positions[3 * static_cast<std::size_t>(v)]);
         vertex_of[u] = v++;
       }
+    }
   });
   // An owner comes before the units it owns, in the same group or an earlier one.
   Thread_pool::run(parts, [&](int p) {
