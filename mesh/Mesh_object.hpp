@@ -313,11 +313,13 @@ public:
   int save_obj_file(const char* path);
 
   // Any mesh file, the format chosen by the extension, in any case: .off (COFF files with
-  // their per-vertex colours), .obj (with the texture coordinates when every face has them),
-  // .g, .ply and .stl (mesh/io/Ply_format.hpp and Stl_format.hpp tell what these read). The
-  // mesh is emptied first; a PLY or STL file without faces gives vertices only, with empty
-  // polygon tables. An unknown extension ends the process with a line naming the known ones.
-  // A load that fails in the throwing mode leaves the mesh empty.
+  // their per-vertex colours), .obj (with the texture coordinates when every face has them,
+  // and the normals when every corner names one: per vertex, else per polygon, else per
+  // corner, as the corners share them), .g, .ply and .stl (mesh/io/Ply_format.hpp and
+  // Stl_format.hpp tell what these read). The mesh is emptied first; a PLY or STL file without
+  // faces gives vertices only, with empty polygon tables. An unknown extension ends the process
+  // with a line naming the known ones. A load that fails in the throwing mode leaves the mesh
+  // empty.
   int load_mesh_file(const std::string& path);
   int load_mesh_file(const char* path);
   // Writes what the format of the extension can hold of the mesh, values with the fewest

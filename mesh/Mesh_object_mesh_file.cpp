@@ -79,6 +79,74 @@ void copy_values(const std::vector<double>& from, double* to)
     std::memcpy(to, from.data(), from.size() * sizeof(double));
 }
 
+// The normals of an OBJ file as the mesh keeps them (type as in slot 0, 0 for none): per
+// vertex when all the corners of each vertex name the same vn line, else per polygon when all
+// the corners of each polygon do, else per corner; none unless every corner names one. A
+// vertex no polygon uses gets the vn line of its own number when the file has one per vertex
+// (as save_mesh_file writes them), else the zero normal.
+struct Obj_normals {
+  int type = 0;
+  std::vector<double> values;
+};
+
+Obj_normals obj_normals(const Mesh_object& mesh, const std::string& path)
+{
+  std::vector<double> pool;
+  std::vector<int> named;
+  {
+    Text_scanner in;
+    if (!in.open(path))
+      quill_fail("ERROR loading %s in load_mesh_file\n", path.c_str());
+    Obj_format::read_normals(in, pool, named, path);
+  }
+  const int* index = mesh.get_index();
+  const std::size_t entries = static_cast<std::size_t>(mesh.size_index());
+  const std::size_t vertices = static_cast<std::size_t>(mesh.get_vertex_number());
+  const std::size_t polygons = static_cast<std::size_t>(mesh.polygon_number());
+  Obj_normals normals;
+  if (pool.empty() || named.size() != entries - polygons ||
+      std::find(named.begin(), named.end(), -1) != named.end())
+    return normals;
+
+  std::vector<int> of_vertex(vertices, -1), of_polygon(polygons, -1);
+  bool per_vertex = true, per_polygon = true;
+  for (std::size_t i = 0, corner = 0, polygon = 0; i < entries; ++i) {
+    if (index[i] == -1) {
+      ++polygon;
+      continue;
+    }
+    const int n = named[corner++];
+    int& vertex_n = of_vertex[static_cast<std::size_t>(index[i])];
+    int& polygon_n = of_polygon[polygon];
+    per_vertex = per_vertex && (vertex_n == -1 || vertex_n == n);
+    per_polygon = per_polygon && (polygon_n == -1 || polygon_n == n);
+    vertex_n = n;
+    polygon_n = n;
+  }
+  auto append = [&](int n) {
+    normals.values.insert(normals.values.end(), pool.begin() + 3 * n, pool.begin() + 3 * n + 3);
+  };
+  if (per_vertex) {
+    normals.type = 2;
+    const bool one_per_vertex = pool.size() == 3 * vertices;
+    for (std::size_t v = 0; v < vertices; ++v) {
+      if (of_vertex[v] >= 0 || one_per_vertex)
+        append(of_vertex[v] >= 0 ? of_vertex[v] : static_cast<int>(v));
+      else
+        normals.values.insert(normals.values.end(), 3, 0.0);
+    }
+  } else if (per_polygon) {
+    normals.type = 1;
+    for (int n : of_polygon)
+      append(n);
+  } else {
+    normals.type = 3;
+    for (int n : named)
+      append(n);
+  }
+  return normals;
+}
+
 } // namespace
 
 int Mesh_object::load_mesh_file(const std::string& path)
@@ -102,6 +170,19 @@ int Mesh_object::load_mesh_file(const std::string& path)
     if (texture_type() == 0 && (get_texture_polygon_number() != polygon_number() ||
                                 v_parameter[2].get_double(0).size() == 0))
       v_parameter.resize(2);
+    const Obj_normals normals = obj_normals(*this, path);
+    if (normals.type != 0) {
+      copy_values(normals.values,
+                  typed_values(attribute_slot(0), normals.type, normals.values.size(), path));
+      if (normals.type == 3) {
+        // The first corner number of each polygon.
+        Vector_parameter& slot = v_parameter[0];
+        slot.resize_int(2);
+        slot.resize_int(1, polygon_number());
+        for (int p = 0, corner = 0; p < polygon_number(); corner += polygon_size(p), ++p)
+          slot.get_int(1, p) = corner;
+      }
+    }
     return 0;
   }
   if (format == Format::g)

@@ -1,6 +1,7 @@
-// The OBJ format rules: vertex and face records, texture pairs, the saved layout.
+// The OBJ format rules: vertex and face records, texture pairs and normals, the saved layout.
 #include "mesh/io/Obj_format.hpp"
 
+#include "common/Thread_pool.hpp"
 #include "common/fail.hpp"
 #include "mesh/Mesh_object.hpp"
 #include "mesh/io/Mesh_arrays.hpp"
@@ -9,6 +10,7 @@
 #include "mesh/io/Text_writer.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 namespace quillmoor
@@ -17,26 +19,28 @@ namespace quillmoor
 namespace
 {
 
-// One corner v/t/n, v/t or v read from the file as "%d/%*d/%*d": the vertex number, with
-// the rest of the pattern matched as far as it goes.
-bool read_slash_corner(Text_scanner& in, int& v)
-{
-  if (!in.read_int(v))
-    return false;
-  int dropped;
-  if (in.accept('/') && in.read_int(dropped) && in.accept('/'))
-    in.read_int(dropped);
-  return true;
-}
+// The marks the vertex pass leaves for the face pass over the same text: the starts of the
+// parts it cut the text into, each with the v records before it (and last, the text's end with
+// all of them); and each part's first face, with the v records before it (the part's end when
+// it holds none).
+constexpr std::string_view part_starts = "OBJ part starts";
+constexpr std::string_view first_faces = "OBJ first faces";
 
-// One corner v//n read from the file as "%d//%*d".
-bool read_double_slash_corner(Text_scanner& in, int& v)
+// One corner as a face of its form reads it: "%d/%*d/%*d" (v, v/t or v/t/n), or "%d//%*d"
+// (v//n) when the face's first corner holds //. normal is the corner's last number in the
+// forms v/t/n and v//n, 0 when it has none.
+bool read_corner(Text_scanner& in, bool double_slash, int& v, int& normal)
 {
   if (!in.read_int(v))
     return false;
-  int dropped;
-  if (in.accept('/') && in.accept('/'))
-    in.read_int(dropped);
+  normal = 0;
+  int pair;
+  if (double_slash) {
+    if (in.accept('/') && in.accept('/'))
+      in.read_int(normal);
+  } else if (in.accept('/') && in.read_int(pair) && in.accept('/')) {
+    in.read_int(normal);
+  }
   return true;
 }
 
@@ -63,13 +67,14 @@ bool first_texture_corner(std::string_view token, int& t)
   return Text_scanner::parse_int(after + 1, end, t) != after + 1;
 }
 
-// Both face passes see the text as lines: a line whose first token is f is a face, read by
+// The face passes see the text as lines: a line whose first token is f is a face, read by
 // read_face from the token after it on (which may stand on a later line when the f line
 // holds nothing else), and each line whose first token is counted is one more record for the
 // relative numbers. A face's corners may run on over line ends; where they end, the next
 // token is taken up as the first of a line only when it is one.
 template <typename Read_face>
-void for_each_face(Text_scanner& in, std::string_view counted, int& records, Read_face read_face)
+void for_each_face(Text_scanner& in, std::string_view counted, long long& records,
+                   Read_face read_face)
 {
   std::string_view token;
   while (in.next_token(token)) {
@@ -85,12 +90,100 @@ void for_each_face(Text_scanner& in, std::string_view counted, int& records, Rea
 }
 
 // A number n of the file counted from 1, or from the end of the records read so far when
-// negative (-1 the last); 0 when it names none of them.
-int absolute_number(int n, int records)
+// negative (-1 the last); 0 when it names none of them, INT_MAX for any beyond.
+int absolute_number(int n, long long records)
 {
   if (n >= 0)
     return n;
-  return n < -records ? 0 : records + n + 1;
+  return n < -records ? 0 : static_cast<int>(std::min<long long>(records + n + 1, INT_MAX));
+}
+
+// The form of a face from its first corner's token: false when it holds no corner (the face
+// is then passed over); a // without a leading number is a bad face.
+bool face_form(Text_scanner& in, bool& double_slash)
+{
+  std::string_view first;
+  if (!in.peek_token(first))
+    return false;
+  int v;
+  const bool has_number =
+      Text_scanner::parse_int(first.data(), first.data() + first.size(), v) != first.data();
+  double_slash = first.find("//") != std::string_view::npos;
+  if (double_slash && !has_number)
+    in.fail();
+  return has_number;
+}
+
+// The v records of one part of the text, and where its first face stands.
+struct Vertex_part {
+  std::vector<double> xyz;
+  long long records = 0;
+  bool fault = false;
+  const char* first_face = nullptr;
+  long long records_before_face = 0;
+};
+
+void read_vertex_part(Text_scanner& in, std::size_t bytes, Vertex_part& part)
+{
+  // Room for the vertices of lines of 16 characters or more; shorter ones grow the array.
+  part.xyz.reserve(3 * (bytes / 16 + 1));
+  std::string_view token;
+  try {
+    while (in.next_token(token)) {
+      if (token == "v") {
+        float x, y, z;
+        if (!(in.read_float(x) && in.read_float(y) && in.read_float(z))) {
+          part.fault = true;
+          return;
+        }
+        part.xyz.insert(part.xyz.end(), {x, y, z});
+        ++part.records;
+      } else if (token == "f" && part.first_face == nullptr) {
+        part.first_face = token.data();
+        part.records_before_face = part.records;
+      }
+      in.skip_line();
+    }
+  } catch (const Text_scanner::Part_fault&) {
+    part.fault = true;
+  }
+}
+
+// What ends a part of faces.
+enum Face_fault { no_fault, format_fault, vertex_fault };
+
+// The faces of a part, records the v records before it, into part up to its first fault; a
+// faulty face leaves none of its corners there.
+void read_face_part(Text_scanner& in, long long records, int vertex_number,
+                    Off_format::Face_part& part)
+{
+  std::vector<int>& entries = part.entries;
+  std::size_t face_start = entries.size();
+  try {
+    for_each_face(in, "v", records, [&] {
+      face_start = entries.size();
+      bool double_slash;
+      if (!face_form(in, double_slash))
+        return;
+      int v, normal;
+      while (read_corner(in, double_slash, v, normal)) {
+        const int number = absolute_number(v, records);
+        if (number < 1)
+          in.fail();
+        if (number > vertex_number) {
+          part.fault = vertex_fault;
+          part.fault_value = number;
+          throw Text_scanner::Part_fault();
+        }
+        entries.push_back(number - 1);
+      }
+      part.end_face(face_start);
+    });
+  } catch (const Text_scanner::Part_fault&) {
+    if (part.fault == no_fault)
+      part.fault = format_fault;
+    entries.resize(face_start);
+  }
 }
 
 } // namespace
@@ -99,16 +192,53 @@ void Obj_format::read_vertices(Text_scanner& in, Point_set& set, const std::stri
 {
   in.rewind();
   in.set_message("Error reading vertices in load_obj_file in Point_set\n");
-  std::string_view token;
-  while (in.next_token(token)) {
-    if (token == "v") {
-      float x, y, z;
-      if (!(in.read_float(x) && in.read_float(y) && in.read_float(z)))
-        in.fail();
-      set.add_vertex(x, y, z);
-    }
-    in.skip_line();
+  const char* first = in.position();
+  const char* last = in.bytes().data() + in.bytes().size();
+  const int parts = Text_scanner::reading_parts(first, last);
+  const std::vector<const char*> starts = Text_scanner::record_parts(first, last, parts);
+  std::vector<Vertex_part> results(static_cast<std::size_t>(parts));
+  Thread_pool::run(parts, [&](int p) {
+    const char* part_first = starts[static_cast<std::size_t>(p)];
+    const char* part_last = starts[static_cast<std::size_t>(p) + 1];
+    Text_scanner part(Text_scanner::Part(), part_first, part_last);
+    read_vertex_part(part, static_cast<std::size_t>(part_last - part_first),
+                     results[static_cast<std::size_t>(p)]);
+  });
+
+  // The first fault in the text; else every part's vertices in order, the first part's array
+  // taken over and the others copied into place on several threads.
+  std::vector<Text_scanner::Mark> part_marks, face_marks;
+  std::vector<std::size_t> place(1, 0);
+  long long before = 0;
+  for (int p = 0; p < parts; ++p) {
+    const Vertex_part& result = results[static_cast<std::size_t>(p)];
+    if (result.fault)
+      in.fail();
+    const char* part_last = starts[static_cast<std::size_t>(p) + 1];
+    part_marks.push_back({starts[static_cast<std::size_t>(p)], before});
+    face_marks.push_back(
+        result.first_face != nullptr
+            ? Text_scanner::Mark{result.first_face, before + result.records_before_face}
+            : Text_scanner::Mark{part_last, before + result.records});
+    before += result.records;
+    place.push_back(place.back() + result.xyz.size());
   }
+  part_marks.push_back({last, before});
+  in.leave_marks(part_starts, std::move(part_marks));
+  in.leave_marks(first_faces, std::move(face_marks));
+
+  std::vector<double> xyz = std::move(results[0].xyz);
+  xyz.resize(place.back());
+  Thread_pool::run(parts - 1, [&](int q) {
+    const std::size_t p = static_cast<std::size_t>(q) + 1;
+    std::copy(results[p].xyz.begin(), results[p].xyz.end(),
+              xyz.begin() + static_cast<std::ptrdiff_t>(place[p]));
+    results[p].xyz = std::vector<double>();
+  });
+  if (set.size() == 0)
+    set.set_vertex(std::move(xyz));
+  else
+    set.add_vertex(xyz);
   if (in.close_failed())
     quill_fail("ERROR closing %s in load_obj_file in Point_set\n", path.c_str());
 }
@@ -118,37 +248,57 @@ void Obj_format::read_polygons(Text_scanner& in, Connectivity& connectivity, int
 {
   in.rewind();
   in.set_message("Error reading connectivity in %s\n", path.c_str());
-  std::vector<int> corners;
-  int added = 0;
-  int vertices = 0;
-  for_each_face(in, "v", vertices, [&] {
-    std::string_view first;
-    if (!in.peek_token(first))
-      return;
-    int v;
-    const bool has_number =
-        Text_scanner::parse_int(first.data(), first.data() + first.size(), v) != first.data();
-    const bool double_slash = first.find("//") != std::string_view::npos;
-    if (double_slash && !has_number)
-      in.fail();
-    if (!has_number)
-      return;
-    bool (*read_corner)(Text_scanner&, int&) =
-        double_slash ? read_double_slash_corner : read_slash_corner;
-    corners.clear();
-    while (read_corner(in, v)) {
-      const int number = absolute_number(v, vertices);
-      if (number < 1)
-        in.fail();
-      if (number > vertex_number)
-        quill_fail("ERROR in load_obj_file %s in Connectivity, polygon %d uses vertex %d but the "
-                   "file has %d vertices\n",
-                   path.c_str(), added, number, vertex_number);
-      corners.push_back(number - 1);
+  // The parts of the vertex pass over this text, each read from its first face on; or, alone,
+  // parts cut here, the v lines before each counted first.
+  std::vector<Text_scanner::Mark> starts, faces;
+  const std::vector<Text_scanner::Mark>* left_starts = in.find_marks(part_starts);
+  const std::vector<Text_scanner::Mark>* left_faces = in.find_marks(first_faces);
+  if (left_starts != nullptr && left_faces != nullptr &&
+      left_starts->size() == left_faces->size() + 1) {
+    starts = *left_starts;
+    faces = *left_faces;
+  } else {
+    const char* first = in.position();
+    const char* last = in.bytes().data() + in.bytes().size();
+    const int parts = Text_scanner::reading_parts(first, last);
+    const std::vector<const char*> cuts = Text_scanner::record_parts(first, last, parts);
+    std::vector<long long> lines(static_cast<std::size_t>(parts), 0);
+    if (parts > 1)
+      Thread_pool::run(parts, [&](int p) {
+        lines[static_cast<std::size_t>(p)] = Text_scanner::count_lines_beginning_with(
+            cuts[static_cast<std::size_t>(p)], cuts[static_cast<std::size_t>(p) + 1], "v");
+      });
+    long long before = 0;
+    for (int p = 0; p < parts; ++p) {
+      starts.push_back({cuts[static_cast<std::size_t>(p)], before});
+      before += lines[static_cast<std::size_t>(p)];
     }
-    connectivity.add_polygon(corners);
-    ++added;
+    starts.push_back({last, before});
+    faces.assign(starts.begin(), starts.end() - 1);
+  }
+
+  const int parts = static_cast<int>(faces.size());
+  std::vector<Off_format::Face_part> results(static_cast<std::size_t>(parts));
+  Thread_pool::run(parts, [&](int p) {
+    const Text_scanner::Mark& from = faces[static_cast<std::size_t>(p)];
+    const char* part_last = starts[static_cast<std::size_t>(p) + 1].position;
+    if (from.position == part_last)
+      return;
+    Text_scanner part(Text_scanner::Part(), from.position, part_last);
+    Off_format::Face_part& result = results[static_cast<std::size_t>(p)];
+    // A face line of n corners takes 2n + 1 characters at least: the entries are not copied
+    // while they grow.
+    result.entries.reserve(static_cast<std::size_t>(part_last - from.position) / 2 + 1);
+    read_face_part(part, from.records, vertex_number, result);
   });
+  Off_format::append_face_parts(
+      connectivity, results, INT_MAX, [&](const Off_format::Face_part& part, int polygon) {
+        if (part.fault == vertex_fault)
+          quill_fail("ERROR in load_obj_file %s in Connectivity, polygon %d uses vertex %d but "
+                     "the file has %d vertices\n",
+                     path.c_str(), polygon, part.fault_value, vertex_number);
+        in.fail();
+      });
 }
 
 void Obj_format::read_texture(Text_scanner& in, Mesh_object& mesh, const std::string& path)
@@ -168,7 +318,7 @@ void Obj_format::read_texture(Text_scanner& in, Mesh_object& mesh, const std::st
 
   in.rewind();
   std::vector<int> pairs;
-  int pairs_read = 0;
+  long long pairs_read = 0;
   for_each_face(in, "vt", pairs_read, [&] {
     std::string_view first;
     int t;
@@ -186,6 +336,41 @@ void Obj_format::read_texture(Text_scanner& in, Mesh_object& mesh, const std::st
   });
   if (in.close_failed())
     quill_fail("ERROR closing %s in load_obj_texture in Mesh_object_loader\n", path.c_str());
+}
+
+void Obj_format::read_normals(Text_scanner& in, std::vector<double>& normals,
+                              std::vector<int>& corners, const std::string& path)
+{
+  in.rewind();
+  in.set_message("ERROR loading %s in load_mesh_file\n", path.c_str());
+  std::string_view token;
+  while (in.next_token(token)) {
+    if (token == "vn") {
+      float xyz[3];
+      if (!(in.read_float(xyz[0]) && in.read_float(xyz[1]) && in.read_float(xyz[2])))
+        in.fail();
+      normals.insert(normals.end(), xyz, xyz + 3);
+    }
+    in.skip_line();
+  }
+
+  in.rewind();
+  long long normals_read = 0;
+  const long long pool = static_cast<long long>(normals.size() / 3);
+  for_each_face(in, "vn", normals_read, [&] {
+    bool double_slash;
+    if (!face_form(in, double_slash))
+      return;
+    int v, normal;
+    while (read_corner(in, double_slash, v, normal)) {
+      const int number = normal == 0 ? 0 : absolute_number(normal, normals_read);
+      if (normal != 0 && (number < 1 || number > pool))
+        quill_fail("ERROR in load_mesh_file, a face corner of %s names normal %d but the file has "
+                   "%lld normals\n",
+                   path.c_str(), normal, pool);
+      corners.push_back(number - 1);
+    }
+  });
 }
 
 void Obj_format::write_polygon_lines(Text_writer& out, const Connectivity& connectivity)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace quillmoor
 {
@@ -25,13 +26,23 @@ public:
   // Point_set::load_obj_file: the v lines' vertices (x y z, the rest of the line dropped),
   // appended.
   static void read_vertices(Text_scanner& in, Point_set& set, const std::string& path);
-  // Connectivity::load_obj_file: the faces, appended with add_polygon; a vertex number above
-  // vertex_number ends the process with a line naming the file, the polygon and the number.
+  // Connectivity::load_obj_file: the faces, appended as add_polygon appends them (its tests,
+  // warnings and messages, face by face); a vertex number above vertex_number ends the process
+  // with a line naming the file, the polygon and the number. Over the text the vertex pass
+  // read, the faces are found where it saw them (no v line read again). A text over 1 MiB is
+  // read in parts on several threads: the same polygons and the first fault in the file.
   static void read_polygons(Text_scanner& in, Connectivity& connectivity, int vertex_number,
                             const std::string& path);
   // Mesh_object_loader::load_obj_texture: the vt pairs into the mesh's pool, then the pair
   // numbers of each face with v/t or v/t/n corners.
   static void read_texture(Text_scanner& in, Mesh_object& mesh, const std::string& path);
+
+  // Mesh_object::load_mesh_file: the vn normals (x y z, the rest of the line dropped) into
+  // normals, then for each corner of each face (the faces read_polygons reads) the normal it
+  // names, counted from 0, into corners: -1 for a corner that names none (v and v/t). A
+  // corner naming a normal the file does not have ends the process.
+  static void read_normals(Text_scanner& in, std::vector<double>& normals,
+                           std::vector<int>& corners, const std::string& path);
 
   // One line per polygon: "f ", then each vertex index plus 1 followed by a blank.
   static void write_polygon_lines(Text_writer& out, const Connectivity& connectivity);

@@ -46,10 +46,6 @@ bool is_coff_keyword(std::string_view token)
   return token == "COFF";
 }
 
-// Text of at least this many bytes per part before a block is read on several threads: files
-// under 1 MiB are read by one.
-constexpr std::size_t least_bytes_per_part = std::size_t(1) << 19;
-
 // The mark the vertex pass leaves for the face pass: where the face block begins, with the
 // vertex count read.
 constexpr std::string_view face_block = "face block";
@@ -74,9 +70,9 @@ void read_face_part(Text_scanner& in, int vertices, int most, Off_format::Face_p
   std::size_t face_start = entries.size();
   try {
     while (part.faces < most) {
+      face_start = entries.size();
       int m;
       if (in.read_int(m)) {
-        face_start = entries.size();
         for (int j = 0; j < m; ++j) {
           int v;
           if (!in.read_int_on_line(v)) {
@@ -192,8 +188,7 @@ void Off_format::read_vertex_block(Text_scanner& in, Point_set& set, bool six_co
   const int needed = six_columns ? 6 : 3;
   const char* first = in.position();
   const char* last = in.bytes().data() + in.bytes().size();
-  const int parts =
-      Thread_pool::parts(static_cast<std::size_t>(last - first), least_bytes_per_part);
+  const int parts = Text_scanner::reading_parts(first, last);
   if (parts == 1) {
     set.vertex.reserve(coordinates_to_reserve(count, in.remaining()));
     for (int stored = 0; stored < count; ++stored) {
@@ -203,7 +198,7 @@ void Off_format::read_vertex_block(Text_scanner& in, Point_set& set, bool six_co
       set.add_vertex(xyz[0], xyz[1], xyz[2]);
       in.skip_line();
     }
-    in.leave_mark(face_block, {in.position(), count});
+    in.leave_marks(face_block, {{in.position(), count}});
     return;
   }
 
@@ -259,7 +254,7 @@ void Off_format::read_vertex_block(Text_scanner& in, Point_set& set, bool six_co
   }
   if (stored < count)
     in.fail();
-  in.leave_mark(face_block, {block_end, count});
+  in.leave_marks(face_block, {{block_end, count}});
 }
 
 void Off_format::read_polygons(Text_scanner& in, Connectivity& connectivity,
@@ -283,9 +278,10 @@ void Off_format::read_face_block(Text_scanner& in, Connectivity& connectivity, c
 {
   int vertices, faces;
   read_counts(in, vertices, faces);
-  Text_scanner::Mark mark;
-  if (in.find_mark(face_block, mark) && mark.records == vertices && mark.position >= in.position())
-    in.seek(mark.position);
+  const std::vector<Text_scanner::Mark>* mark = in.find_marks(face_block);
+  if (mark != nullptr && mark->size() == 1 && mark->front().records == vertices &&
+      mark->front().position >= in.position())
+    in.seek(mark->front().position);
   else if (!in.skip_data_lines(vertices))
     in.fail();
 
@@ -294,8 +290,7 @@ void Off_format::read_face_block(Text_scanner& in, Connectivity& connectivity, c
   // indices) and the first fault is reported.
   const char* first = in.position();
   const char* last = in.bytes().data() + in.bytes().size();
-  const int parts =
-      Thread_pool::parts(static_cast<std::size_t>(last - first), least_bytes_per_part);
+  const int parts = Text_scanner::reading_parts(first, last);
   const std::vector<const char*> starts = Text_scanner::line_parts(first, last, parts);
   std::vector<Face_part> results(static_cast<std::size_t>(parts));
   Thread_pool::run(parts, [&](int p) {

@@ -24,6 +24,9 @@ namespace
 
 // Bytes of a file per thread before it is read on several.
 constexpr std::size_t least_bytes_per_read = std::size_t(4) << 20;
+// Bytes of text per part before it is scanned on several threads, and parts per thread then.
+constexpr std::size_t least_bytes_per_part = std::size_t(1) << 19;
+constexpr int parts_per_thread = 4;
 
 } // namespace
 
@@ -159,24 +162,39 @@ void Text_scanner::rewind()
   end = data + length;
 }
 
-void Text_scanner::leave_mark(std::string_view name, Mark mark)
+void Text_scanner::leave_marks(std::string_view name, std::vector<Mark> places)
 {
-  for (auto& [left, place] : marks)
+  for (auto& [left, kept] : marks)
     if (left == name) {
-      place = mark;
+      kept = std::move(places);
       return;
     }
-  marks.emplace_back(std::string(name), mark);
+  marks.emplace_back(std::string(name), std::move(places));
 }
 
-bool Text_scanner::find_mark(std::string_view name, Mark& mark) const
+const std::vector<Text_scanner::Mark>* Text_scanner::find_marks(std::string_view name) const
 {
-  for (const auto& [left, place] : marks)
-    if (left == name) {
-      mark = place;
-      return true;
-    }
-  return false;
+  for (const auto& [left, kept] : marks)
+    if (left == name)
+      return &kept;
+  return nullptr;
+}
+
+long long Text_scanner::count_lines_beginning_with(const char* first, const char* last,
+                                                   std::string_view word)
+{
+  long long count = 0;
+  for (const char* p = first; p < last;) {
+    while (p < last && is_blank(*p))
+      ++p;
+    const std::size_t left = static_cast<std::size_t>(last - p);
+    if (left >= word.size() && std::memcmp(p, word.data(), word.size()) == 0 &&
+        (left == word.size() || is_space(p[word.size()])))
+      ++count;
+    const void* found = memchr(p, '\n', left);
+    p = found != nullptr ? static_cast<const char*>(found) + 1 : last;
+  }
+  return count;
 }
 
 void Text_scanner::fail() const
@@ -189,6 +207,13 @@ void Text_scanner::fail() const
 Text_scanner::Text_scanner(Part, const char* first, const char* last)
     : begin(first), cursor(first), end(last), part(true)
 {
+}
+
+int Text_scanner::reading_parts(const char* first, const char* last)
+{
+  const int parts =
+      Thread_pool::parts(static_cast<std::size_t>(last - first), least_bytes_per_part);
+  return parts > 1 ? parts * parts_per_thread : 1;
 }
 
 std::vector<const char*> Text_scanner::line_parts(const char* first, const char* last, int parts)
@@ -210,10 +235,17 @@ std::vector<const char*> Text_scanner::line_parts(const char* first, const char*
 
 std::vector<const char*> Text_scanner::record_parts(const char* first, const char* last, int parts)
 {
-  // A letter that begins none of inf, infinity and nan (strtof's words), or #.
-  auto begins_record = [](char c) {
-    const char lower = static_cast<char>(c | 0x20);
-    return c == '#' || (lower >= 'a' && lower <= 'z' && lower != 'i' && lower != 'n');
+  // A line whose first character is a letter that begins none of inf, infinity and nan
+  // (strtof's words), or #; and whose first token holds no // (which would make it a bad face
+  // when it follows an f line without corners).
+  auto begins_record = [last](const char* at) {
+    const char lower = static_cast<char>(*at | 0x20);
+    if (!(*at == '#' || (lower >= 'a' && lower <= 'z' && lower != 'i' && lower != 'n')))
+      return false;
+    for (const char* p = at + 1; p < last && !is_space(*p); ++p)
+      if (*p == '/' && p[-1] == '/')
+        return false;
+    return true;
   };
   std::vector<const char*> starts(static_cast<std::size_t>(parts) + 1, last);
   starts[0] = first;
@@ -221,7 +253,7 @@ std::vector<const char*> Text_scanner::record_parts(const char* first, const cha
   for (int p = 1; p < parts; ++p) {
     const char* at = std::max(first + size / static_cast<std::size_t>(parts) * p, starts[p - 1]);
     // The first such line starting at or after at.
-    while (at < last && !(at > first && at[-1] == '\n' && begins_record(*at))) {
+    while (at < last && !(at > first && at[-1] == '\n' && begins_record(at))) {
       const void* found = memchr(at, '\n', static_cast<std::size_t>(last - at));
       at = found != nullptr ? static_cast<const char*>(found) + 1 : last;
     }

@@ -55,24 +55,32 @@ public:
   // Where the scan stands in the text, and a move back to such a place.
   const char* position() const { return cursor; }
   void seek(const char* place) { cursor = place; }
+  // Parts to read the text [first, last) in: 1 for less than 1 MiB or on one thread, else
+  // several per thread, which the threads take up as they become free (so that a block that
+  // fills only a share of the text, as the vertices do, still makes parts for every thread).
+  static int reading_parts(const char* first, const char* last);
   // The starts of parts text [first, last) is cut into, each at a line start (the first is
   // first), followed by last: parts + 1 positions, a part possibly empty.
   static std::vector<const char*> line_parts(const char* first, const char* last, int parts);
   // The same, each part after the first beginning at a line whose first character can begin
-  // no number (a # or a letter other than those that begin inf and nan): no record whose
-  // numbers may run on over line ends (an OBJ face or vertex) runs on into the part.
+  // no number (a # or a letter other than those that begin inf and nan) and whose first token
+  // holds no //: no record whose numbers may run on over line ends (an OBJ face or vertex)
+  // runs on into the part, and an f without corners before it reads it as no face.
   static std::vector<const char*> record_parts(const char* first, const char* last, int parts);
 
-  // A place in the text that one pass leaves for a later pass over the same text, under a
-  // name, with a count of the records before it (the OFF vertex pass leaves the start of the
-  // face block). Opening a file forgets every mark.
+  // Places in the text that one pass leaves for a later pass over the same text, under a
+  // name, each with a count of the records before it (the OFF vertex pass leaves where the
+  // face block begins). Opening a file forgets every mark.
   struct Mark {
     const char* position = nullptr;
     long long records = 0;
   };
-  void leave_mark(std::string_view name, Mark mark);
-  // False when no mark of that name was left.
-  bool find_mark(std::string_view name, Mark& mark) const;
+  void leave_marks(std::string_view name, std::vector<Mark> marks);
+  // Null when no marks of that name were left.
+  const std::vector<Mark>* find_marks(std::string_view name) const;
+  // Lines of the text [first, last) whose first token is word.
+  static long long count_lines_beginning_with(const char* first, const char* last,
+                                              std::string_view word);
 
   // Back to the start of the text.
   void rewind();
@@ -172,7 +180,7 @@ private:
   const char* end = nullptr;
   bool close_error = false;
   bool part = false;
-  std::vector<std::pair<std::string, Mark>> marks;
+  std::vector<std::pair<std::string, std::vector<Mark>>> marks;
 };
 
 // The scanning steps every reader repeats for each number are defined here, to be inlined.

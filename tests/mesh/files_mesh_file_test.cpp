@@ -117,18 +117,89 @@ TEST_F(Mesh_file_test, OffAndObjRoundTripsKeepWhatTheyHold)
       EXPECT_EQ(polygons_of(loaded.connectivity), polygons_of(mesh.connectivity));
       Attributes saved = attributes_of(mesh);
       const Attributes read = attributes_of(loaded);
-      // OFF keeps per-vertex colours (COFF), OBJ texture coordinates; neither reads normals.
+      // OFF keeps per-vertex colours (COFF), OBJ texture coordinates and normals.
       const bool off = std::string(name) == "round.off";
       if (!(off && saved.color_type == 1))
         saved.color_type = -1, saved.colors.clear();
       if (off || saved.texture_type != 0)
         saved.texture_type = -1, saved.pairs.clear();
-      EXPECT_EQ(read.normal_type, -1);
+      if (off)
+        saved.normal_type = -1, saved.normals.clear();
+      EXPECT_EQ(read.normal_type, saved.normal_type);
+      EXPECT_EQ(read.normals, saved.normals);
       EXPECT_EQ(read.color_type, saved.color_type);
       EXPECT_EQ(read.texture_type, saved.texture_type);
       EXPECT_EQ(read.colors, saved.colors);
       EXPECT_EQ(read.pairs, saved.pairs);
     }
+}
+
+TEST_F(Mesh_file_test, ObjNormalsAreKeptAsTheCornersNameThem)
+{
+  const std::string square = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 2 2 2\n"
+                             "vn 0 0 1\nvn 0 1 0\nvn 1 0 0\nvn 0.5 0.5 0\nvt 0 0\n";
+  const std::vector<double> vn[] = {{0, 0, 1}, {0, 1, 0}, {1, 0, 0}, {0.5, 0.5, 0}};
+  const struct {
+    const char* name;
+    std::string faces;
+    int type;
+    // The vn line (from 1) each corner names, in corner order; none for no normals.
+    std::vector<int> named;
+  } cases[] = {
+      {"each vertex its own", "f 1//1 2//2 3//3\nf 1//1 3//3 4//4\n", 2, {1, 2, 3, 1, 3, 4}},
+      {"vertices in another order", "f 1//4 2//3 3//2\nf 1//4 3//2 4//1\n", 2, {4, 3, 2, 4, 2, 1}},
+      {"each polygon its own", "f 1//1 2//1 3//1\nf 1//2 3//2 4//2\n", 1, {1, 1, 1, 2, 2, 2}},
+      {"conflicting corners", "f 1//1 2//2 3//3\nf 1//2 3//3 4//4\n", 3, {1, 2, 3, 2, 3, 4}},
+      {"v/t/n corners, relative numbers",
+       "f 1/1/-4 2/1/-3 3/1/-2\nf 1/1/1 3/-1/3 4/1/-1\n",
+       2,
+       {1, 2, 3, 1, 3, 4}},
+      {"a corner without a normal", "f 1//1 2//2 3//3\nf 1 3 4\n", -1, {}},
+      {"v/t corners", "f 1/1 2/1 3/1\n", -1, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = write("normals.obj", square + c.faces);
+    Mesh_object mesh;
+    mesh.load_mesh_file(file);
+    ASSERT_EQ(mesh.normal_type(), c.type);
+    for (int p = 0, corner = 0; c.type > 0 && p < mesh.polygon_number(); ++p)
+      for (int k = 0; k < mesh.polygon_size(p); ++k, ++corner) {
+        const V_3D n = c.type == 1   ? mesh.get_polygon_normal(p)
+                       : c.type == 2 ? mesh.get_vertex_normal(p, k)
+                                     : mesh.get_polygon_and_vertex_normal(p, k);
+        EXPECT_EQ((std::vector<double>{n.x, n.y, n.z}),
+                  vn[c.named[static_cast<std::size_t>(corner)] - 1]);
+      }
+    // The positions and polygons are those load_obj_file gives.
+    Mesh_object plain;
+    plain.load_obj_file(file);
+    EXPECT_EQ(coordinates_of(mesh.point_set), coordinates_of(plain.point_set));
+    EXPECT_EQ(polygons_of(mesh.connectivity), polygons_of(plain.connectivity));
+    if (c.type == 2) {
+      const V_3D unused = mesh.get_vertex_normal(4);
+      EXPECT_EQ((std::vector<double>{unused.x, unused.y, unused.z}),
+                (std::vector<double>{0, 0, 0}));
+    }
+  }
+
+  // A file with one vn line per vertex, as save_mesh_file writes them, gives a vertex no face
+  // uses the normal of its own number.
+  Mesh_object mesh;
+  mesh.load_mesh_file(write("saved.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 5 5 5\nvn 0 0 1\n"
+                                         "vn 0 0 1\nvn 0 0 1\nvn 0 1 0\nf 1//1 2//2 3//3\n"));
+  ASSERT_EQ(mesh.normal_type(), 2);
+  EXPECT_EQ(mesh.get_vertex_normal(3).y, 1);
+
+  const std::string beyond = write("beyond.obj", square + "f 1//1 2//2 3//5\n");
+  EXPECT_FAILS_WITH(
+      Mesh_object().load_mesh_file(beyond),
+      with_path("ERROR in load_mesh_file, a face corner of %s names normal 5 but the file has 4 "
+                "normals\n",
+                beyond));
+  const std::string short_normal = write("short.obj", square + "vn 1 2\nf 1//1 2//2 3//3\n");
+  EXPECT_FAILS_WITH(Mesh_object().load_mesh_file(short_normal),
+                    with_path("ERROR loading %s in load_mesh_file\n", short_normal));
 }
 
 TEST_F(Mesh_file_test, StlRoundTripsKeepTrianglesInSinglePrecision)
