@@ -1,5 +1,5 @@
 // The allocator of the large derived tables: elements left default-initialised, and blocks of
-// a few megabytes or more on huge pages.
+// 2 MiB or more on huge pages.
 #pragma once
 
 #include <cstddef>
@@ -65,7 +65,8 @@ private:
 #ifdef __SANITIZE_ADDRESS__
   static constexpr std::size_t mapped_bytes = std::size_t(-1);
 #else
-  static constexpr std::size_t mapped_bytes = 2 * huge_page;
+  // From one huge page on: the tables of a million polygons (4 MB) are read at random.
+  static constexpr std::size_t mapped_bytes = huge_page;
 #endif
   static constexpr std::size_t max_elements = (std::size_t(-1) - huge_page) / sizeof(T);
   static constexpr std::size_t page = 4096;
