@@ -55,18 +55,27 @@ inline Child_result run_in_child(const std::function<void()>& body)
 // Status of a child in the throwing mode whose body threw Failure, after printing its what().
 constexpr int child_caught_failure = 254;
 
-// The default mode alone: body prints exactly expected and ends with status 255.
-inline ::testing::AssertionResult exits_with(const std::function<void()>& body,
-                                             const std::string& expected)
+// body, run in a child, prints exactly expected and the child ends with status (0 when body
+// returns).
+inline ::testing::AssertionResult ends_with(const std::function<void()>& body, int status,
+                                            const std::string& expected)
 {
   Child_result r = run_in_child(body);
   if (!r.exited)
     return ::testing::AssertionFailure()
            << "child died from signal " << r.signal << ", output: \"" << r.output << "\"";
-  if (r.status != 255 || r.output != expected)
-    return ::testing::AssertionFailure() << "status " << r.status << ", output \"" << r.output
-                                         << "\", expected status 255 and \"" << expected << "\"";
+  if (r.status != status || r.output != expected)
+    return ::testing::AssertionFailure()
+           << "status " << r.status << ", output \"" << r.output << "\", expected status " << status
+           << " and \"" << expected << "\"";
   return ::testing::AssertionSuccess();
+}
+
+// The default mode alone: body prints exactly expected and ends with status 255.
+inline ::testing::AssertionResult exits_with(const std::function<void()>& body,
+                                             const std::string& expected)
+{
+  return ends_with(body, 255, expected);
 }
 
 // exits_with, and the same in the throwing mode: what was printed before, then the last line

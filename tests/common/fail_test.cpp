@@ -82,19 +82,18 @@ TEST(Failure, ThrowingModeThrowsTheLineWithoutItsEndAndPrintsNothing)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Child_result r = run_in_child([&] {
-      Throwing_failures mode;
-      try {
-        c.fail();
-      } catch (const std::runtime_error& failure) {
-        const bool is_failure = dynamic_cast<const quillmoor::Failure*>(&failure) != nullptr;
-        _exit(is_failure && std::string(failure.what()) == c.what ? 0 : 1);
-      }
-      _exit(2);
-    });
-    EXPECT_TRUE(r.exited);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.output, "");
+    EXPECT_TRUE(ends_with(
+        [&] {
+          Throwing_failures mode;
+          try {
+            c.fail();
+          } catch (const std::runtime_error& failure) {
+            const bool is_failure = dynamic_cast<const quillmoor::Failure*>(&failure) != nullptr;
+            _exit(is_failure && std::string(failure.what()) == c.what ? 0 : 1);
+          }
+          _exit(2);
+        },
+        0, ""));
   }
 }
 
@@ -125,50 +124,47 @@ TEST(Failure, HandlerMayReplaceItself)
 
 TEST(Warning, DefaultPrintsTheLineAndGoesOn)
 {
-  Child_result r = run_in_child([] {
-    quill_warn("Warning %s=%d \n", "x", 0);
-    quill_warn("%s", "no line end");
-    printf("|after");
-  });
-  EXPECT_TRUE(r.exited);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.output, "Warning x=0 \nno line end|after");
+  EXPECT_TRUE(ends_with(
+      [] {
+        quill_warn("Warning %s=%d \n", "x", 0);
+        quill_warn("%s", "no line end");
+        printf("|after");
+      },
+      0, "Warning x=0 \nno line end|after"));
 }
 
 TEST(Warning, HandlerGetsTheLinesInsteadOfStandardOutput)
 {
-  Child_result r = run_in_child([] {
-    {
-      Collected_warnings warnings;
-      quill_warn("first %d\n", 1);
-      quill_warn("second\n");
-      printf("%zu:%s%s", warnings.lines.size(), warnings.lines[0].c_str(),
-             warnings.lines[1].c_str());
-    }
-    quill_warn("printed again\n");
-    quillmoor::set_warning_handler([](const std::string&) {});
-    quill_warn("dropped\n");
-  });
-  EXPECT_TRUE(r.exited);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.output, "2:first 1\nsecond\nprinted again\n");
+  EXPECT_TRUE(ends_with(
+      [] {
+        {
+          Collected_warnings warnings;
+          quill_warn("first %d\n", 1);
+          quill_warn("second\n");
+          printf("%zu:%s%s", warnings.lines.size(), warnings.lines[0].c_str(),
+                 warnings.lines[1].c_str());
+        }
+        quill_warn("printed again\n");
+        quillmoor::set_warning_handler([](const std::string&) {});
+        quill_warn("dropped\n");
+      },
+      0, "2:first 1\nsecond\nprinted again\n"));
 }
 
 TEST(Warning, WarningInsideTheWarningHandlerIsPrintedAndFailureHandlerStillApplies)
 {
-  Child_result r = run_in_child([] {
-    Throwing_failures mode;
-    quillmoor::set_warning_handler([](const std::string& line) {
-      quill_warn("nested after [%s]\n", line.substr(0, line.size() - 1).c_str());
-      quill_fail("from the warning handler\n");
-    });
-    try {
-      quill_warn("outer\n");
-    } catch (const quillmoor::Failure& failure) {
-      printf("caught %s\n", failure.what());
-    }
-  });
-  EXPECT_TRUE(r.exited);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.output, "nested after [outer]\ncaught from the warning handler\n");
+  EXPECT_TRUE(ends_with(
+      [] {
+        Throwing_failures mode;
+        quillmoor::set_warning_handler([](const std::string& line) {
+          quill_warn("nested after [%s]\n", line.substr(0, line.size() - 1).c_str());
+          quill_fail("from the warning handler\n");
+        });
+        try {
+          quill_warn("outer\n");
+        } catch (const quillmoor::Failure& failure) {
+          printf("caught %s\n", failure.what());
+        }
+      },
+      0, "nested after [outer]\ncaught from the warning handler\n"));
 }

@@ -49,13 +49,12 @@ TEST(Segment, BadIndexWarnsAndGoesOnWithLast)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Child_result r = run_in_child([&] {
-      if (!same_point(c.call(), V_3D(4, 0, 0)))
-        _exit(1);
-    });
-    EXPECT_TRUE(r.exited);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.output, c.output);
+    EXPECT_TRUE(ends_with(
+        [&] {
+          if (!same_point(c.call(), V_3D(4, 0, 0)))
+            _exit(1);
+        },
+        0, c.output));
   }
 
   Child_result r = run_in_child([] {

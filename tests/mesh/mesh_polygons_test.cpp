@@ -183,18 +183,18 @@ TEST(MeshPolygons, AddUniquePolygonReusesVerticesWithinTheTolerance)
 
 TEST(MeshPolygons, AddUniquePolygonWithCoincidingCornersWarnsAndKeepsIt)
 {
-  Child_result r = run_in_child([] {
-    Mesh_object mesh = unit_cube();
-    std::vector<int> corners =
-        mesh.add_unique_polygon(triangle(V_3D(5, 5, 5), V_3D(5, 5, 5.000001), V_3D(6, 6, 6)));
-    if (corners != std::vector<int>{8, 8, 9} || mesh.vertex_number() != 10 ||
-        mesh.size_index() != 34)
-      _exit(1);
-  });
-  EXPECT_TRUE(r.exited);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.output, "Error polygon given in add_polygon in Connectivity is not correct, two "
-                      "index are the same=degenerated polygon [8]\n");
+  EXPECT_TRUE(ends_with(
+      [] {
+        Mesh_object mesh = unit_cube();
+        std::vector<int> corners =
+            mesh.add_unique_polygon(triangle(V_3D(5, 5, 5), V_3D(5, 5, 5.000001), V_3D(6, 6, 6)));
+        if (corners != std::vector<int>{8, 8, 9} || mesh.vertex_number() != 10 ||
+            mesh.size_index() != 34)
+          _exit(1);
+      },
+      0,
+      "Error polygon given in add_polygon in Connectivity is not correct, two "
+      "index are the same=degenerated polygon [8]\n"));
 }
 
 TEST(MeshPolygons, GetPolygonGivesTheCornerPointsInOrder)
