@@ -1,6 +1,10 @@
 """Builds the quillmoor Python module with the project's CMake build (no other build tool).
 
     python3 -m pip install --no-build-isolation .
+
+QUILLMOOR_JOBS sets the number of parallel compile jobs. QUILLMOOR_BUILD_TREE names a build
+folder of these sources, configured with the module on: the module is brought up to date there
+and installed from it instead of from a build of its own.
 """
 import os
 import re
@@ -22,10 +26,24 @@ def version():
 
 
 class CMakeBuild(build_ext):
-    """Configures the project with only the module on and copies the module into place."""
+    """Builds the module in a build of the project with only the module on (or in
+    QUILLMOOR_BUILD_TREE) and copies it into place."""
 
     def build_extension(self, ext):
-        build = Path(self.build_temp).resolve() / "cmake"
+        jobs = os.environ.get("QUILLMOOR_JOBS", str(min(os.cpu_count() or 1, 6)))
+        if os.environ.get("QUILLMOOR_BUILD_TREE"):
+            build = Path(os.environ["QUILLMOOR_BUILD_TREE"]).resolve()
+        else:
+            build = Path(self.build_temp).resolve() / "cmake"
+            self.configure(build)
+        subprocess.check_call(["cmake", "--build", str(build), "--target", "quillmoor_python",
+                               "-j", jobs])
+        target = Path(self.get_ext_fullpath(ext.name))
+        target.parent.mkdir(parents=True, exist_ok=True)
+        shutil.copyfile(build / "python" / target.name, target)
+
+    @staticmethod
+    def configure(build):
         options = [
             "-DCMAKE_BUILD_TYPE=Release",
             f"-DPython3_EXECUTABLE={sys.executable}",
@@ -37,13 +55,7 @@ class CMakeBuild(build_ext):
             "-DQUILLMOOR_BUILD_TOOLS=OFF",
             "-DQUILLMOOR_BUILD_EXAMPLES=OFF",
         ]
-        jobs = os.environ.get("QUILLMOOR_JOBS", str(min(os.cpu_count() or 1, 6)))
         subprocess.check_call(["cmake", "-S", str(ROOT), "-B", str(build)] + options)
-        subprocess.check_call(["cmake", "--build", str(build), "--target", "quillmoor_python",
-                               "-j", jobs])
-        target = Path(self.get_ext_fullpath(ext.name))
-        target.parent.mkdir(parents=True, exist_ok=True)
-        shutil.copyfile(build / "python" / target.name, target)
 
 
 setup(

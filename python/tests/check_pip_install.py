@@ -1,6 +1,8 @@
 """pip install --no-build-isolation of a copy of the sources, without network, into a folder of
 its own; then the installed module runs in a fresh interpreter. Run by ctest on its own (the
-name keeps it out of the module's test run): it builds the library and the module once more."""
+name keeps it out of the module's test run), which names its build folder in
+QUILLMOOR_BUILD_TREE: setup.py installs the module of that build. Without it, setup.py builds
+the library and the module once more."""
 import os
 import shutil
 import subprocess
