@@ -324,10 +324,11 @@ struct Field {
   bool after_list;
 };
 
-// One value of every record, into values[r * stride] for record r: the field's value, or the
-// constant for a value the records do not hold.
+// One value of every record, into values[r * stride + component] for record r: the field's
+// value, or the constant for a value the records do not hold.
 struct Value_column {
-  double* values;
+  double* values; // null while the array is empty
+  std::size_t component;
   std::size_t stride;
   const Field* field;
   double constant;
@@ -396,7 +397,9 @@ template <bool swap>
 void decode_column(const Value_column& column, const unsigned char* records, std::size_t size,
                    std::size_t first, std::size_t count, std::size_t list_end)
 {
-  double* out = column.values + first * column.stride;
+  if (count == 0)
+    return;
+  double* out = column.values + first * column.stride + column.component;
   const std::size_t stride = column.stride;
   if (column.field == nullptr) {
     for (std::size_t i = 0; i < count; ++i)
@@ -760,7 +763,8 @@ private:
     Mesh_arrays::reserve_in_huge_pages(values, static_cast<std::size_t>(count) * n);
     values.resize(static_cast<std::size_t>(count) * n);
     for (int k = 0; k < count; ++k) {
-      Value_column column{values.data() + k, static_cast<std::size_t>(count), nullptr,
+      Value_column column{values.data(), static_cast<std::size_t>(k),
+                          static_cast<std::size_t>(count), nullptr,
                           first + k == role_alpha ? 1.0 : 0.0};
       for (const Field& field : fields)
         if (field.role == first + k)

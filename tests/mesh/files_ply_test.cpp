@@ -375,6 +375,8 @@ TEST_F(Ply_test, LoadFailures)
        "ERROR in PLY file %s: the vertex indices of element face are of a floating type\n"},
       {"more vertices than the data", truncated.bytes,
        "ERROR in PLY file %s: the data end inside element vertex record 1\n"},
+      {"no vertex data", truncated.bytes.substr(0, truncated.bytes.size() - 16),
+       "ERROR in PLY file %s: the data end inside element vertex record 0\n"},
       {"ascii faces missing", square_header + face + "end_header\n" + square_vertices,
        "ERROR in PLY file %s: the data end inside element face record 0\n"},
       {"a list longer than the data", long_list.bytes,
