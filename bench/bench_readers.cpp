@@ -6,9 +6,11 @@
 // written once into a temporary folder, removed at the end. The run ends with the ratios of
 // the fastest times measured in it. QUILLMOOR_THREADS limits the library's threads.
 #include "mesh/Mesh_object.hpp"
+#include "mesh/io/Obj_format.hpp"
 #include "mesh/io/Off_format.hpp"
 #include "mesh/io/Ply_format.hpp"
 #include "mesh/io/Stl_format.hpp"
+#include "mesh/io/Text_scanner.hpp"
 #include "mesh/io/Text_writer.hpp"
 
 #include "bench/curved_grid.hpp"
@@ -22,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <sys/resource.h>
@@ -137,28 +140,44 @@ BENCHMARK(BM_quillmoor_load_off_file)
     ->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", fastest);
 
-// The two reading passes alone: load_off_file less the build_all_index it ends with, timed
-// again on a copy of the loaded index.
+// The two reading passes alone, as a load runs them (the file read once, the vertex pass and
+// then the polygon pass over its text), without the tables a load builds after them.
+void reading_passes(benchmark::State& state, const std::string& path,
+                    const std::function<void(Text_scanner&, Point_set&, Connectivity&)>& passes)
+{
+  std::size_t entries = 0;
+  for (auto _ : state) {
+    Point_set set;
+    Connectivity connectivity;
+    Text_scanner in;
+    if (!in.open(path))
+      abort();
+    passes(in, set, connectivity);
+    benchmark::DoNotOptimize(connectivity.get_index());
+    entries = static_cast<std::size_t>(connectivity.size_index());
+  }
+  check(state, entries == 4 * static_cast<std::size_t>(triangles));
+}
+
 void BM_quillmoor_off_reading_passes(benchmark::State& state)
 {
-  using clock = std::chrono::steady_clock;
-  Mesh_object mesh;
-  for (auto _ : state) {
-    const auto start = clock::now();
-    mesh.load_off_file(files().off);
-    const auto loaded = clock::now();
-    Connectivity copy = mesh.connectivity;
-    const auto copied = clock::now();
-    copy.build_all_index();
-    const auto built = clock::now();
-    benchmark::DoNotOptimize(copy.get_index_triangulated());
-    state.SetIterationTime(
-        std::chrono::duration<double>((loaded - start) - (built - copied)).count());
-  }
-  check(state, expected(mesh));
+  reading_passes(state, files().off, [](Text_scanner& in, Point_set& set, Connectivity& c) {
+    Off_format::read_vertices(in, set, files().off);
+    Off_format::read_polygons(in, c, files().off);
+  });
 }
 BENCHMARK(BM_quillmoor_off_reading_passes)
-    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", fastest);
+
+void BM_quillmoor_obj_reading_passes(benchmark::State& state)
+{
+  reading_passes(state, files().obj, [](Text_scanner& in, Point_set& set, Connectivity& c) {
+    Obj_format::read_vertices(in, set, files().obj);
+    Obj_format::read_polygons(in, c, set.size(), files().obj);
+  });
+}
+BENCHMARK(BM_quillmoor_obj_reading_passes)
     ->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", fastest);
 
@@ -647,6 +666,10 @@ public:
     } rows[] = {
         {"tinyobjloader / OBJ load", "BM_tinyobjloader_load_obj", "BM_quillmoor_load_obj_file"},
         {"OFF load / from_chars pass", "BM_quillmoor_load_off_file", "BM_from_chars_parse_off"},
+        {"OFF reading passes / from_chars", "BM_quillmoor_off_reading_passes",
+         "BM_from_chars_parse_off"},
+        {"tinyobjloader / OBJ reading passes", "BM_tinyobjloader_load_obj",
+         "BM_quillmoor_obj_reading_passes"},
         {"OpenMesh read_mesh / OFF load", "BM_openmesh_read_off", "BM_quillmoor_load_off_file"},
         {"assimp / OFF load", "BM_assimp_read_off", "BM_quillmoor_load_off_file"},
         {"OFF load 4M / 1M", "BM_quillmoor_load_off_file_4m", "BM_quillmoor_load_off_file"},
