@@ -31,6 +31,7 @@
 #include "render/Drawable_mesh.hpp"
 #include "render/Texture.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -553,7 +554,7 @@ struct Load_outcome {
   std::vector<std::vector<int>> polygons;
   // Every list of every attribute slot, as stored.
   std::vector<std::vector<int>> slot_ints;
-  std::vector<double> slot_doubles;
+  std::vector<std::vector<double>> slot_doubles;
   std::vector<int> triangles;
   std::vector<std::vector<int>> polygon_rings, one_rings;
 };
@@ -602,10 +603,9 @@ Load_outcome load_outcome(const std::function<void(Mesh_object&, const std::stri
       outcome.slot_ints.push_back(slot.get_int(k).get_vector());
     for (int k = 0; k < slot.size_double(); ++k) {
       const double_vector& values = slot.get_double(k);
+      std::vector<double>& list = outcome.slot_doubles.emplace_back();
       for (int i = 0; i < values.size(); ++i)
-        outcome.slot_doubles.push_back(values[i]);
-      // A list boundary no run of values can fake.
-      outcome.slot_ints.push_back({-2, k, static_cast<int>(values.size())});
+        list.push_back(values[i]);
     }
   }
   const int vertices = mesh.get_vertex_number();
@@ -638,7 +638,11 @@ int run_compare(int threads, const std::string& reader, const std::string& file)
   if (one.transcript != many.transcript)
     check_failed("threads change the failure or the warnings of a load");
   if (!identical(one.positions, many.positions) || one.polygons != many.polygons ||
-      one.slot_ints != many.slot_ints || !identical(one.slot_doubles, many.slot_doubles))
+      one.slot_ints != many.slot_ints || one.slot_doubles.size() != many.slot_doubles.size() ||
+      !std::equal(one.slot_doubles.begin(), one.slot_doubles.end(), many.slot_doubles.begin(),
+                  [](const std::vector<double>& a, const std::vector<double>& b) {
+                    return identical(a, b);
+                  }))
     check_failed("threads change the loaded mesh");
   if (one.triangles != many.triangles || one.polygon_rings != many.polygon_rings ||
       one.one_rings != many.one_rings)
