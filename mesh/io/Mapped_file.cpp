@@ -28,10 +28,12 @@ bool Mapped_file::open(const std::string& path)
     if (mapped != MAP_FAILED) {
       mapping = mapped;
       size = static_cast<std::size_t>(info.st_size);
+      ::close(file);
+      return true;
     }
   }
-  ::close(file);
-  return mapping != nullptr || read.open(path);
+  // Read from this opening: a pipe opened a second time would lose what it held.
+  return read.read_whole(file);
 }
 
 std::string_view Mapped_file::bytes() const

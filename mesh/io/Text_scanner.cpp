@@ -116,12 +116,21 @@ bool Text_scanner::read_in_parts(int file, size_t size)
 
 bool Text_scanner::open(const std::string& path)
 {
+  const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) {
+    release();
+    marks.clear();
+    close_error = false;
+    return false;
+  }
+  return read_whole(file);
+}
+
+bool Text_scanner::read_whole(int file)
+{
   release();
   marks.clear();
   close_error = false;
-  const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (file < 0)
-    return false;
   // One byte beyond a regular file's size, so that its end is seen without growing.
   struct stat info;
   const bool regular = fstat(file, &info) == 0 && S_ISREG(info.st_mode);

@@ -37,6 +37,8 @@ public:
   // Reads the whole file; false when it cannot be opened or read. A failed close after the
   // read is kept for close_failed().
   bool open(const std::string& path);
+  // The same for a file already open (a pipe too), which it closes.
+  bool read_whole(int file);
   bool close_failed() const { return close_error; }
 
   // Prints the reader's message and ends the process: for a bad file, as for a long number.

@@ -202,25 +202,39 @@ TEST_F(Off_test, MeshLoadsReadTheirFileOnce)
 {
   const struct {
     const char* name;
-    const char* text;
+    const char* extension;
+    std::string text;
     std::function<void(Mesh_object&, const std::string&)> load;
   } cases[] = {
-      {"OFF", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n",
+      {"OFF", "", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n",
        [](Mesh_object& m, const std::string& f) { m.load_off_file(f); }},
-      {"G", "3 1\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n",
+      {"G", "", "3 1\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n",
        [](Mesh_object& m, const std::string& f) { m.load_g_file(f); }},
-      {"OBJ", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n",
+      {"OBJ", "", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n",
        [](Mesh_object& m, const std::string& f) { m.load_obj_file(f); }},
+      // PLY and STL files larger than a pipe holds: the writer is still writing when the
+      // load begins.
+      {"PLY", ".ply",
+       "ply\nformat ascii 1.0\ncomment " + std::string(200000, 'c') +
+           "\nelement vertex 3\nproperty float x\nproperty float y\n"
+           "property float z\nelement face 1\nproperty list uchar int vertex_indices\nend_header\n"
+           "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n",
+       [](Mesh_object& m, const std::string& f) { m.load_mesh_file(f); }},
+      {"STL", ".stl",
+       "solid " + std::string(200000, 't') +
+           "\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"
+           "endloop\nendfacet\nendsolid t\n",
+       [](Mesh_object& m, const std::string& f) { m.load_mesh_file(f); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string pipe = path("pipe");
+    const std::string pipe = path(std::string("pipe") + c.extension);
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     const pid_t writer = fork();
     if (writer == 0) {
       const int out = open(pipe.c_str(), O_WRONLY);
-      const ssize_t length = static_cast<ssize_t>(strlen(c.text));
-      _exit(out >= 0 && ::write(out, c.text, strlen(c.text)) == length ? 0 : 1);
+      const ssize_t length = static_cast<ssize_t>(c.text.size());
+      _exit(out >= 0 && ::write(out, c.text.data(), c.text.size()) == length ? 0 : 1);
     }
     Child_result r = run_in_child([&] {
       // A load that opened the pipe a second time would wait here for a writer forever.
@@ -231,6 +245,7 @@ TEST_F(Off_test, MeshLoadsReadTheirFileOnce)
     });
     int status = 0;
     waitpid(writer, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer lost its reader";
     EXPECT_TRUE(r.exited && r.status == 0) << "signal " << r.signal;
     EXPECT_EQ(r.output, "3 1\n");
     std::filesystem::remove(pipe);
