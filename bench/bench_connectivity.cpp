@@ -1,6 +1,7 @@
 // Building the derived tables of a polygon index: a grid of 1000 x 500 quads, each split in
 // two triangles, gives 1,000,000 triangles over 501,501 vertices; one of 2000 x 1000 quads
-// 4,000,000 triangles, to show how the time grows with the size.
+// 4,000,000 triangles, to show how the time grows with the size. build_all_index leaves the
+// rings to their first query: the rows "and_rings" time both.
 #include "mesh/Connectivity.hpp"
 
 #include "grid_triangles.hpp"
@@ -17,12 +18,14 @@ Connectivity grid(int columns = grid_columns, int rows = grid_rows)
   return mesh;
 }
 
-void build_all_index(benchmark::State& state, int columns, int rows)
+void build_all_index(benchmark::State& state, int columns, int rows, bool and_rings)
 {
   Connectivity mesh = grid(columns, rows);
   for (auto _ : state) {
     mesh.build_all_index();
     benchmark::DoNotOptimize(mesh.get_index_triangulated());
+    if (and_rings)
+      benchmark::DoNotOptimize(mesh.get_one_ring(0));
   }
   if (mesh.get_triangle_number() != 2 * rows * columns ||
       mesh.vertex_number() != (rows + 1) * (columns + 1) ||
@@ -33,15 +36,31 @@ void build_all_index(benchmark::State& state, int columns, int rows)
 
 void BM_build_all_index(benchmark::State& state)
 {
-  build_all_index(state, grid_columns, grid_rows);
+  build_all_index(state, grid_columns, grid_rows, false);
 }
 BENCHMARK(BM_build_all_index)->Unit(benchmark::kMillisecond);
 
+void BM_build_all_index_and_rings(benchmark::State& state)
+{
+  build_all_index(state, grid_columns, grid_rows, true);
+}
+BENCHMARK(BM_build_all_index_and_rings)->Unit(benchmark::kMillisecond);
+
+// A 4M build with its rings lasts long enough that Google Benchmark runs it only once per
+// repetition, and the first one pays for the kernel's first touches of the tables' fresh pages
+// (up to twice the time of the next ones), which the 1M rows spread over many iterations: the
+// fastest of a few repetitions is what compares with them.
 void BM_build_all_index_4m(benchmark::State& state)
 {
-  build_all_index(state, 2 * grid_columns, 2 * grid_rows);
+  build_all_index(state, 2 * grid_columns, 2 * grid_rows, false);
 }
-BENCHMARK(BM_build_all_index_4m)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_build_all_index_4m)->Unit(benchmark::kMillisecond)->Repetitions(4);
+
+void BM_build_all_index_and_rings_4m(benchmark::State& state)
+{
+  build_all_index(state, 2 * grid_columns, 2 * grid_rows, true);
+}
+BENCHMARK(BM_build_all_index_and_rings_4m)->Unit(benchmark::kMillisecond)->Repetitions(4);
 
 void BM_add_polygons(benchmark::State& state)
 {

@@ -194,7 +194,41 @@ BENCHMARK(BM_quillmoor_load_obj_file)
     ->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", fastest);
 
-// The grid of 4,000,000 triangles, as an OBJ or an OFF file.
+// A load and then one ring query: a load leaves the rings to their first query, which builds
+// them, so this is the load with every table.
+void load_then_ring(benchmark::State& state, bool obj)
+{
+  Mesh_object mesh;
+  for (auto _ : state) {
+    if (obj)
+      mesh.load_obj_file(files().obj);
+    else
+      mesh.load_off_file(files().off);
+    benchmark::DoNotOptimize(mesh.connectivity.get_one_ring(0));
+  }
+  check(state, expected(mesh) && mesh.connectivity.get_one_ring(columns + 2).size() == 6);
+}
+
+void BM_quillmoor_load_off_file_then_ring(benchmark::State& state)
+{
+  load_then_ring(state, false);
+}
+BENCHMARK(BM_quillmoor_load_off_file_then_ring)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", fastest);
+
+void BM_quillmoor_load_obj_file_then_ring(benchmark::State& state)
+{
+  load_then_ring(state, true);
+}
+BENCHMARK(BM_quillmoor_load_obj_file_then_ring)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", fastest);
+
+// The grid of 4,000,000 triangles, as an OBJ or an OFF file. A load this long runs once per
+// repetition, and the first one in the process pays for the kernel's first touches of fresh
+// memory that the 1M rows spread over many iterations: the fastest of a few repetitions is
+// what compares with them.
 void load_4m(benchmark::State& state, bool obj)
 {
   Mesh_object mesh;
@@ -216,6 +250,7 @@ void BM_quillmoor_load_off_file_4m(benchmark::State& state)
 }
 BENCHMARK(BM_quillmoor_load_off_file_4m)
     ->Unit(benchmark::kMillisecond)
+    ->Repetitions(4)
     ->ComputeStatistics("min", fastest);
 
 void BM_quillmoor_load_obj_file_4m(benchmark::State& state)
@@ -224,6 +259,7 @@ void BM_quillmoor_load_obj_file_4m(benchmark::State& state)
 }
 BENCHMARK(BM_quillmoor_load_obj_file_4m)
     ->Unit(benchmark::kMillisecond)
+    ->Repetitions(4)
     ->ComputeStatistics("min", fastest);
 
 // The practical limit: the file read into memory once, its numbers converted with
@@ -665,12 +701,22 @@ public:
       const char* faster;
     } rows[] = {
         {"tinyobjloader / OBJ load", "BM_tinyobjloader_load_obj", "BM_quillmoor_load_obj_file"},
+        {"tinyobjloader / OBJ load, ring", "BM_tinyobjloader_load_obj",
+         "BM_quillmoor_load_obj_file_then_ring"},
+        {"OBJ load, ring / OBJ load", "BM_quillmoor_load_obj_file_then_ring",
+         "BM_quillmoor_load_obj_file"},
         {"OFF load / from_chars pass", "BM_quillmoor_load_off_file", "BM_from_chars_parse_off"},
+        {"OFF load, ring / from_chars pass", "BM_quillmoor_load_off_file_then_ring",
+         "BM_from_chars_parse_off"},
+        {"OFF load, ring / OFF load", "BM_quillmoor_load_off_file_then_ring",
+         "BM_quillmoor_load_off_file"},
         {"OFF reading passes / from_chars", "BM_quillmoor_off_reading_passes",
          "BM_from_chars_parse_off"},
         {"tinyobjloader / OBJ reading passes", "BM_tinyobjloader_load_obj",
          "BM_quillmoor_obj_reading_passes"},
         {"OpenMesh read_mesh / OFF load", "BM_openmesh_read_off", "BM_quillmoor_load_off_file"},
+        {"OpenMesh read_mesh / OFF load, ring", "BM_openmesh_read_off",
+         "BM_quillmoor_load_off_file_then_ring"},
         {"assimp / OFF load", "BM_assimp_read_off", "BM_quillmoor_load_off_file"},
         {"OFF load 4M / 1M", "BM_quillmoor_load_off_file_4m", "BM_quillmoor_load_off_file"},
         {"OBJ load 4M / 1M", "BM_quillmoor_load_obj_file_4m", "BM_quillmoor_load_obj_file"},
@@ -682,7 +728,7 @@ public:
     for (const auto& row : rows) {
       const double value = ratio(row.slower, row.faster);
       if (value > 0)
-        printf("  %-32s %6.2f\n", row.what, value);
+        printf("  %-36s %6.2f\n", row.what, value);
     }
     for (const auto& [name, value] : counters)
       if (name.find("bytes_per_triangle") != std::string::npos)

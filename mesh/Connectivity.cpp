@@ -99,7 +99,7 @@ std::size_t Connectivity::corner_position(int k, int j, const char* name) const
 
 int& Connectivity::operator[](int i)
 {
-  return index_polygon[entry_position(i, "operator[]")];
+  return entry_to_change(entry_position(i, "operator[]"));
 }
 
 int Connectivity::operator[](int i) const
@@ -109,7 +109,7 @@ int Connectivity::operator[](int i) const
 
 int& Connectivity::operator()(int i)
 {
-  return index_polygon[entry_position(i, "operator()")];
+  return entry_to_change(entry_position(i, "operator()"));
 }
 
 int Connectivity::operator()(int i) const
@@ -119,7 +119,7 @@ int Connectivity::operator()(int i) const
 
 int& Connectivity::get_index(int i)
 {
-  return index_polygon[entry_position(i, "get_index")];
+  return entry_to_change(entry_position(i, "get_index"));
 }
 
 int Connectivity::get_index(int i) const
@@ -129,7 +129,13 @@ int Connectivity::get_index(int i) const
 
 int& Connectivity::get_index(int k, int j)
 {
-  return index_polygon[corner_position(k, j, "get_index")];
+  return entry_to_change(corner_position(k, j, "get_index"));
+}
+
+int& Connectivity::entry_to_change(std::size_t i)
+{
+  build_due_rings();
+  return index_polygon[i];
 }
 
 int Connectivity::get_index(int k, int j) const
@@ -139,7 +145,7 @@ int Connectivity::get_index(int k, int j) const
 
 int& Connectivity::operator()(int k, int j)
 {
-  return index_polygon[corner_position(k, j, "operator()")];
+  return entry_to_change(corner_position(k, j, "operator()"));
 }
 
 int Connectivity::operator()(int k, int j) const
@@ -214,21 +220,22 @@ int Connectivity::get_index_triangulated(int t, int c) const
 
 int Connectivity::ring_vertices() const
 {
-  return one_ring_start.empty() ? 0 : static_cast<int>(one_ring_start.size() - 1);
+  build_due_rings();
+  return rings.one_ring_start.empty() ? 0 : static_cast<int>(rings.one_ring_start.size() - 1);
 }
 
 int_vector Connectivity::get_one_ring(int v) const
 {
   if (outside(v, static_cast<std::size_t>(ring_vertices())))
     quill_fail("Error in get_one_ring(%d), size of one_ring=%d\n", v, ring_vertices());
-  return ring_of(one_ring_start, one_ring_data, v);
+  return ring_of(rings.one_ring_start, rings.one_ring_data, v);
 }
 
 int_vector Connectivity::get_polygon_ring(int v) const
 {
   if (outside(v, static_cast<std::size_t>(ring_vertices())))
     quill_fail("Error in get_polygon_ring(%d), size of polygon_ring=%d\n", v, ring_vertices());
-  return ring_of(polygon_ring_start, polygon_ring_data, v);
+  return ring_of(rings.polygon_ring_start, rings.polygon_ring_data, v);
 }
 
 int_vector Connectivity::get_one_ring(int k, int j) const
@@ -236,7 +243,7 @@ int_vector Connectivity::get_one_ring(int k, int j) const
   const int v = get_index(k, j);
   if (outside(v, static_cast<std::size_t>(ring_vertices())))
     quill_fail("Error in get_one_ring(%d,%d), size of one_ring=%d\n", k, j, ring_vertices());
-  return ring_of(one_ring_start, one_ring_data, v);
+  return ring_of(rings.one_ring_start, rings.one_ring_data, v);
 }
 
 int_vector Connectivity::get_polygon_ring(int k, int j) const
@@ -245,7 +252,7 @@ int_vector Connectivity::get_polygon_ring(int k, int j) const
   if (outside(v, static_cast<std::size_t>(ring_vertices())))
     quill_fail("Error in get_polygon_ring(%d,%d), size of polygon_ring=%d\n", k, j,
                ring_vertices());
-  return ring_of(polygon_ring_start, polygon_ring_data, v);
+  return ring_of(rings.polygon_ring_start, rings.polygon_ring_data, v);
 }
 
 // Appending
@@ -253,6 +260,7 @@ int_vector Connectivity::get_polygon_ring(int k, int j) const
 int Connectivity::append_polygon(const int* corners, int n)
 {
   check_corners(corners, n);
+  build_due_rings();
   index_polygon.insert(index_polygon.end(), corners, corners + n);
   index_polygon.push_back(-1);
   return 0;
@@ -325,14 +333,22 @@ int Connectivity::add_polygon(int c0, int c1, int c2, int c3)
 
 int Connectivity::add_index(int entry)
 {
+  build_due_rings();
   index_polygon.push_back(entry);
   return 0;
 }
 
 int Connectivity::set_index_polygon(std::vector<int>&& entries)
 {
+  build_due_rings();
   index_polygon = std::move(entries);
   return 0;
+}
+
+std::vector<int>& Connectivity::index_to_fill()
+{
+  build_due_rings();
+  return index_polygon;
 }
 
 // Derived tables
@@ -373,6 +389,7 @@ struct Polygon_work {
     std::ptrdiff_t last = -1;        // position of the part's last terminator
     std::ptrdiff_t first_short = -1; // terminator of its first polygon of fewer than 2 corners
     int largest = -2;
+    int smallest = 0;
     std::ptrdiff_t before = -1; // the last terminator before the part
     std::size_t first_polygon = 0, first_triangle = 0;
   };
@@ -380,6 +397,7 @@ struct Polygon_work {
   Fault fault = Fault::none;
   std::ptrdiff_t short_at = -1;
   int largest = -2;
+  int smallest = 0;
 
   void run(const Thread_pool::Team& team);
   void place(int count);
@@ -394,6 +412,7 @@ void Polygon_work::run(const Thread_pool::Team& team)
   for (std::size_t i = first; i < last; ++i) {
     const int entry = index[i];
     part.largest = std::max(part.largest, entry);
+    part.smallest = std::min(part.smallest, entry);
     if (entry != -1)
       continue;
     ++part.terminators;
@@ -434,6 +453,7 @@ void Polygon_work::place(int count)
     if (short_at < 0)
       short_at = each.first_short;
     largest = std::max(largest, each.largest);
+    smallest = std::min(smallest, each.smallest);
     each.before = before;
     each.first_polygon = polygons;
     each.first_triangle = corners_less_two;
@@ -462,11 +482,12 @@ void Polygon_work::place(int count)
 
 int Connectivity::build_size_and_polygon_access()
 {
+  build_due_rings();
   Rollback_on_failure empty_tables([this] {
     polygon_sizes.clear();
     polygon_access.clear();
   });
-  build_tables(true, false);
+  build_polygon_tables(false);
   return 0;
 }
 
@@ -486,6 +507,7 @@ int Connectivity::build_triangulated_index()
 
 int Connectivity::find_max_index()
 {
+  build_due_rings();
   int largest = -2;
   for (int entry : index_polygon)
     largest = std::max(largest, entry);
@@ -895,41 +917,22 @@ void Ring_work::rebase(int part)
 
 } // namespace
 
-void Connectivity::build_tables(bool polygon_tables, bool rings)
+int Connectivity::build_polygon_tables(bool whole)
 {
   // The polygon tables of an empty index are empty, and its max_index -2.
-  const bool whole = polygon_tables && rings;
-  const bool read_polygons = polygon_tables && !index_polygon.empty();
-  if (polygon_tables) {
-    polygon_sizes.clear();
-    polygon_access.clear();
-  }
+  polygon_sizes.clear();
+  polygon_access.clear();
   if (whole) {
     triangulated_index.clear();
     max_index = -2;
   }
+  if (index_polygon.empty())
+    return 0;
   Polygon_work polygons(index_polygon, polygon_sizes, polygon_access,
                         whole ? &triangulated_index : nullptr,
                         Thread_pool::parts(index_polygon.size(), least_entries_per_part));
-  Ring_work ring_work;
-  Table<int> one_ring;
-  Fault fault = rings && !read_polygons ? ring_fault(max_index) : Fault::none;
-  auto build = [&](const Thread_pool::Team& team) {
-    if (read_polygons) {
-      polygons.run(team);
-      if (polygons.fault != Fault::none || !rings)
-        return;
-      if (team.rank() == 0)
-        fault = ring_fault(polygons.largest);
-      team.sync();
-      if (fault != Fault::none)
-        return;
-    }
-    ring_work.run(team, index_polygon.data(), polygon_sizes, polygon_access,
-                  read_polygons ? polygons.largest : max_index, one_ring);
-  };
-  if (fault == Fault::none && (read_polygons || rings))
-    Thread_pool::run_team(static_cast<int>(polygons.parts.size()), build);
+  Thread_pool::run_team(static_cast<int>(polygons.parts.size()),
+                        [&](const Thread_pool::Team& team) { polygons.run(team); });
 
   if (polygons.fault == Fault::short_polygon) {
     const std::size_t i = static_cast<std::size_t>(polygons.short_at);
@@ -943,29 +946,93 @@ void Connectivity::build_tables(bool polygon_tables, bool rings)
                index_polygon.back());
   if (whole)
     max_index = polygons.largest;
+  return polygons.smallest;
+}
+
+void Connectivity::build_rings() const
+{
+  const Fault fault = ring_fault(max_index);
   if (fault == Fault::no_vertex)
     quill_fail("Error in build_one_ring, max_index=0\n");
   if (fault == Fault::too_many_vertices)
     quill_fail("Error in build_one_ring, vertex index [%d] is too large: the ring tables hold at "
                "most %d vertices in Connectivity\n",
                max_index, max_ring_vertices);
+  Ring_work ring_work;
+  Table<int> one_ring;
+  Thread_pool::run_team(Thread_pool::parts(index_polygon.size(), least_entries_per_part),
+                        [&](const Thread_pool::Team& team) {
+                          ring_work.run(team, index_polygon.data(), polygon_sizes, polygon_access,
+                                        max_index, one_ring);
+                        });
   if (ring_work.bad >= 0) {
     const auto& outside = ring_work.outside[static_cast<std::size_t>(ring_work.bad)];
     quill_fail("Error in build_one_ring, vertex index [%d] of polygon %d is not correct in "
                "Connectivity (max_index=%d)\n",
                outside.second, static_cast<int>(outside.first), max_index);
   }
-  if (!rings)
+  rings.one_ring_start = std::move(ring_work.ring_start);
+  rings.one_ring_data = std::move(one_ring);
+  rings.polygon_ring_start = std::move(ring_work.around_start);
+  rings.polygon_ring_data = std::move(ring_work.around);
+  rings.due.store(false, std::memory_order_release);
+}
+
+void Connectivity::build_due_rings() const
+{
+  if (!rings.due.load(std::memory_order_acquire))
     return;
-  one_ring_start = std::move(ring_work.ring_start);
-  one_ring_data = std::move(one_ring);
-  polygon_ring_start = std::move(ring_work.around_start);
-  polygon_ring_data = std::move(ring_work.around);
+  std::lock_guard<std::mutex> lock(rings.building);
+  if (rings.due.load(std::memory_order_relaxed))
+    build_rings();
+}
+
+void Connectivity::drop_rings()
+{
+  rings.due.store(false, std::memory_order_relaxed);
+  rings.one_ring_start = Table<Ring_start>();
+  rings.one_ring_data = Table<int>();
+  rings.polygon_ring_start = Table<Ring_start>();
+  rings.polygon_ring_data = Table<int>();
+}
+
+Connectivity::Rings::Rings(const Rings& other)
+{
+  *this = other;
+}
+
+Connectivity::Rings::Rings(Rings&& other) noexcept
+{
+  *this = std::move(other);
+}
+
+Connectivity::Rings& Connectivity::Rings::operator=(const Rings& other)
+{
+  if (this == &other)
+    return *this;
+  std::lock_guard<std::mutex> lock(other.building);
+  one_ring_start = other.one_ring_start;
+  one_ring_data = other.one_ring_data;
+  polygon_ring_start = other.polygon_ring_start;
+  polygon_ring_data = other.polygon_ring_data;
+  due.store(other.due.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  return *this;
+}
+
+Connectivity::Rings& Connectivity::Rings::operator=(Rings&& other) noexcept
+{
+  one_ring_start = std::move(other.one_ring_start);
+  one_ring_data = std::move(other.one_ring_data);
+  polygon_ring_start = std::move(other.polygon_ring_start);
+  polygon_ring_data = std::move(other.polygon_ring_data);
+  due.store(other.due.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  other.due.store(false, std::memory_order_relaxed);
+  return *this;
 }
 
 int Connectivity::build_one_ring()
 {
-  build_tables(false, true);
+  build_rings();
   return 0;
 }
 
@@ -976,12 +1043,16 @@ int Connectivity::build_all_index()
     polygon_sizes.clear();
     polygon_access.clear();
     triangulated_index.clear();
-    one_ring_start.clear();
-    one_ring_data.clear();
-    polygon_ring_start.clear();
-    polygon_ring_data.clear();
+    drop_rings();
   });
-  build_tables(true, true);
+  drop_rings();
+  // The rings are left to their first query, unless building them reports a fault: max_index
+  // was checked just above, and a corner outside [0, max_index] can only be below -1.
+  const int smallest = build_polygon_tables(true);
+  if (ring_fault(max_index) != Fault::none || smallest < -1)
+    build_rings();
+  else
+    rings.due.store(true, std::memory_order_release);
   return 0;
 }
 
@@ -991,6 +1062,8 @@ int Connectivity::triangulate()
     quill_fail("Error in triangulate() in Connectivity, size of triangulated_index is not "
                "multiple of 3 (%d)\n",
                static_cast<int>(triangulated_index.size()));
+  // The rings are rebuilt from the new index below.
+  drop_rings();
   index_polygon.clear();
   index_polygon.reserve(triangulated_index.size() / 3 * 4);
   for (std::size_t t = 0; t < triangulated_index.size(); t += 3)

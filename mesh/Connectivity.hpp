@@ -4,9 +4,11 @@
 #include "common/Table_allocator.hpp"
 #include "containers/int_vector.hpp"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -19,7 +21,10 @@ namespace quillmoor
 //
 // The derived tables (polygon sizes and starts, fan triangulation, rings, max_index) are
 // current only after build_all_index(); appending polygons leaves them stale. Accessors by
-// polygon, triangle or vertex read those tables.
+// polygon, triangle or vertex read those tables. build_all_index leaves the two rings to the
+// first query that reads them, which builds them from the index and tables as build_all_index
+// left them (every member that could change those builds them first): the rings are the same
+// as if built at once, and const queries may run on several threads at the same time.
 //
 // Naming: k a polygon number, j a corner within a polygon, i a position in index_polygon,
 // t a triangle number, c a corner of a triangle (0..2), v a vertex index.
@@ -144,8 +149,11 @@ public:
   int write_obj_type(const char* path) const;
 
 private:
-  // The OFF reader reserves room for the faces a file announces.
+  // The OFF reader reserves room for the faces a file announces and fills the index.
   friend class Off_format;
+
+  // index_polygon for a reader to fill in place (due rings built first).
+  std::vector<int>& index_to_fill();
 
   int append_polygon(const int* corners, int n);
   // The tests of add_polygon on a polygon's corners: fewer than 3 fail, a repeated vertex
@@ -153,18 +161,27 @@ private:
   static void check_corners(const int* corners, int n);
   // The same for each polygon appended (with its terminator) from entry first on, in order.
   void check_appended_polygons(std::size_t first);
-  // The polygon sizes and starts (with the failures of build_size_and_polygon_access), the rings
-  // (with those of build_one_ring), or both together with the triangulation and max_index, on
-  // one team of the library's threads.
-  void build_tables(bool polygon_tables, bool rings);
+  // The polygon sizes and starts (with the failures of build_size_and_polygon_access), and
+  // with whole the triangulation and max_index too, on one team of the library's threads.
+  // Returns the smallest entry of the index (0 when empty).
+  int build_polygon_tables(bool whole);
+  // The rings of the index from the current polygon tables and max_index, with the failures of
+  // build_one_ring, into the ring tables (which are no longer due).
+  void build_rings() const;
+  // Builds the rings if they are due; any thread may call it at any time.
+  void build_due_rings() const;
+  // Empties the ring tables; they are not due.
+  void drop_rings();
   // Position of entry i, or of corner j of polygon k; name is the operation the failure
   // message names.
   std::size_t entry_position(int i, const char* name) const;
   std::size_t corner_position(int k, int j, const char* name) const;
+  // Entry i for the caller to change (due rings built first).
+  int& entry_to_change(std::size_t i);
   void check_polygon(int k, const char* name) const;
   std::size_t triangle_entry_position(int i) const;
   std::size_t triangle_corner_position(int t, int c) const;
-  // Vertices the ring tables cover.
+  // Vertices the ring tables cover (due rings built first).
   int ring_vertices() const;
 
   // Tables sized first and then filled entry by entry.
@@ -177,14 +194,29 @@ private:
   Table<int> triangulated_index; // three vertex indices per fan triangle
   // The rings of all vertices, one after the other: those of vertex v are the entries
   // [start[v], start[v + 1]) of the data. Once built, each start table holds max_index + 2
-  // entries; never built or destroyed, none. A ring entry stands for a corner, or for one of
-  // the two neighbours of a corner, and the index holds fewer than 2^31 entries (its
+  // entries; never built, due or destroyed, none. A ring entry stands for a corner, or for one
+  // of the two neighbours of a corner, and the index holds fewer than 2^31 entries (its
   // positions are ints): every start fits in 32 bits.
   using Ring_start = std::uint32_t;
-  Table<Ring_start> one_ring_start;
-  Table<int> one_ring_data;
-  Table<Ring_start> polygon_ring_start;
-  Table<int> polygon_ring_data;
+  struct Rings {
+    Table<Ring_start> one_ring_start;
+    Table<int> one_ring_data;
+    Table<Ring_start> polygon_ring_start;
+    Table<int> polygon_ring_data;
+    // Set (release) by build_all_index when it leaves the tables to be built, cleared
+    // (release) once they are; whoever builds them holds building. A copy takes the source's
+    // tables and due state while holding the source's building, so never half-built tables;
+    // the mutex itself is never copied.
+    std::atomic<bool> due{false};
+    mutable std::mutex building;
+
+    Rings() = default;
+    Rings(const Rings& other);
+    Rings(Rings&& other) noexcept;
+    Rings& operator=(const Rings& other);
+    Rings& operator=(Rings&& other) noexcept;
+  };
+  mutable Rings rings;
 };
 
 // The polygons of a, then those of b (or the list as one more polygon, last in either order);

@@ -36,6 +36,7 @@ int Connectivity::set_index(int k, int j, int value)
   const int size = polygon_size(k);
   if (j < 0 || j >= size)
     quill_fail("Error k_index[%d] is not correct with size[%d] of polygon[%d]\n", j, size, k);
+  build_due_rings();
   index_polygon[static_cast<std::size_t>(polygon_access[static_cast<std::size_t>(k)] + j)] = value;
   return 0;
 }
@@ -116,6 +117,7 @@ int Connectivity::flip_polygon(int k)
 {
   if (k < 0 || k >= polygon_number())
     quill_fail("Error in flip_polygon(%d), N_polygon=%d\n", k, polygon_number());
+  build_due_rings();
   auto first = index_polygon.begin() + polygon_access[static_cast<std::size_t>(k)];
   std::reverse(first + 1, first + polygon_sizes[static_cast<std::size_t>(k)]);
   return 0;

@@ -132,7 +132,7 @@ void Off_format::append_face_parts(Connectivity& connectivity, std::vector<Face_
     faces_before[p + 1] = faces_before[p] + faces;
   }
 
-  std::vector<int>& index = connectivity.index_polygon;
+  std::vector<int>& index = connectivity.index_to_fill();
   if (index.empty() && count > 0) {
     parts[0].entries.resize(taken[0]);
     index = std::move(parts[0].entries);

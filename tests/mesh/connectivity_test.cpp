@@ -5,10 +5,12 @@
 #include "shared_fixtures.hpp"
 #include "thread_settings.hpp"
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -526,6 +528,206 @@ TEST(Connectivity, BuildFailures)
                     "Error polygon size [2] in add_polygon<3\n");
   EXPECT_FAILS_WITH(Connectivity().add_polygon(int_vector()),
                     "Error polygon size [0] in add_polygon<3\n");
+}
+
+// The rings the tables hold, read until the first vertex they do not cover.
+struct Ring_tables {
+  Polygons one_ring;
+  Polygons polygon_ring;
+  bool operator==(const Ring_tables& other) const
+  {
+    return one_ring == other.one_ring && polygon_ring == other.polygon_ring;
+  }
+};
+
+Ring_tables rings_of(const Connectivity& c)
+{
+  Throwing_failures throwing;
+  Ring_tables rings;
+  for (int v = 0;; ++v) {
+    try {
+      const int_vector one = c.get_one_ring(v);
+      rings.one_ring.push_back(one.get_vector());
+      rings.polygon_ring.push_back(c.get_polygon_ring(v).get_vector());
+    } catch (const Failure&) {
+      return rings;
+    }
+  }
+}
+
+// build_all_index, then the rings built at once as build_one_ring builds them.
+Connectivity built_with_rings(const Polygons& polygons)
+{
+  Connectivity c = built(polygons);
+  c.build_one_ring();
+  return c;
+}
+
+const Polygons ring_fixture = {{0, 1, 2, 3}, {1, 4, 5, 2}, {2, 5, 6}, {3, 2, 6, 7}};
+
+TEST(Connectivity, FirstRingQueryGivesTheRingsOfTheBuild)
+{
+  Polygons grid;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x)
+      grid.push_back({41 * y + x, 41 * y + x + 1, 41 * (y + 1) + x + 1, 41 * (y + 1) + x});
+  const struct {
+    const char* name;
+    Polygons polygons;
+  } meshes[] = {{"mixed", ring_fixture}, {"fan", fan_triangles(12)}, {"grid", grid}};
+  const struct {
+    const char* name;
+    std::function<std::vector<int>(const Connectivity&)> query;
+  } queries[] = {
+      {"get_one_ring(v)", [](const Connectivity& c) { return c.get_one_ring(2).get_vector(); }},
+      {"get_polygon_ring(v)",
+       [](const Connectivity& c) { return c.get_polygon_ring(2).get_vector(); }},
+      {"get_one_ring(k, j)",
+       [](const Connectivity& c) { return c.get_one_ring(1, 2).get_vector(); }},
+      {"get_polygon_ring(k, j)",
+       [](const Connectivity& c) { return c.get_polygon_ring(1, 2).get_vector(); }},
+  };
+  for (const auto& mesh : meshes)
+    for (const auto& query : queries)
+      on_compared_thread_counts([&] {
+        SCOPED_TRACE(::testing::Message() << mesh.name << ", " << query.name);
+        const Connectivity eager = built_with_rings(mesh.polygons);
+        const Connectivity deferred = built(mesh.polygons);
+        EXPECT_EQ(query.query(deferred), query.query(eager));
+        expect_tables(deferred, tables_of(eager));
+      });
+}
+
+TEST(Connectivity, EditsAfterABuildKeepTheRingsOfTheBuild)
+{
+  // Each edit changes what rings built from the index would be; the rings read after it are
+  // those of the build before it, as when they were built at once. triangulate rebuilds.
+  const struct {
+    const char* name;
+    std::function<void(Connectivity&)> edit;
+    bool rebuilds;
+  } edits[] = {
+      {"operator[]", [](Connectivity& c) { c[1] = 6; }, false},
+      {"operator()(i)", [](Connectivity& c) { c(1) = 6; }, false},
+      {"get_index(i)", [](Connectivity& c) { c.get_index(1) = 6; }, false},
+      {"get_index(k, j)", [](Connectivity& c) { c.get_index(0, 1) = 6; }, false},
+      {"operator()(k, j)", [](Connectivity& c) { c(0, 1) = 6; }, false},
+      {"set_index", [](Connectivity& c) { c.set_index(0, 1, 6); }, false},
+      {"flip_polygon(k)", [](Connectivity& c) { c.flip_polygon(1); }, false},
+      {"flip_polygon()", [](Connectivity& c) { c.flip_polygon(); }, false},
+      {"set_index_polygon",
+       [](Connectivity& c) {
+         c.set_index_polygon({0, 6, 2, 3, -1, 1, 4, 5, 2, -1, 2, 5, 7, -1, 3, 2, 6, 1, -1});
+       },
+       false},
+      {"triangulate", [](Connectivity& c) { c.triangulate(); }, true},
+  };
+  for (const auto& row : edits)
+    on_compared_thread_counts([&] {
+      SCOPED_TRACE(row.name);
+      Connectivity eager = built_with_rings(ring_fixture);
+      Connectivity deferred = built(ring_fixture);
+      row.edit(eager);
+      row.edit(deferred);
+      EXPECT_EQ(index_of(deferred), index_of(eager));
+      const Ring_tables rings = rings_of(deferred);
+      EXPECT_TRUE(rings == rings_of(eager));
+      if (!row.rebuilds) {
+        EXPECT_EQ(rings.one_ring.size(), 8u);
+        Connectivity rebuilt = deferred;
+        rebuilt.build_one_ring();
+        EXPECT_FALSE(rings == rings_of(rebuilt));
+      }
+    });
+}
+
+TEST(Connectivity, CopiesOfUnbuiltRingsGiveTheRingsOfTheBuild)
+{
+  // A copy taken while the rings are still to be built, the source edited after it.
+  const struct {
+    const char* name;
+    std::function<Connectivity(Connectivity&)> copy;
+  } copies[] = {
+      {"copy constructor", [](Connectivity& c) { return Connectivity(c); }},
+      {"copy assignment",
+       [](Connectivity& c) {
+         Connectivity copy = built({{7, 8, 9}});
+         copy = c;
+         return copy;
+       }},
+      {"move constructor", [](Connectivity& c) { return Connectivity(std::move(c)); }},
+      {"move assignment",
+       [](Connectivity& c) {
+         Connectivity copy = built({{7, 8, 9}});
+         copy = std::move(c);
+         return copy;
+       }},
+      {"copy of a copy",
+       [](Connectivity& c) {
+         const Connectivity first(c);
+         return Connectivity(first);
+       }},
+  };
+  const Ring_tables expected = rings_of(built_with_rings(ring_fixture));
+  for (const auto& row : copies) {
+    SCOPED_TRACE(row.name);
+    Connectivity source = built(ring_fixture);
+    Connectivity copy = row.copy(source);
+    source = built({{0, 1, 2}});
+    source.set_index(0, 1, 2);
+    EXPECT_TRUE(rings_of(copy) == expected);
+    EXPECT_EQ(index_of(copy), index_of(built(ring_fixture)));
+    EXPECT_EQ(rings_of(source).one_ring.size(), 3u);
+  }
+}
+
+TEST(Connectivity, ConcurrentFirstQueriesBuildTheRingsOnce)
+{
+  // Threads asking for rings (and copying) at the same moment, on several sizes of mesh and
+  // team; each sees the rings an eager build gives.
+  Polygons grid;
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 150; ++x)
+      grid.push_back({151 * y + x, 151 * y + x + 1, 151 * (y + 1) + x + 1, 151 * (y + 1) + x});
+  const Polygons meshes[] = {ring_fixture, grid};
+  constexpr int askers = 8;
+  for (const Polygons& mesh : meshes)
+    for (int threads : {1, 3}) {
+      SCOPED_TRACE(::testing::Message() << mesh.size() << " polygons, " << threads << " threads");
+      Thread_settings settings(threads);
+      const Connectivity eager = built_with_rings(mesh);
+      const Connectivity c = built(mesh);
+      const int vertices = eager.vertex_number();
+      std::atomic<int> ready{0};
+      std::vector<Polygons> seen(askers);
+      std::vector<Connectivity> copies(askers);
+      std::vector<std::thread> running;
+      for (int a = 0; a < askers; ++a)
+        running.emplace_back([&, a] {
+          ++ready;
+          while (ready.load() < askers) {
+          }
+          if (a % 4 == 3)
+            copies[static_cast<size_t>(a)] = c;
+          for (int v = a; v < vertices; v += vertices / 5 + 1) {
+            seen[static_cast<size_t>(a)].push_back(c.get_one_ring(v).get_vector());
+            seen[static_cast<size_t>(a)].push_back(c.get_polygon_ring(v).get_vector());
+          }
+        });
+      for (std::thread& t : running)
+        t.join();
+      for (int a = 0; a < askers; ++a) {
+        Polygons expected;
+        for (int v = a; v < vertices; v += vertices / 5 + 1) {
+          expected.push_back(eager.get_one_ring(v).get_vector());
+          expected.push_back(eager.get_polygon_ring(v).get_vector());
+        }
+        EXPECT_EQ(seen[static_cast<size_t>(a)], expected);
+        if (a % 4 == 3) {
+          EXPECT_TRUE(rings_of(copies[static_cast<size_t>(a)]) == rings_of(eager));
+        }
+      }
+    }
 }
 
 TEST(Connectivity, AccessFailures)
