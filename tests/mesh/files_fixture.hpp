@@ -1,15 +1,18 @@
 // Test fixture for the mesh file tests: a fresh temporary folder per test, files written
-// into it from inline text, whole-file reads, and a count of what the folder holds.
+// into it from inline text, whole-file reads, a count of what the folder holds, and tables of
+// failing reads and writes.
 #pragma once
 
 #include "mesh/Connectivity.hpp"
 #include "mesh/Point_set.hpp"
 
+#include "failure.hpp"
 #include "shared_fixtures.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -29,9 +32,59 @@ inline std::vector<double> coordinates_of(const Point_set& s)
   return s.get_vertex_vector();
 }
 
+// A read or a write of the file at path.
+using File_call = std::function<void(const std::string& path)>;
+
+// A row of a table of failing reads. The read is given file, written into the test's folder
+// from text, except "." (the folder itself) and null (a file that does not exist). message is
+// all the read prints, %s standing for the path it was given.
+struct Read_failure {
+  const char* name;
+  const char* file;
+  std::string text;
+  File_call read;
+  const char* message;
+};
+
+// A row of a table of failing writes: write, given file as it is, prints message (%s standing
+// for file).
+struct Write_failure {
+  const char* name;
+  std::string file;
+  File_call write;
+  std::string message;
+};
+
 class Files_test : public Temporary_folder_test
 {
 protected:
+  // The path a failing read is given (see Read_failure).
+  std::string file_of(const Read_failure& c) const
+  {
+    if (c.file == nullptr)
+      return path("missing");
+    return std::string(c.file) == "." ? path(c.file) : write(c.file, c.text);
+  }
+
+  // Each read, run in a child, prints its message and ends with status 255.
+  void expect_read_failures(const std::vector<Read_failure>& cases) const
+  {
+    for (const Read_failure& c : cases) {
+      SCOPED_TRACE(c.name);
+      const std::string file = file_of(c);
+      EXPECT_FAILS_WITH(c.read(file), with_path(c.message, file));
+    }
+  }
+
+  // Each write, run in a child, prints its message and ends with status 255.
+  static void expect_write_failures(const std::vector<Write_failure>& cases)
+  {
+    for (const Write_failure& c : cases) {
+      SCOPED_TRACE(c.name);
+      EXPECT_FAILS_WITH(c.write(c.file), with_path(c.message, c.file));
+    }
+  }
+
   // Number of entries in the folder (to see that no temporary file stays behind).
   long entries() const
   {

@@ -129,55 +129,39 @@ TEST_F(Loader_test, ColoursPerVertexFromCoff)
 TEST_F(Loader_test, Failures)
 {
   const std::string head = "COFF\n2 1 0\n0 0 0 1 1 1 1\n";
-  enum Loader { texture, colour };
-  const struct {
-    const char* name;
-    bool exists;
-    std::string text;
-    Loader loader;
-    const char* message;
-  } cases[] = {
-      {"texture, no file", false, "", texture,
-       "ERROR loading %s in load_obj_texture in Mesh_object_helper\n"},
-      {"vt with one number", true, "vt 0.5\nvt 1 1\n", texture,
-       "Error reading texture in load_obj_texture in Mesh_object_loader\n"},
-      {"pair number 0", true, "vt 0 0\nf 1/0 2/1 3/1\n", texture,
-       "Error reading texture in load_obj_texture in Mesh_object_loader\n"},
-      {"relative pair numbers without pairs", true, "f 1/1 2/-1 3/-2\n", texture,
-       "Error reading texture in load_obj_texture in Mesh_object_loader\n"},
-      {"relative pair number before the first pair", true, "vt 0 0\nvt 1 1\nf 1/-2 2/-3 3/1\n",
-       texture, "Error reading texture in load_obj_texture in Mesh_object_loader\n"},
-      {"pair number of 2048 characters", true,
-       "vt 1 1\nf 1/1 2/1 3/" + std::string(2047, '0') + "1\n", texture,
-       "Error reading texture in load_obj_texture in Mesh_object_loader\n"},
-      {"colour, no file", false, "", colour,
-       "ERROR loading %s in load_off_file in load_color_per_vertex_coff in Mesh_object_loader \n"},
-      {"OFF keyword", true, "OFF\n1 1 0\n0 0 0\n", colour,
-       "ERROR file %s is not coff file (in Mesh_object_loader)\n"},
-      {"NOFF keyword", true, "# COFF\nNOFF\n1 1 0\n0 0 0 0 0 1\n", colour,
-       "ERROR file %s is not coff file (in Mesh_object_loader)\n"},
-      {"five numbers", true, head + "0 0 0 1 1\n", colour,
-       "ERROR loading %s in Mesh_object_loader in load_color_per_vertex_coff\n"},
-      {"a word", true, head + "red\n", colour,
-       "ERROR loading %s in Mesh_object_loader in load_color_per_vertex_coff\n"},
-      {"too few lines", true, head, colour,
-       "ERROR loading %s in Mesh_object_loader in load_color_per_vertex_coff\n"},
-      {"huge count", true, "COFF\n2147483647 1 0\n0 0 0 1 1 1 1\n", colour,
-       "ERROR loading %s in Mesh_object_loader in load_color_per_vertex_coff\n"},
-      {"colour of 2048 characters", true, head + "0 0 0 1 1 " + std::string(2048, '1') + "\n",
-       colour, "ERROR loading %s in Mesh_object_loader in load_color_per_vertex_coff\n"},
+  // Each read runs in a child, so each starts from these two vertices.
+  Mesh_object mesh;
+  mesh.add_vertex(0, 0, 0);
+  mesh.add_vertex(1, 0, 0);
+  const File_call texture = [&](const std::string& f) {
+    Mesh_object_loader().load_obj_texture(f, &mesh);
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string file = c.exists ? write("bad", c.text) : path("missing");
-    Mesh_object mesh;
-    mesh.add_vertex(0, 0, 0);
-    mesh.add_vertex(1, 0, 0);
-    std::function<void()> load;
-    if (c.loader == texture)
-      load = [&] { Mesh_object_loader().load_obj_texture(file, &mesh); };
-    else
-      load = [&] { Mesh_object_loader().load_color_per_vertex_coff(file, &mesh); };
-    EXPECT_FAILS_WITH(load(), with_path(c.message, file));
-  }
+  const File_call colour = [&](const std::string& f) {
+    Mesh_object_loader().load_color_per_vertex_coff(f, &mesh);
+  };
+  const char* bad_texture = "Error reading texture in load_obj_texture in Mesh_object_loader\n";
+  const char* bad_colours =
+      "ERROR loading %s in Mesh_object_loader in load_color_per_vertex_coff\n";
+  const char* not_coff = "ERROR file %s is not coff file (in Mesh_object_loader)\n";
+  expect_read_failures({
+      {"texture, no file", nullptr, "", texture,
+       "ERROR loading %s in load_obj_texture in Mesh_object_helper\n"},
+      {"vt with one number", "bad", "vt 0.5\nvt 1 1\n", texture, bad_texture},
+      {"pair number 0", "bad", "vt 0 0\nf 1/0 2/1 3/1\n", texture, bad_texture},
+      {"relative pair numbers without pairs", "bad", "f 1/1 2/-1 3/-2\n", texture, bad_texture},
+      {"relative pair number before the first pair", "bad", "vt 0 0\nvt 1 1\nf 1/-2 2/-3 3/1\n",
+       texture, bad_texture},
+      {"pair number of 2048 characters", "bad",
+       "vt 1 1\nf 1/1 2/1 3/" + std::string(2047, '0') + "1\n", texture, bad_texture},
+      {"colour, no file", nullptr, "", colour,
+       "ERROR loading %s in load_off_file in load_color_per_vertex_coff in Mesh_object_loader \n"},
+      {"OFF keyword", "bad", "OFF\n1 1 0\n0 0 0\n", colour, not_coff},
+      {"NOFF keyword", "bad", "# COFF\nNOFF\n1 1 0\n0 0 0 0 0 1\n", colour, not_coff},
+      {"five numbers", "bad", head + "0 0 0 1 1\n", colour, bad_colours},
+      {"a word", "bad", head + "red\n", colour, bad_colours},
+      {"too few lines", "bad", head, colour, bad_colours},
+      {"huge count", "bad", "COFF\n2147483647 1 0\n0 0 0 1 1 1 1\n", colour, bad_colours},
+      {"colour of 2048 characters", "bad", head + "0 0 0 1 1 " + std::string(2048, '1') + "\n",
+       colour, bad_colours},
+  });
 }

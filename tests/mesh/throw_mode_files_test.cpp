@@ -66,50 +66,43 @@ private:
 TEST_F(Throw_mode_files, FailedMeshLoadsLeaveTheMeshEmptyAndReadyForTheNext)
 {
   const std::string square_g = "4 1\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n";
+  // The mesh each read fills; every row starts it full again.
+  Mesh_object mesh;
   Mesh_object_loader loader;
-  using Load = std::function<void(Mesh_object&, const std::string&)>;
-  const Load off = [](Mesh_object& m, const std::string& f) { m.load_off_file(f); };
-  const Load obj = [](Mesh_object& m, const std::string& f) { m.load_obj_file(f); };
-  const Load g = [](Mesh_object& m, const std::string& f) { m.load_g_file(f); };
-  const Load texture = [&](Mesh_object& m, const std::string& f) {
-    loader.load_obj_texture(f, &m);
+  const File_call off = [&](const std::string& f) { mesh.load_off_file(f); };
+  const File_call obj = [&](const std::string& f) { mesh.load_obj_file(f); };
+  const File_call g = [&](const std::string& f) { mesh.load_g_file(f); };
+  const File_call texture = [&](const std::string& f) { loader.load_obj_texture(f, &mesh); };
+  const File_call colour = [&](const std::string& f) {
+    loader.load_color_per_vertex_coff(f, &mesh);
   };
-  const Load colour = [&](Mesh_object& m, const std::string& f) {
-    loader.load_color_per_vertex_coff(f, &m);
-  };
-  const struct {
-    const char* name;
-    bool exists;
-    std::string text;
-    Load load;
-    const char* message;
-  } cases[] = {
-      {"OFF, no file", false, "", off, "ERROR loading %s in load_off_file in Point_set\n"},
-      {"OFF, no keyword", true, "3 1 0\n", off, "ERROR file %s is not off file (in Point_set)\n"},
-      {"OFF, vertex beyond the file's", true, "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 3\n", off,
+  const Read_failure cases[] = {
+      {"OFF, no file", nullptr, "", off, "ERROR loading %s in load_off_file in Point_set\n"},
+      {"OFF, no keyword", "bad", "3 1 0\n", off, "ERROR file %s is not off file (in Point_set)\n"},
+      {"OFF, vertex beyond the file's", "bad", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 3\n", off,
        "ERROR in load_off_file %s in Connectivity, polygon 0 uses vertex 3 but the file has 3 "
        "vertices\n"},
-      {"OFF, two corners", true, "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n2 0 1\n", off,
+      {"OFF, two corners", "bad", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n2 0 1\n", off,
        "Error polygon size [2] in add_polygon<3\n"},
-      {"OFF, number of 2048 characters", true, "OFF\n3 1 0\n0 0 " + std::string(2048, '1') + "\n",
+      {"OFF, number of 2048 characters", "bad", "OFF\n3 1 0\n0 0 " + std::string(2048, '1') + "\n",
        off, "ERROR loading %s in Point_set\n"},
-      {"OBJ, vertex number 0", true, "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 0 1 2\n", obj,
+      {"OBJ, vertex number 0", "bad", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 0 1 2\n", obj,
        "Error reading connectivity in %s\n"},
-      {"OBJ, relative vertex number before the first", true,
+      {"OBJ, relative vertex number before the first", "bad",
        "v 0 0 0\nv 1 0 0\nv 0 1 0\nf -1 -2 -4\n", obj, "Error reading connectivity in %s\n"},
-      {"G, a word where a face is due", true, square_g + "face\n", g,
+      {"G, a word where a face is due", "bad", square_g + "face\n", g,
        "ERROR loading polygons in load_g_file %s in Connectivity\n"},
-      {"OBJ texture, relative pair numbers", true, "f 1/1 2/-1 3/-2\n", texture,
+      {"OBJ texture, relative pair numbers", "bad", "f 1/1 2/-1 3/-2\n", texture,
        "Error reading texture in load_obj_texture in Mesh_object_loader\n"},
-      {"COFF colours, five numbers", true, "COFF\n2 1 0\n0 0 0 1 1 1 1\n0 0 0 1 1\n", colour,
+      {"COFF colours, five numbers", "bad", "COFF\n2 1 0\n0 0 0 1 1 1 1\n0 0 0 1 1\n", colour,
        "ERROR loading %s in Mesh_object_loader in load_color_per_vertex_coff\n"},
   };
   const std::string good = write("good.off", triangle_off);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string file = c.exists ? write("bad", c.text) : path("missing");
-    Mesh_object mesh = filled_mesh();
-    EXPECT_THROWS_FAILURE(c.load(mesh, file), with_path(c.message, file));
+    const std::string file = file_of(c);
+    mesh = filled_mesh();
+    EXPECT_THROWS_FAILURE(c.read(file), with_path(c.message, file));
     expect_empty(mesh);
     EXPECT_EQ(mesh.load_off_file(good), 0);
     EXPECT_EQ(mesh.get_vertex_number(), 3);
