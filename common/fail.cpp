@@ -34,17 +34,20 @@ std::string format_line(const char* format, va_list args)
   return line;
 }
 
-// Runs a copy of handler (which may replace itself) on line with busy set; busy is cleared
-// however the handler leaves.
-void run_handler(std::function<void(const std::string&)> handler, const std::string& line,
+// Runs a copy of handler (which may replace itself) on line, unless none is set or this thread
+// already runs it (busy); says whether it ran. busy is cleared however the handler leaves.
+bool run_handler(std::function<void(const std::string&)> handler, const std::string& line,
                  bool& busy)
 {
+  if (!handler || busy)
+    return false;
   struct Busy {
     bool& flag;
     explicit Busy(bool& f) : flag(f) { flag = true; }
     ~Busy() { flag = false; }
   } scope(busy);
   handler(line);
+  return true;
 }
 
 [[noreturn]] void throw_failure(const std::string& line)
@@ -59,15 +62,10 @@ void quill_fail(const char* format, ...)
 {
   va_list args;
   va_start(args, format);
-  if (failure_handler && !in_failure_handler) {
-    const std::string line = format_line(format, args);
-    va_end(args);
-    run_handler(failure_handler, line, in_failure_handler);
-    fwrite(line.data(), 1, line.size(), stdout);
-  } else {
-    vprintf(format, args);
-    va_end(args);
-  }
+  const std::string line = format_line(format, args);
+  va_end(args);
+  run_handler(failure_handler, line, in_failure_handler);
+  fwrite(line.data(), 1, line.size(), stdout);
   fflush(stdout);
   exit(-1);
 }
@@ -76,14 +74,10 @@ void quill_warn(const char* format, ...)
 {
   va_list args;
   va_start(args, format);
-  if (warning_handler && !in_warning_handler) {
-    const std::string line = format_line(format, args);
-    va_end(args);
-    run_handler(warning_handler, line, in_warning_handler);
-    return;
-  }
-  vprintf(format, args);
+  const std::string line = format_line(format, args);
   va_end(args);
+  if (!run_handler(warning_handler, line, in_warning_handler))
+    fwrite(line.data(), 1, line.size(), stdout);
 }
 
 Failure_handler set_failure_handler(Failure_handler handler)
