@@ -43,10 +43,12 @@ void vertex_texture(Mesh_object& mesh)
     mesh.add_polygon_texture(mesh.get_index_of_polygon(p));
 }
 
-const struct {
+struct Attribute_case {
   const char* name;
   std::function<void(Mesh_object&)> add;
-} attribute_cases[] = {
+};
+
+const Attribute_case attribute_cases[] = {
     {"positions only", [](Mesh_object&) {}},
     {"vertex normals", [](Mesh_object& m) { m.build_normal_per_vertex(); }},
     {"polygon normals", [](Mesh_object& m) { m.build_normal_per_polygon(); }},
@@ -67,6 +69,35 @@ const struct {
      }},
 };
 
+// Every stored value made a float first, for the readers that are single precision.
+void make_single_precision(Mesh_object& mesh)
+{
+  for (int v = 0; v < mesh.get_vertex_number(); ++v)
+    for (int d = 0; d < 3; ++d)
+      mesh.set_vertex(v, d, static_cast<float>(mesh.get_vertex(v, d)));
+  for (Vector_parameter& slot : mesh.v_parameter)
+    for (int k = 0; k < slot.size_double(); ++k)
+      for (int i = 0; i < slot.size_double(k); ++i)
+        slot.get_double(k, i) = static_cast<float>(slot.get_double(k, i));
+}
+
+struct Round_trip {
+  Mesh_object saved, loaded;
+};
+
+// The torus with the attributes of c (in single precision where singles), saved to file by
+// save_mesh_file (in ASCII where ascii) and loaded back by load_mesh_file.
+Round_trip round_trip(const Attribute_case& c, const std::string& file, bool ascii, bool singles)
+{
+  Round_trip r{torus(), Mesh_object()};
+  c.add(r.saved);
+  if (singles)
+    make_single_precision(r.saved);
+  r.saved.save_mesh_file(file, ascii);
+  r.loaded.load_mesh_file(file);
+  return r;
+}
+
 } // namespace
 
 TEST_F(Mesh_file_test, PlyRoundTripsKeepEverything)
@@ -74,49 +105,23 @@ TEST_F(Mesh_file_test, PlyRoundTripsKeepEverything)
   for (const bool ascii : {false, true})
     for (const auto& c : attribute_cases) {
       SCOPED_TRACE(std::string(ascii ? "ascii, " : "binary, ") + c.name);
-      Mesh_object mesh = torus();
-      c.add(mesh);
-      const std::string file = path("round.ply");
-      mesh.save_mesh_file(file, ascii);
-      Mesh_object loaded;
-      loaded.load_mesh_file(file);
-      EXPECT_EQ(coordinates_of(loaded.point_set), coordinates_of(mesh.point_set));
-      EXPECT_EQ(polygons_of(loaded.connectivity), polygons_of(mesh.connectivity));
-      const Attributes saved = attributes_of(mesh), read = attributes_of(loaded);
-      EXPECT_EQ(read.normal_type, saved.normal_type);
-      EXPECT_EQ(read.color_type, saved.color_type);
-      EXPECT_EQ(read.texture_type, saved.texture_type);
-      EXPECT_EQ(read.normals, saved.normals);
-      EXPECT_EQ(read.colors, saved.colors);
-      EXPECT_EQ(read.pairs, saved.pairs);
+      const Round_trip r = round_trip(c, path("round.ply"), ascii, false);
+      EXPECT_EQ(coordinates_of(r.loaded.point_set), coordinates_of(r.saved.point_set));
+      EXPECT_EQ(polygons_of(r.loaded.connectivity), polygons_of(r.saved.connectivity));
+      EXPECT_EQ(attributes_of(r.loaded), attributes_of(r.saved));
     }
 }
 
 TEST_F(Mesh_file_test, OffAndObjRoundTripsKeepWhatTheyHold)
 {
   // Their readers are single precision: every stored value is made a float first.
-  auto singles = [](Mesh_object& mesh) {
-    for (int v = 0; v < mesh.get_vertex_number(); ++v)
-      for (int d = 0; d < 3; ++d)
-        mesh.set_vertex(v, d, static_cast<float>(mesh.get_vertex(v, d)));
-    for (Vector_parameter& slot : mesh.v_parameter)
-      for (int k = 0; k < slot.size_double(); ++k)
-        for (int i = 0; i < slot.size_double(k); ++i)
-          slot.get_double(k, i) = static_cast<float>(slot.get_double(k, i));
-  };
   for (const char* name : {"round.off", "round.obj"})
     for (const auto& c : attribute_cases) {
       SCOPED_TRACE(std::string(name) + ", " + c.name);
-      Mesh_object mesh = torus();
-      c.add(mesh);
-      singles(mesh);
-      mesh.save_mesh_file(path(name));
-      Mesh_object loaded;
-      loaded.load_mesh_file(path(name));
-      EXPECT_EQ(coordinates_of(loaded.point_set), coordinates_of(mesh.point_set));
-      EXPECT_EQ(polygons_of(loaded.connectivity), polygons_of(mesh.connectivity));
-      Attributes saved = attributes_of(mesh);
-      const Attributes read = attributes_of(loaded);
+      const Round_trip r = round_trip(c, path(name), false, true);
+      EXPECT_EQ(coordinates_of(r.loaded.point_set), coordinates_of(r.saved.point_set));
+      EXPECT_EQ(polygons_of(r.loaded.connectivity), polygons_of(r.saved.connectivity));
+      Attributes saved = attributes_of(r.saved);
       // OFF keeps per-vertex colours (COFF), OBJ texture coordinates and normals.
       const bool off = std::string(name) == "round.off";
       if (!(off && saved.color_type == 1))
@@ -125,12 +130,7 @@ TEST_F(Mesh_file_test, OffAndObjRoundTripsKeepWhatTheyHold)
         saved.texture_type = -1, saved.pairs.clear();
       if (off)
         saved.normal_type = -1, saved.normals.clear();
-      EXPECT_EQ(read.normal_type, saved.normal_type);
-      EXPECT_EQ(read.normals, saved.normals);
-      EXPECT_EQ(read.color_type, saved.color_type);
-      EXPECT_EQ(read.texture_type, saved.texture_type);
-      EXPECT_EQ(read.colors, saved.colors);
-      EXPECT_EQ(read.pairs, saved.pairs);
+      EXPECT_EQ(attributes_of(r.loaded), saved);
     }
 }
 
@@ -207,12 +207,8 @@ TEST_F(Mesh_file_test, StlRoundTripsKeepTrianglesInSinglePrecision)
   for (const bool ascii : {false, true})
     for (const auto& c : attribute_cases) {
       SCOPED_TRACE(std::string(ascii ? "ascii, " : "binary, ") + c.name);
-      Mesh_object mesh = torus();
-      c.add(mesh);
-      const std::string file = path("round.STL");
-      mesh.save_mesh_file(file, ascii);
-      Mesh_object loaded;
-      loaded.load_mesh_file(file);
+      const Round_trip r = round_trip(c, path("round.STL"), ascii, false);
+      const Mesh_object &mesh = r.saved, &loaded = r.loaded;
       // Vertices are numbered in order of first use; compare the triangles' corners.
       ASSERT_EQ(loaded.get_vertex_number(), mesh.get_vertex_number());
       ASSERT_EQ(loaded.polygon_number(), mesh.get_triangle_number());
@@ -231,9 +227,7 @@ TEST_F(Mesh_file_test, ConversionsKeepPositionsAndPolygons)
 {
   // Single-precision positions, which every format keeps.
   Mesh_object mesh = torus();
-  for (int v = 0; v < mesh.get_vertex_number(); ++v)
-    for (int d = 0; d < 3; ++d)
-      mesh.set_vertex(v, d, static_cast<float>(mesh.get_vertex(v, d)));
+  make_single_precision(mesh);
   const std::vector<double> positions = coordinates_of(mesh.point_set);
   const Polygons quads = polygons_of(mesh.connectivity);
   const char* chain[] = {"a.off", "b.PLY", "c.obj", "d.ply", "e.Off", "f.OBJ"};

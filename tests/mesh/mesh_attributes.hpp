@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <tuple>
 #include <vector>
 
 // The values the attribute getters give, per vertex, polygon or corner; empty for an
@@ -13,6 +15,20 @@ struct Attributes {
   int normal_type, color_type, texture_type;
   std::vector<double> normals, colors, pairs;
 };
+
+inline bool operator==(const Attributes& a, const Attributes& b)
+{
+  return std::tie(a.normal_type, a.color_type, a.texture_type, a.normals, a.colors, a.pairs) ==
+         std::tie(b.normal_type, b.color_type, b.texture_type, b.normals, b.colors, b.pairs);
+}
+
+// What a failed comparison shows.
+inline void PrintTo(const Attributes& a, std::ostream* out)
+{
+  *out << "types " << a.normal_type << ' ' << a.color_type << ' ' << a.texture_type << ", normals "
+       << ::testing::PrintToString(a.normals) << ", colours " << ::testing::PrintToString(a.colors)
+       << ", pairs " << ::testing::PrintToString(a.pairs);
+}
 
 inline Attributes attributes_of(const Mesh_object& mesh)
 {
