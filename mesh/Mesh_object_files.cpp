@@ -10,19 +10,39 @@
 namespace quillmoor
 {
 
-// Each load reads its file once; the vertex pass and then the polygon pass run over that
-// text, with the messages of Point_set and Connectivity. The text is let go before the tables
-// are built, the step that needs the most memory.
+namespace
+{
+
+// Each load reads its file once; the vertex pass of Format and then the polygon pass
+// (read_polygons(in)) run over that text, with the messages of Point_set and Connectivity. The
+// text is let go before the tables are built, the step that needs the most memory.
+template <typename Format, typename Read_polygons>
+int load_mesh(Mesh_object& mesh, const std::string& path, const char* open_error,
+              Read_polygons read_polygons)
+{
+  return file_members::load(
+      mesh, path, open_error,
+      [&](Text_scanner& in) {
+        Format::read_vertices(in, mesh.point_set, path);
+        read_polygons(in);
+      },
+      [&mesh] { Polygon_tables::build_after_reading(mesh.connectivity); });
+}
+
+// The same for a format whose polygon pass needs nothing but the text.
+template <typename Format>
+int load_mesh(Mesh_object& mesh, const std::string& path, const char* open_error)
+{
+  return load_mesh<Format>(mesh, path, open_error, [&](Text_scanner& in) {
+    Format::read_polygons(in, mesh.connectivity, path);
+  });
+}
+
+} // namespace
 
 int Mesh_object::load_off_file(const std::string& path)
 {
-  return file_members::load(
-      *this, path, "ERROR loading %s in load_off_file in Point_set\n",
-      [&](Text_scanner& in) {
-        Off_format::read_vertices(in, point_set, path);
-        Off_format::read_polygons(in, connectivity, path);
-      },
-      [this] { Polygon_tables::build_after_reading(connectivity); });
+  return load_mesh<Off_format>(*this, path, "ERROR loading %s in load_off_file in Point_set\n");
 }
 
 int Mesh_object::load_off_file(const char* path)
@@ -32,13 +52,7 @@ int Mesh_object::load_off_file(const char* path)
 
 int Mesh_object::load_g_file(const std::string& path)
 {
-  return file_members::load(
-      *this, path, "ERROR loading %s in load_g_file in Point_set\n",
-      [&](Text_scanner& in) {
-        G_format::read_vertices(in, point_set, path);
-        G_format::read_polygons(in, connectivity, path);
-      },
-      [this] { Polygon_tables::build_after_reading(connectivity); });
+  return load_mesh<G_format>(*this, path, "ERROR loading %s in load_g_file in Point_set\n");
 }
 
 int Mesh_object::load_g_file(const char* path)
@@ -48,13 +62,10 @@ int Mesh_object::load_g_file(const char* path)
 
 int Mesh_object::load_obj_file(const std::string& path)
 {
-  return file_members::load(
-      *this, path, "ERROR loading %s in load_obj_file in Point_set\n",
-      [&](Text_scanner& in) {
-        Obj_format::read_vertices(in, point_set, path);
+  return load_mesh<Obj_format>(
+      *this, path, "ERROR loading %s in load_obj_file in Point_set\n", [&](Text_scanner& in) {
         Obj_format::read_polygons(in, connectivity, point_set.size(), path);
-      },
-      [this] { Polygon_tables::build_after_reading(connectivity); });
+      });
 }
 
 int Mesh_object::load_obj_file(const char* path)
