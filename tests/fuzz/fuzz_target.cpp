@@ -280,12 +280,20 @@ bool same_coordinate(double saved, double loaded)
   return saved == loaded || std::fabs(saved - loaded) <= 1e-6 * std::fabs(saved) + 1e-9;
 }
 
+// The mesh that read (a text reader of Mesh_object) makes of file, loaded as load_mesh does and
+// checked as check_loaded_mesh does.
+Mesh_object read_mesh(int (Mesh_object::*read)(const std::string&), const std::string& file)
+{
+  Mesh_object mesh;
+  load_mesh(mesh, [&] { (mesh.*read)(file); });
+  check_loaded_mesh(mesh);
+  return mesh;
+}
+
 // OFF mesh: the reader only.
 int fuzz_off(const std::string& file)
 {
-  Mesh_object mesh;
-  load_mesh(mesh, [&] { mesh.load_off_file(file); });
-  check_loaded_mesh(mesh);
+  read_mesh(&Mesh_object::load_off_file, file);
   return 0;
 }
 
@@ -293,9 +301,7 @@ int fuzz_off(const std::string& file)
 // the texture lists do not line up with the polygons).
 int fuzz_obj(const std::string& file)
 {
-  Mesh_object mesh;
-  load_mesh(mesh, [&] { mesh.load_obj_file(file); });
-  check_loaded_mesh(mesh);
+  Mesh_object mesh = read_mesh(&Mesh_object::load_obj_file, file);
   Mesh_object_loader loader;
   load_mesh(mesh, [&] { loader.load_obj_texture(file, &mesh); });
   run_stage([&] { check_drawable(mesh); }, false, "drawing a textured mesh");
@@ -305,18 +311,14 @@ int fuzz_obj(const std::string& file)
 // G mesh: the reader only.
 int fuzz_g(const std::string& file)
 {
-  Mesh_object mesh;
-  load_mesh(mesh, [&] { mesh.load_g_file(file); });
-  check_loaded_mesh(mesh);
+  read_mesh(&Mesh_object::load_g_file, file);
   return 0;
 }
 
 // COFF colours read after the OFF mesh of the same file, then flattened for drawing.
 int fuzz_coff(const std::string& file)
 {
-  Mesh_object mesh;
-  load_mesh(mesh, [&] { mesh.load_off_file(file); });
-  check_loaded_mesh(mesh);
+  Mesh_object mesh = read_mesh(&Mesh_object::load_off_file, file);
   Mesh_object_loader loader;
   load_mesh(mesh, [&] { loader.load_color_per_vertex_coff(file, &mesh); });
   if (mesh.color_type() != 1)
@@ -336,9 +338,7 @@ int fuzz_coff(const std::string& file)
 // child process does.
 int fuzz_mesh(const std::string& file)
 {
-  Mesh_object loaded_mesh;
-  load_mesh(loaded_mesh, [&] { loaded_mesh.load_off_file(file); });
-  check_loaded_mesh(loaded_mesh);
+  const Mesh_object loaded_mesh = read_mesh(&Mesh_object::load_off_file, file);
   run_stage(
       [&] {
         Mesh_object mesh = loaded_mesh;
