@@ -164,6 +164,18 @@ template <class Class> void bind_vertex_queries(pybind11::class_<Class>& c)
            py::arg("point"), py::arg("k_vertex"));
 }
 
+// The rings of Connectivity, which Mesh_object forwards to its own, as lists.
+template <class Class> void bind_rings(pybind11::class_<Class>& c)
+{
+  c.def(
+       "get_one_ring", [](const Class& owner, int v) { return owner.get_one_ring(v).get_vector(); },
+       pybind11::arg("k_vertex"))
+      .def(
+          "get_polygon_ring",
+          [](const Class& owner, int v) { return owner.get_polygon_ring(v).get_vector(); },
+          pybind11::arg("k_vertex"));
+}
+
 void bind_failures(pybind11::module_& module);
 void bind_geometry(pybind11::module_& module);
 void bind_vertex_sets(pybind11::module_& module);

@@ -45,6 +45,7 @@ py::array_t<double> point_rows(const std::vector<V_3D>& points)
 namespace
 {
 
+// Kind(corner, ...), each corner shape(k) as a Python tuple.
 template <class Shape> std::string describe(const char* kind, const Shape& shape, int corners)
 {
   std::string text = std::string(kind) + "(";
@@ -84,10 +85,7 @@ void bind_segment(py::module_& module)
       .def("plane_intersection", with_int_answer(&Segment::plane_intersection, 0),
            py::arg("normal"), py::arg("plane_point"),
            "(point, code): code 0 no crossing, 1 between the ends, 2 at an end, 3 in the plane.")
-      .def("__repr__", [](const Segment& s) {
-        return describe(
-            "Segment", [&](int k) { return s(k); }, 2);
-      });
+      .def("__repr__", [](const Segment& s) { return describe("Segment", s, 2); });
 }
 
 void bind_triangle(py::module_& module)
@@ -135,10 +133,7 @@ void bind_triangle(py::module_& module)
       .def("plane_intersection", with_int_answer(&Triangle::plane_intersection, 0),
            py::arg("normal"), py::arg("plane_point"),
            "(points, type): type 0 no contact, 1 cut, 2 a vertex touched, 3 an edge in the plane.")
-      .def("__repr__", [](const Triangle& t) {
-        return describe(
-            "Triangle", [&](int k) { return t(k); }, 3);
-      });
+      .def("__repr__", [](const Triangle& t) { return describe("Triangle", t, 3); });
 }
 
 void bind_polygon(py::module_& module)
@@ -204,10 +199,7 @@ void bind_polygon(py::module_& module)
           py::arg("normal"), py::arg("plane_point"),
           "(points, type) of the part on the normal's side: type 1 clipped, 0 whole, "
           "2 discarded.")
-      .def("__repr__", [](const Polygon& p) {
-        return describe(
-            "Polygon", [&](int k) { return p(k); }, p.size());
-      });
+      .def("__repr__", [](const Polygon& p) { return describe("Polygon", p, p.size()); });
 }
 
 } // namespace

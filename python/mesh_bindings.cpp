@@ -501,14 +501,6 @@ void bind_cpp_members(py::class_<Mesh_object>& c)
       .def("polygon_size", &Mesh_object::polygon_size, py::arg("k_polygon"))
       .def("get_index_of_polygon", &Mesh_object::get_index_of_polygon, py::arg("k_polygon"))
       .def("get_triangle_number", &Mesh_object::get_triangle_number)
-      .def(
-          "get_one_ring",
-          [](const Mesh_object& mesh, int v) { return mesh.get_one_ring(v).get_vector(); },
-          py::arg("k_vertex"))
-      .def(
-          "get_polygon_ring",
-          [](const Mesh_object& mesh, int v) { return mesh.get_polygon_ring(v).get_vector(); },
-          py::arg("k_vertex"))
       .def("flip_polygon", py::overload_cast<>(&Mesh_object::flip_polygon))
       .def("flip_polygon", py::overload_cast<int>(&Mesh_object::flip_polygon), py::arg("k_polygon"))
       .def("set_polygon", &Mesh_object::set_polygon, py::arg("k_polygon"), py::arg("corners"))
@@ -567,6 +559,7 @@ void bind_mesh(py::module_& module)
   bind_python_members(c);
   bind_cpp_members(c);
   bind_vertex_queries(c);
+  bind_rings(c);
   module.attr("Mesh_object") = c;
 
   py::class_<Mesh_object_loader>(module, "Mesh_object_loader",

@@ -169,14 +169,6 @@ void bind_connectivity(py::module_& module)
       .def("get_index_triangulated",
            py::overload_cast<int, int>(&Connectivity::get_index_triangulated, py::const_),
            py::arg("k_triangle"), py::arg("k_corner"))
-      .def(
-          "get_one_ring",
-          [](const Connectivity& c, int v) { return c.get_one_ring(v).get_vector(); },
-          py::arg("k_vertex"))
-      .def(
-          "get_polygon_ring",
-          [](const Connectivity& c, int v) { return c.get_polygon_ring(v).get_vector(); },
-          py::arg("k_vertex"))
       .def("add_polygon", py::overload_cast<const std::vector<int>&>(&Connectivity::add_polygon),
            py::arg("corners"))
       .def("build_all_index", &Connectivity::build_all_index)
@@ -191,6 +183,7 @@ void bind_connectivity(py::module_& module)
            py::arg("k_polygon"))
       .def("flip_polygon", py::overload_cast<>(&Connectivity::flip_polygon))
       .def("__eq__", [](const Connectivity& a, const Connectivity& b) { return a == b; });
+  bind_rings(c);
   bind_file_reader(c, "load_off_file", static_cast<Read>(&Connectivity::load_off_file));
   bind_file_reader(c, "load_obj_file", static_cast<Read>(&Connectivity::load_obj_file));
   bind_file_reader(c, "load_g_file", static_cast<Read>(&Connectivity::load_g_file));

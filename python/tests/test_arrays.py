@@ -149,3 +149,12 @@ def test_texture_coordinates_from_an_obj_file(write):
     assert mesh.texture_coordinates is None
     quillmoor.Mesh_object_loader().load_obj_texture(path, mesh)
     np.testing.assert_array_equal(mesh.texture_coordinates[1], corners)
+
+
+def test_rings_of_the_mesh_are_those_of_its_connectivity(square):
+    for v in range(len(SQUARE_VERTICES)):
+        assert square.get_one_ring(v) == square.connectivity.get_one_ring(v)
+        assert square.get_polygon_ring(v) == square.connectivity.get_polygon_ring(v)
+    assert sorted(square.get_one_ring(0)) == [1, 2, 3]
+    assert sorted(square.get_polygon_ring(2)) == [0, 1, 2]
+    assert square.get_polygon_ring(4) == [2]

@@ -100,3 +100,14 @@ def test_polygon_queries():
     np.testing.assert_allclose(np.sort(clipped[:, 0]), [1, 1, 2, 2])
     with pytest.raises(quillmoor.Error, match="^.+$"):
         quillmoor.Polygon(np.zeros((2, 3)))
+
+
+@pytest.mark.parametrize("shape,text", [
+    (quillmoor.Segment([0, 0, 0], [2, 0.5, -1]), "Segment((0.0, 0.0, 0.0), (2.0, 0.5, -1.0))"),
+    (quillmoor.Triangle([0, 0, 0], [1, 0, 0], [0, 1, 0]),
+     "Triangle((0.0, 0.0, 0.0), (1.0, 0.0, 0.0), (0.0, 1.0, 0.0))"),
+    (quillmoor.Polygon(np.array([[0, 0, 0], [2, 0, 0], [2, 2, 0], [0, 2, 0.25]], float)),
+     "Polygon((0.0, 0.0, 0.0), (2.0, 0.0, 0.0), (2.0, 2.0, 0.0), (0.0, 2.0, 0.25))"),
+])
+def test_repr_lists_the_corners(shape, text):
+    assert repr(shape) == text
