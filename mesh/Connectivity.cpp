@@ -409,17 +409,39 @@ void Polygon_work::run(const Thread_pool::Team& team)
   const std::size_t first = Thread_pool::part_start(length, count, team.rank());
   const std::size_t last = Thread_pool::part_start(length, count, team.rank() + 1);
   Part& part = parts[static_cast<std::size_t>(team.rank())];
-  for (std::size_t i = first; i < last; ++i) {
-    const int entry = index[i];
-    part.largest = std::max(part.largest, entry);
-    part.smallest = std::min(part.smallest, entry);
-    if (entry != -1)
-      continue;
-    ++part.terminators;
+  // One loop without branches, which the compiler vectorises: the largest and smallest
+  // entries, the terminators, and whether one of them ends a polygon of fewer than 2 corners
+  // (it is one of the first two entries, or one of the two before it is a terminator). Where
+  // the part's last terminator and its first short polygon lie is looked for afterwards.
+  int largest = -2, smallest = 0;
+  unsigned terminators = 0, short_end = 0;
+  auto take = [&](int entry) {
+    largest = std::max(largest, entry);
+    smallest = std::min(smallest, entry);
+    const unsigned end = entry == -1;
+    terminators += end;
+    return end;
+  };
+  const std::size_t head = std::min(std::max(first, std::size_t(2)), last);
+  for (std::size_t i = first; i < head; ++i)
+    short_end |= take(index[i]);
+  for (std::size_t i = head; i < last; ++i)
+    short_end |= take(index[i]) & ((index[i - 1] == -1) | (index[i - 2] == -1));
+  part.largest = largest;
+  part.smallest = smallest;
+  part.terminators = terminators;
+  if (terminators > 0) {
+    std::size_t i = last - 1;
+    while (index[i] != -1)
+      --i;
     part.last = static_cast<std::ptrdiff_t>(i);
-    if (part.first_short < 0 && (i < 2 || index[i - 1] == -1 || index[i - 2] == -1))
-      part.first_short = static_cast<std::ptrdiff_t>(i);
   }
+  if (short_end != 0)
+    for (std::size_t i = first; i < last; ++i)
+      if (index[i] == -1 && (i < 2 || index[i - 1] == -1 || index[i - 2] == -1)) {
+        part.first_short = static_cast<std::ptrdiff_t>(i);
+        break;
+      }
   team.sync();
   if (team.rank() == 0)
     place(count);
@@ -550,6 +572,10 @@ struct Ring_work {
   // Per part: its first corner outside [0, max_index] as (polygon, vertex); polygon -1: none.
   std::vector<std::pair<std::ptrdiff_t, int>> outside;
   std::ptrdiff_t bad = -1; // the part that reports
+  // Per part: whether all its polygons are triangles; then whether all of them are, so that
+  // the polygon of entry i is i / 4.
+  std::vector<char> part_triangles;
+  bool triangles = false;
 
   // The positions of the corners sorted by vertex, then in place the polygon rings.
   Table<int> around;
@@ -662,6 +688,7 @@ void Ring_work::lay_out(int team_size)
   bucket_start.resize(buckets + 1);
   first_bucket.resize(count + 1);
   outside.assign(count, {-1, 0});
+  part_triangles.assign(count, 1);
   rings.resize(count);
   around_count.resize(count);
   ring_count.resize(count);
@@ -680,6 +707,7 @@ void Ring_work::count(int part)
   const std::size_t words_end = (first_entry[p + 1] + 63) / 64;
   std::uint32_t before = static_cast<std::uint32_t>(first_polygon[p]);
   std::uint64_t bits = 0;
+  bool all_triangles = true;
   auto store_word = [&] {
     ends[word] = bits;
     ends_before[word] = before;
@@ -694,6 +722,7 @@ void Ring_work::count(int part)
     bits |= std::uint64_t(1) << (end % 64);
     const int* corner = index + access[k];
     const int n = sizes[k];
+    all_triangles &= n == 3;
     for (int j = 0; j < n; ++j) {
       const int c = corner[j];
       if (static_cast<unsigned>(c) > static_cast<unsigned>(max_index)) {
@@ -705,6 +734,7 @@ void Ring_work::count(int part)
   }
   while (word < words_end)
     store_word();
+  part_triangles[p] = all_triangles;
 }
 
 // Turns the counts into write positions (bucket by bucket, part by part in each), and shares
@@ -716,6 +746,7 @@ void Ring_work::place_buckets()
       bad = p;
       return;
     }
+  triangles = std::all_of(part_triangles.begin(), part_triangles.end(), [](char t) { return t; });
   std::uint32_t corners = 0;
   for (std::size_t b = 0; b < buckets; ++b) {
     bucket_start[b] = corners;
@@ -752,24 +783,6 @@ void Ring_work::scatter(int part)
   }
 }
 
-// One bit per vertex: the members of the one-ring being built. Marks v and tells whether it
-// was unmarked.
-bool mark(std::vector<std::uint64_t>& marks, int v)
-{
-  const std::size_t u = static_cast<std::size_t>(v);
-  const std::uint64_t bit = std::uint64_t(1) << (u % 64);
-  std::uint64_t& word = marks[u / 64];
-  const bool was_unmarked = (word & bit) == 0;
-  word |= bit;
-  return was_unmarked;
-}
-
-void unmark(std::vector<std::uint64_t>& marks, int v)
-{
-  const std::size_t u = static_cast<std::size_t>(v);
-  marks[u / 64] &= ~(std::uint64_t(1) << (u % 64));
-}
-
 // Sorts the part's buckets by vertex and builds the rings of their vertices.
 //
 // The one-rings: the neighbours of v in the order the corners of the polygons around v, in
@@ -788,10 +801,15 @@ void Ring_work::build(int part)
   ring.resize(2 * uses + 2);
   int* ring_data = ring.data();
   std::size_t size = 0;
-  std::vector<std::uint64_t> marks((static_cast<std::size_t>(vertices) + 63) / 64, 0);
+  // One byte per vertex, set while it is in the one-ring being built: with one bit each, the
+  // two neighbours of a corner often share a word and the second mark waits on the first one's
+  // store (bytes measured faster).
+  std::vector<unsigned char> marks(static_cast<std::size_t>(vertices), 0);
   auto add = [&](int u) {
     ring_data[size] = u;
-    size += mark(marks, u) ? 1 : 0;
+    unsigned char& m = marks[static_cast<std::size_t>(u)];
+    size += 1u - m;
+    m = 1;
   };
   // (moment, neighbour) for the uses of v in a polygon that holds v more than once; the
   // moment is 4 j + the step of corner j (0 to 3, in the order above).
@@ -808,7 +826,10 @@ void Ring_work::build(int part)
   const int* const start_of = access;
   const std::uint64_t* const end_bits = ends.data();
   const std::uint32_t* const ends_until = ends_before.data();
+  const bool only_triangles = triangles;
   auto polygon_at = [&](std::size_t i) -> std::size_t {
+    if (only_triangles)
+      return i / 4;
     const std::uint64_t before = (std::uint64_t(1) << (i % 64)) - 1;
     return ends_until[i / 64] + bit_count(end_bits[i / 64] & before);
   };
@@ -839,8 +860,8 @@ void Ring_work::build(int part)
       while (use < uses_end) {
         const int position = data[use];
         const std::size_t k = polygon_at(static_cast<std::size_t>(position));
-        const int start = start_of[k];
-        const int n = size_of[k];
+        const int start = only_triangles ? position & ~3 : start_of[k];
+        const int n = only_triangles ? 3 : size_of[k];
         const int* corner = entries + start;
         std::size_t group_end = use + 1;
         while (group_end < uses_end && data[group_end] < start + n)
@@ -874,7 +895,7 @@ void Ring_work::build(int part)
         use = group_end;
       }
       for (std::size_t r = ring_first; r < size; ++r)
-        unmark(marks, ring_data[r]);
+        marks[static_cast<std::size_t>(ring_data[r])] = 0;
     }
   }
   around_count[p] = written - bucket_start[bucket_first];

@@ -320,15 +320,19 @@ TEST(Connectivity, RingsFollowTheirDefinitionOnAnyThreadCount)
   // Random polygons of 2 to 9 corners, so that vertices repeat within a polygon, next to each
   // other too, and some vertex is met by many polygons; one long polygon that meets itself;
   // vertices no polygon uses. Few vertices, and then enough polygons and vertices that every
-  // thread takes a share of the polygons and of the vertices, sorted in several steps.
+  // thread takes a share of the polygons and of the vertices, sorted in several steps. The
+  // same with triangles only, which the build finds its polygons among by position.
   const struct {
     const char* name;
     int rounds;
     int least_vertices, more_vertices;
     int most_polygons;
+    bool triangles;
   } shapes[] = {
-      {"few vertices", 40, 3, 20, 60},
-      {"many vertices", 6, 700, 3000, 6000},
+      {"few vertices", 40, 3, 20, 60, false},
+      {"many vertices", 6, 700, 3000, 6000, false},
+      {"triangles, few vertices", 20, 3, 20, 60, true},
+      {"triangles, many vertices", 4, 700, 3000, 6000, true},
   };
   std::mt19937 random(17);
   for (const auto& shape : shapes)
@@ -339,12 +343,12 @@ TEST(Connectivity, RingsFollowTheirDefinitionOnAnyThreadCount)
       Polygons polygons;
       const int count = 1 + static_cast<int>(random() % static_cast<unsigned>(shape.most_polygons));
       for (int k = 0; k < count; ++k) {
-        std::vector<int> p(2 + random() % 8);
+        std::vector<int> p(shape.triangles ? 3 : 2 + random() % 8);
         for (int& corner : p)
           corner = static_cast<int>(random() % static_cast<unsigned>(vertices));
         polygons.push_back(p);
       }
-      if (round % 5 == 0) {
+      if (round % 5 == 0 && !shape.triangles) {
         std::vector<int> long_one;
         for (int j = 0; j < 300; ++j)
           long_one.push_back(static_cast<int>(random() % 40));
