@@ -1,6 +1,6 @@
-// Reading mesh files: OFF, OBJ, binary PLY and binary STL files of a grid of 1000 x 500 quads split
-// in two triangles (1,000,000 triangles over 501,501 vertices), read by this library and, side by
-// side, by the peer libraries found at build time, and by one plain in-memory parse with
+// Reading mesh files: OFF, OBJ, PLY and STL (binary and ASCII) files of a grid of 1000 x 500 quads
+// split in two triangles (1,000,000 triangles over 501,501 vertices), read by this library and,
+// side by side, by the peer libraries found at build time, and by one plain in-memory parse with
 // std::from_chars; the same grid at 2000 x 1000 (4,000,000 triangles) for the growth of the
 // load time; the peak resident memory of a load, each in a process of its own. The files are
 // written once into a temporary folder, removed at the end. The run ends with the ratios of
@@ -386,6 +386,66 @@ BENCHMARK(BM_quillmoor_stl_reader)
     ->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", fastest);
 
+// ASCII PLY (x y z, faces 3 a b c) and ASCII STL (facet normal, outer loop, three vertex lines)
+// files of the grid in single precision, as scanners and CAD programs export them.
+struct Ascii_files {
+  std::string folder, ply, stl;
+  Ascii_files()
+  {
+    char pattern[] = "/tmp/quillmoor_bench_ascii_XXXXXX";
+    if (mkdtemp(pattern) == nullptr)
+      abort();
+    folder = pattern;
+    ply = folder + "/grid.ply";
+    stl = folder + "/grid.stl";
+    Mesh_object mesh = curved_grid::mesh();
+    for (int v = 0; v < mesh.get_vertex_number(); ++v)
+      for (int d = 0; d < 3; ++d)
+        mesh.set_vertex(v, d, static_cast<float>(mesh.get_vertex(v, d)));
+    mesh.save_mesh_file(ply, true);
+    mesh.save_mesh_file(stl, true);
+  }
+  ~Ascii_files() { std::filesystem::remove_all(folder); }
+};
+
+const Ascii_files& ascii_files()
+{
+  static Ascii_files made;
+  return made;
+}
+
+void BM_quillmoor_load_ascii_ply(benchmark::State& state)
+{
+  load_mesh_file(state, ascii_files().ply, false);
+}
+BENCHMARK(BM_quillmoor_load_ascii_ply)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", fastest);
+
+void BM_quillmoor_ascii_ply_reader(benchmark::State& state)
+{
+  read_arrays<Ply_format>(state, ascii_files().ply);
+}
+BENCHMARK(BM_quillmoor_ascii_ply_reader)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", fastest);
+
+void BM_quillmoor_load_ascii_stl(benchmark::State& state)
+{
+  load_mesh_file(state, ascii_files().stl, true);
+}
+BENCHMARK(BM_quillmoor_load_ascii_stl)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", fastest);
+
+void BM_quillmoor_ascii_stl_reader(benchmark::State& state)
+{
+  read_arrays<Stl_format>(state, ascii_files().stl);
+}
+BENCHMARK(BM_quillmoor_ascii_stl_reader)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", fastest);
+
 #ifdef QUILLMOOR_HAVE_OPENMESH
 // OpenMesh's reader into its triangle mesh, which builds its half-edge connectivity.
 void openmesh_read(benchmark::State& state, const std::string& path)
@@ -406,6 +466,14 @@ void BM_openmesh_read_ply(benchmark::State& state)
   openmesh_read(state, files().ply);
 }
 BENCHMARK(BM_openmesh_read_ply)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+
+void BM_openmesh_read_ascii_ply(benchmark::State& state)
+{
+  openmesh_read(state, ascii_files().ply);
+}
+BENCHMARK(BM_openmesh_read_ascii_ply)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", fastest);
 #endif
 
 #ifdef QUILLMOOR_HAVE_ASSIMP
@@ -446,6 +514,22 @@ void BM_assimp_read_stl_joined(benchmark::State& state)
   assimp_read(state, files().stl, true);
 }
 BENCHMARK(BM_assimp_read_stl_joined)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", fastest);
+
+void BM_assimp_read_ascii_ply(benchmark::State& state)
+{
+  assimp_read(state, ascii_files().ply, false);
+}
+BENCHMARK(BM_assimp_read_ascii_ply)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", fastest);
+
+void BM_assimp_read_ascii_stl_joined(benchmark::State& state)
+{
+  assimp_read(state, ascii_files().stl, true);
+}
+BENCHMARK(BM_assimp_read_ascii_stl_joined)
     ->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", fastest);
 #endif
@@ -724,6 +808,10 @@ public:
         {"OpenMesh / PLY load", "BM_openmesh_read_ply", "BM_quillmoor_load_ply"},
         {"assimp / PLY load", "BM_assimp_read_ply", "BM_quillmoor_load_ply"},
         {"assimp joined / STL load", "BM_assimp_read_stl_joined", "BM_quillmoor_load_stl"},
+        {"OpenMesh / ASCII PLY load", "BM_openmesh_read_ascii_ply", "BM_quillmoor_load_ascii_ply"},
+        {"assimp / ASCII PLY load", "BM_assimp_read_ascii_ply", "BM_quillmoor_load_ascii_ply"},
+        {"assimp joined / ASCII STL load", "BM_assimp_read_ascii_stl_joined",
+         "BM_quillmoor_load_ascii_stl"},
     };
     for (const auto& row : rows) {
       const double value = ratio(row.slower, row.faster);
@@ -751,6 +839,7 @@ int main(int argc, char** argv)
   // Written before any timing starts, so that no benchmark's first run pays for them.
   files();
   files_4m();
+  ascii_files();
   Ratio_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print_summary();

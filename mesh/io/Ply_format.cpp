@@ -4,6 +4,7 @@
 #include "common/Thread_pool.hpp"
 #include "common/fail.hpp"
 #include "mesh/io/Mapped_file.hpp"
+#include "mesh/io/Text_scanner.hpp"
 #include "mesh/io/Text_writer.hpp"
 
 #include <algorithm>
@@ -228,20 +229,24 @@ template <bool swap> struct Binary_source {
 
   std::size_t left() const { return static_cast<std::size_t>(end - p); }
   bool bad_number() const { return false; }
+  bool end_record() { return true; }
 };
 
-// Values of an ASCII body: numbers separated by white space, line ends not significant.
-struct Ascii_source {
+// Values of an ASCII body: numbers separated by white space, line ends not significant. With
+// on_lines, the values of one record are those of one line: next() stops at the line end, and
+// end_record() checks that nothing else stands on the line (a part of the body read on the
+// rule that each record is one line).
+template <bool on_lines> struct Ascii_source {
   const char* p;
   const char* end;
   bool not_a_number = false;
 
-  // Points p at the next number; false at the end of the text.
+  // Points p at the next number; false at the end of the text (or of the line).
   bool next()
   {
-    while (p < end && white(*p))
+    while (p < end && white(*p) && !(on_lines && *p == '\n'))
       ++p;
-    if (p == end)
+    if (p == end || (on_lines && *p == '\n'))
       return false;
     // from_chars takes no plus sign.
     if (*p == '+' && end - p > 1 && !white(p[1]))
@@ -308,7 +313,40 @@ struct Ascii_source {
 
   std::size_t left() const { return static_cast<std::size_t>(end - p); }
   bool bad_number() const { return not_a_number; }
+
+  // After a record: on lines, false when more than blanks follow it on its line, otherwise
+  // passes to the first value of the next line that holds one.
+  bool end_record()
+  {
+    if constexpr (on_lines) {
+      while (p < end && white(*p) && *p != '\n')
+        ++p;
+      if (p < end && *p != '\n')
+        return false;
+      while (p < end && white(*p))
+        ++p;
+    }
+    return true;
+  }
 };
+
+// Lines of the text [first, last) that hold something other than white space.
+long long data_lines(const char* first, const char* last)
+{
+  long long lines = 0;
+  for (const char* p = first; p < last;) {
+    while (p < last && white(*p) && *p != '\n')
+      ++p;
+    if (p == last)
+      break;
+    lines += *p != '\n';
+    const void* line_end = std::memchr(p, '\n', static_cast<std::size_t>(last - p));
+    if (line_end == nullptr)
+      break;
+    p = static_cast<const char*>(line_end) + 1;
+  }
+  return lines;
+}
 
 // Binary elements of at least this many bytes per part are read on several threads: files
 // under 1 MiB are read by one.
@@ -420,10 +458,35 @@ void decode_column(const Value_column& column, const unsigned char* records, std
   });
 }
 
-class Ply_reader
+// A part of an ASCII body read on several threads ends at the first fault or the first record
+// that is not one line; then the body is read as one stream of values instead.
+struct Part_break {
+};
+
+// What the header declares, and where the declared values go.
+struct Ply_header {
+  Encoding encoding = Encoding::ascii;
+  std::vector<Element> elements;
+  int vertices = -1; // element numbers
+  int faces = -1;
+  bool vertex_normals = false;
+  bool vertex_colours = false;
+  bool vertex_texture = false;
+  bool face_normals = false;
+  bool face_colours = false;
+  bool face_texture = false;
+};
+
+class Ply_reader : Ply_header
 {
 public:
   Ply_reader(const std::string& path, Mesh_arrays& mesh) : path(path), mesh(mesh) {}
+  // A reader of a part of the body of the file whole has read the header of, into arrays of
+  // the part's own.
+  Ply_reader(const Ply_reader& whole, Mesh_arrays& part_mesh)
+      : Ply_header(whole), path(whole.path), mesh(part_mesh), part(true)
+  {
+  }
 
   void read()
   {
@@ -438,8 +501,11 @@ public:
     const auto* start = reinterpret_cast<const unsigned char*>(text_start);
     const auto* end = reinterpret_cast<const unsigned char*>(text_end);
     if (encoding == Encoding::ascii) {
-      Ascii_source source{text_start, text_end};
-      read_body(source);
+      if (!read_ascii_in_parts(text_start, text_end)) {
+        mesh = Mesh_arrays();
+        Ascii_source<false> source{text_start, text_end};
+        read_body(source);
+      }
     } else if ((encoding == Encoding::little_endian) == host_little_endian) {
       Binary_source<false> source{start, end};
       read_body(source);
@@ -682,7 +748,7 @@ private:
                  path.c_str());
   }
 
-  template <typename Source> void read_body(Source& source)
+  void set_bindings()
   {
     if (vertex_normals)
       mesh.normal_binding = Mesh_arrays::per_vertex;
@@ -692,13 +758,24 @@ private:
       mesh.color_binding = Mesh_arrays::per_vertex;
     else if (face_colours)
       mesh.color_binding = Mesh_arrays::per_polygon;
+  }
+
+  // Kind of element e for read_records.
+  int kind_of(std::size_t e) const
+  {
+    return static_cast<int>(e) == vertices ? 1 : static_cast<int>(e) == faces ? 2 : 0;
+  }
+
+  template <typename Source> void read_body(Source& source)
+  {
+    set_bindings();
     for (std::size_t e = 0; e < elements.size(); ++e) {
       const Element& element = elements[e];
       if (element.properties.empty())
         continue;
-      const int kind = static_cast<int>(e) == vertices ? 1 : static_cast<int>(e) == faces ? 2 : 0;
+      const int kind = kind_of(e);
       long long read = 0;
-      if constexpr (!std::is_same_v<Source, Ascii_source>) {
+      if constexpr (!std::is_same_v<Source, Ascii_source<false>>) {
         if (kind == 1)
           read = read_fixed_vertices(source, element);
         else if (kind == 2)
@@ -707,13 +784,111 @@ private:
       if (read == element.count)
         continue;
       reserve(element, kind, source.left());
-      if (kind == 1)
-        read_records<1>(source, element, read);
-      else if (kind == 2)
-        read_records<2>(source, element, read);
-      else
-        read_records<0>(source, element, read);
+      read_records(kind, source, element, read, element.count);
     }
+  }
+
+  template <typename Source>
+  void read_records(int kind, Source& source, const Element& element, long long first,
+                    long long last)
+  {
+    if (kind == 1)
+      read_records<1>(source, element, first, last);
+    else if (kind == 2)
+      read_records<2>(source, element, first, last);
+    else
+      read_records<0>(source, element, first, last);
+  }
+
+  // An ASCII body of 1 MiB or more, on several threads, read in parts of whole lines on the
+  // rule that each record is one line (as writers put them): a first pass counts the lines
+  // that hold values in each part, which tells the element and record each part begins with.
+  // False when the body is read by one thread, or breaks the rule, or holds a fault (then the
+  // mesh arrays are left to be emptied and the body read as one stream of values, which gives
+  // the first fault in file order).
+  bool read_ascii_in_parts(const char* first, const char* last)
+  {
+    const int parts = Text_scanner::reading_parts(first, last);
+    if (parts <= 1)
+      return false;
+    const std::vector<const char*> starts = Text_scanner::line_parts(first, last, parts);
+    std::vector<long long> lines_before(static_cast<std::size_t>(parts) + 1, 0);
+    Thread_pool::run(parts, [&](int p) {
+      lines_before[static_cast<std::size_t>(p) + 1] =
+          data_lines(starts[static_cast<std::size_t>(p)], starts[static_cast<std::size_t>(p) + 1]);
+    });
+    for (std::size_t p = 0; p < static_cast<std::size_t>(parts); ++p)
+      lines_before[p + 1] += lines_before[p];
+    const long long lines = lines_before.back();
+    // The line each element's records begin on; the body must hold a line for every record.
+    std::vector<long long> element_start(elements.size() + 1, 0);
+    for (std::size_t e = 0; e < elements.size(); ++e) {
+      const long long count = elements[e].properties.empty() ? 0 : elements[e].count;
+      if (count > lines - element_start[e])
+        return false;
+      element_start[e + 1] = element_start[e] + count;
+    }
+    std::vector<Mesh_arrays> read(static_cast<std::size_t>(parts));
+    try {
+      Thread_pool::run(parts, [&](int p) {
+        const std::size_t part_number = static_cast<std::size_t>(p);
+        Ply_reader reader(*this, read[part_number]);
+        Ascii_source<true> source{starts[part_number], starts[part_number + 1]};
+        source.end_record();
+        for (std::size_t e = 0; e < elements.size(); ++e) {
+          const long long from = std::max(lines_before[part_number], element_start[e]);
+          const long long to = std::min(lines_before[part_number + 1], element_start[e + 1]);
+          if (from < to)
+            reader.read_records(kind_of(e), source, elements[e], from - element_start[e],
+                                to - element_start[e]);
+        }
+      });
+    } catch (const Part_break&) {
+      return false;
+    }
+    return join_parts(read);
+  }
+
+  // The arrays the parts read, one after the other; false when the index has more entries
+  // than a mesh holds.
+  bool join_parts(std::vector<Mesh_arrays>& read)
+  {
+    const std::size_t parts = read.size();
+    std::vector<std::size_t> offsets[6];
+    std::vector<double> Mesh_arrays::*const values[] = {&Mesh_arrays::positions,
+                                                        &Mesh_arrays::normals, &Mesh_arrays::colors,
+                                                        &Mesh_arrays::texture_pairs};
+    std::vector<int> Mesh_arrays::*const numbers[] = {&Mesh_arrays::index,
+                                                      &Mesh_arrays::texture_corners};
+    auto size_joined = [&](auto array, std::vector<std::size_t>& at) {
+      at.assign(parts + 1, 0);
+      for (std::size_t p = 0; p < parts; ++p)
+        at[p + 1] = at[p] + (read[p].*array).size();
+      Mesh_arrays::reserve_in_huge_pages(mesh.*array, at.back());
+      (mesh.*array).resize(at.back());
+    };
+    for (int a = 0; a < 4; ++a)
+      size_joined(values[a], offsets[a]);
+    for (int a = 0; a < 2; ++a)
+      size_joined(numbers[a], offsets[4 + a]);
+    if (mesh.index.size() > static_cast<std::size_t>(INT_MAX))
+      return false;
+    set_bindings();
+    Thread_pool::run(static_cast<int>(parts), [&](int part) {
+      const std::size_t p = static_cast<std::size_t>(part);
+      for (int a = 0; a < 4; ++a)
+        std::copy((read[p].*values[a]).begin(), (read[p].*values[a]).end(),
+                  (mesh.*values[a]).begin() + static_cast<std::ptrdiff_t>(offsets[a][p]));
+      std::copy(read[p].index.begin(), read[p].index.end(),
+                mesh.index.begin() + static_cast<std::ptrdiff_t>(offsets[4][p]));
+      // The part numbered the texture pairs of its corners from its own first pair.
+      const int first_pair = static_cast<int>(offsets[3][p] / 2);
+      std::transform(read[p].texture_corners.begin(), read[p].texture_corners.end(),
+                     mesh.texture_corners.begin() + static_cast<std::ptrdiff_t>(offsets[5][p]),
+                     [first_pair](int pair) { return pair == -1 ? -1 : pair + first_pair; });
+      read[p] = Mesh_arrays();
+    });
+    return true;
   }
 
   // Binary vertex records of scalar properties only (the usual layout) are all of one size,
@@ -988,17 +1163,20 @@ private:
 
   [[noreturn]] void vertex_fault(long long face, long long v) const
   {
+    leave_part();
     quill_fail("ERROR in PLY file %s: face %lld uses vertex %lld but the file has %lld vertices\n",
                path.c_str(), face, v, elements[static_cast<std::size_t>(vertices)].count);
   }
 
   [[noreturn]] void corner_count_fault(long long face, long long n) const
   {
+    leave_part();
     quill_fail("ERROR in PLY file %s: face %lld has %lld corners\n", path.c_str(), face, n);
   }
 
   [[noreturn]] void corner_total_fault() const
   {
+    leave_part();
     quill_fail("ERROR in PLY file %s: the faces have more corners than a mesh holds\n",
                path.c_str());
   }
@@ -1034,6 +1212,7 @@ private:
   template <typename Source>
   [[noreturn]] void data_fault(const Source& source, const Element& element, long long record) const
   {
+    leave_part();
     if (source.bad_number())
       quill_fail("ERROR in PLY file %s: a value in element %.64s record %lld is not a number\n",
                  path.c_str(), element.name.c_str(), record);
@@ -1044,12 +1223,12 @@ private:
   // The records from record first, one value at a time. Kind 1 is the vertex element, 2 the
   // face element, 0 any element passed over.
   template <int kind, typename Source>
-  void read_records(Source& source, const Element& element, long long first)
+  void read_records(Source& source, const Element& element, long long first, long long last)
   {
     double values[value_slots] = {};
     values[role_alpha] = 1;
     const long long vertex_count = elements[static_cast<std::size_t>(vertices)].count;
-    for (long long r = first; r < element.count; ++r) {
+    for (long long r = first; r < last; ++r) {
       const std::size_t first_corner = mesh.index.size();
       long long pairs = -1;
       for (const Property& property : element.properties) {
@@ -1085,10 +1264,12 @@ private:
           mesh.index.push_back(-1);
           continue;
         }
-        if (n < 0)
+        if (n < 0) {
+          leave_part();
           quill_fail("ERROR in PLY file %s: a list in element %.64s record %lld has a negative "
                      "length\n",
                      path.c_str(), element.name.c_str(), r);
+        }
         if (kind == 2 && property.role == role_corner_pairs) {
           pairs = n;
           if (static_cast<unsigned long long>(n) > source.left())
@@ -1104,6 +1285,8 @@ private:
         if (!source.skip(n, property.type))
           data_fault(source, element, r);
       }
+      if (!source.end_record())
+        throw Part_break();
       if constexpr (kind == 1) {
         mesh.positions.insert(mesh.positions.end(), values + role_x, values + role_z + 1);
         if (vertex_normals)
@@ -1128,27 +1311,27 @@ private:
   void add_corner_pairs(long long r, std::size_t first_corner, long long values)
   {
     const long long corners = static_cast<long long>(mesh.index.size() - first_corner) - 1;
-    if (values != 2 * corners)
+    if (values != 2 * corners) {
+      leave_part();
       quill_fail("ERROR in PLY file %s: face %lld has %lld texture coordinates for %lld corners\n",
                  path.c_str(), r, values, corners);
+    }
     int pair = static_cast<int>((mesh.texture_pairs.size() - static_cast<std::size_t>(values)) / 2);
     for (long long j = 0; j < corners; ++j)
       mesh.texture_corners.push_back(pair++);
     mesh.texture_corners.push_back(-1);
   }
 
+  // A part's reader breaks off at a fault, which the whole body's reading reports.
+  void leave_part() const
+  {
+    if (part)
+      throw Part_break();
+  }
+
   const std::string& path;
   Mesh_arrays& mesh;
-  Encoding encoding = Encoding::ascii;
-  std::vector<Element> elements;
-  int vertices = -1; // element numbers
-  int faces = -1;
-  bool vertex_normals = false;
-  bool vertex_colours = false;
-  bool vertex_texture = false;
-  bool face_normals = false;
-  bool face_colours = false;
-  bool face_texture = false;
+  bool part = false;
 };
 
 // Writing

@@ -5,6 +5,7 @@
 #include "common/Thread_pool.hpp"
 #include "common/fail.hpp"
 #include "mesh/io/Mapped_file.hpp"
+#include "mesh/io/Text_scanner.hpp"
 #include "mesh/io/Text_writer.hpp"
 
 #include <algorithm>
@@ -377,12 +378,18 @@ bool same_word(std::string_view word, const char* keyword)
   return true;
 }
 
-// The words of an ASCII file with their line numbers.
+// A part of an ASCII file read on several threads ends at the first fault, and at the end of a
+// part that does not end between facets; then the file is read whole by one thread instead.
+struct Part_break {
+};
+
+// The words of an ASCII file with their line numbers, or of a part of it (whose faults break
+// the part off).
 class Stl_words
 {
 public:
-  Stl_words(const std::string& path, std::string_view text)
-      : path(path), p(text.data()), end(text.data() + text.size())
+  Stl_words(const std::string& path, std::string_view text, bool part = false)
+      : path(path), p(text.data()), end(text.data() + text.size()), part(part)
   {
   }
 
@@ -429,6 +436,13 @@ public:
     return value;
   }
 
+  [[noreturn]] void too_many_facets() const
+  {
+    if (part)
+      throw Part_break();
+    quill_fail("ERROR in STL file %s: more facets than a mesh holds\n", path.c_str());
+  }
+
   // Passes the rest of the current line (a solid's name).
   void skip_line()
   {
@@ -438,6 +452,8 @@ public:
 
   [[noreturn]] void fault(const char* expected) const
   {
+    if (part)
+      throw Part_break();
     if (at_end)
       quill_fail("ERROR in STL file %s: the file ends where %s is expected\n", path.c_str(),
                  expected);
@@ -450,25 +466,38 @@ private:
   const char* end;
   long long line = 1;
   bool at_end = false;
+  bool part;
 };
 
-void read_ascii(const std::string& path, std::string_view text, Mesh_arrays& mesh)
+// The facets of ASCII text: the corners' coordinates as read, and in the index their corner
+// numbers (from 0) with a -1 after each facet's.
+struct Read_facets {
+  std::vector<float> xyz;
+  std::vector<int> index;
+};
+
+// Where the reading of ASCII text ended: between facets or after an endsolid line.
+enum class Text_end { between_facets, after_solid };
+
+// Reads the words up to their end into facets, from the solid line at their start when
+// opening, otherwise from the first facet.
+Text_end read_facets(Stl_words& words, bool opening, Read_facets& facets)
 {
-  // Each corner takes at least the 13 characters of "vertex 0 0 0\n".
-  // The corners' coordinates as read, and in the index their corner numbers.
-  std::vector<float> xyz_read;
-  Stl_words words(path, text);
+  std::vector<float>& xyz_read = facets.xyz;
+  std::vector<int>& index = facets.index;
   std::string_view word;
-  if (!words.next(word) || !same_word(word, "solid"))
-    words.fault("solid");
-  words.skip_line();
+  if (opening) {
+    if (!words.next(word) || !same_word(word, "solid"))
+      words.fault("solid");
+    words.skip_line();
+  }
   for (;;) {
     if (!words.next(word))
-      words.fault("endsolid");
+      return Text_end::between_facets;
     if (same_word(word, "endsolid")) {
       words.skip_line();
       if (!words.next(word))
-        break;
+        return Text_end::after_solid;
       if (!same_word(word, "solid"))
         words.fault("solid");
       words.skip_line();
@@ -491,21 +520,127 @@ void read_ascii(const std::string& path, std::string_view text, Mesh_arrays& mes
         words.fault("vertex or endloop");
       for (int k = 0; k < 3; ++k)
         xyz_read.push_back(words.number());
-      if (mesh.index.size() >= INT_MAX - 1)
-        quill_fail("ERROR in STL file %s: more facets than a mesh holds\n", path.c_str());
-      mesh.index.push_back(static_cast<int>(xyz_read.size() / 3 - 1));
+      if (index.size() >= INT_MAX - 1)
+        words.too_many_facets();
+      index.push_back(static_cast<int>(xyz_read.size() / 3 - 1));
       ++corners;
     }
     if (corners < 3)
       words.fault("a third vertex");
-    mesh.index.push_back(-1);
+    index.push_back(-1);
     words.expect("endfacet");
   }
-  std::vector<int> numbers(xyz_read.size() / 3);
-  weld(Read_corners{xyz_read.data(), numbers.size()}, text.size(), numbers.data(), mesh.positions);
-  for (int& entry : mesh.index)
-    if (entry != -1)
-      entry = numbers[static_cast<std::size_t>(entry)];
+}
+
+// The first word of the line at p is facet, in any case.
+bool facet_line(const char* p, const char* end)
+{
+  while (p < end && (*p == ' ' || *p == '\t'))
+    ++p;
+  return end - p >= 5 && same_word(std::string_view(p, 5), "facet") &&
+         (end - p == 5 || p[5] == ' ' || (p[5] >= '\t' && p[5] <= '\r'));
+}
+
+// The starts of parts text [first, last) is cut into, followed by last: each part after the
+// first begins at a line whose first word is facet.
+std::vector<const char*> facet_parts(const char* first, const char* last, int parts)
+{
+  std::vector<const char*> starts(static_cast<std::size_t>(parts) + 1, last);
+  starts[0] = first;
+  const std::size_t size = static_cast<std::size_t>(last - first);
+  for (std::size_t p = 1; p < static_cast<std::size_t>(parts); ++p) {
+    const char* at = std::max(first + size / static_cast<std::size_t>(parts) * p, starts[p - 1]);
+    while (at < last && !(at > first && at[-1] == '\n' && facet_line(at, last))) {
+      const void* found = std::memchr(at, '\n', static_cast<std::size_t>(last - at));
+      at = found != nullptr ? static_cast<const char*>(found) + 1 : last;
+    }
+    starts[p] = at;
+  }
+  return starts;
+}
+
+// ASCII text of 1 MiB or more, on several threads, read in parts cut at lines that begin with
+// facet. False when it is read by one thread, or when a part holds a fault or does not end as
+// the text whole would there (between facets, or at the end after an endsolid line): then the
+// text is to be read whole.
+bool read_facets_in_parts(const std::string& path, std::string_view text, Read_facets& facets)
+{
+  const char* first = text.data();
+  const char* last = first + text.size();
+  const int parts = Text_scanner::reading_parts(first, last);
+  if (parts <= 1)
+    return false;
+  const std::vector<const char*> starts = facet_parts(first, last, parts);
+  std::vector<Read_facets> read(static_cast<std::size_t>(parts));
+  std::vector<Text_end> ends(static_cast<std::size_t>(parts));
+  try {
+    Thread_pool::run(parts, [&](int part) {
+      const std::size_t p = static_cast<std::size_t>(part);
+      Stl_words words(
+          path, std::string_view(starts[p], static_cast<std::size_t>(starts[p + 1] - starts[p])),
+          true);
+      ends[p] = read_facets(words, p == 0, read[p]);
+    });
+  } catch (const Part_break&) {
+    return false;
+  }
+  // Each part that reads a word must begin where the one before ended between facets, and
+  // the last must end after an endsolid line; an empty part reads nothing.
+  Text_end end = ends[0];
+  for (std::size_t p = 1; p < ends.size(); ++p) {
+    if (starts[p] == starts[p + 1])
+      continue;
+    if (end != Text_end::between_facets)
+      return false;
+    end = ends[p];
+  }
+  if (end != Text_end::after_solid)
+    return false;
+  std::vector<std::size_t> xyz_at(read.size() + 1, 0), index_at(read.size() + 1, 0);
+  for (std::size_t p = 0; p < read.size(); ++p) {
+    xyz_at[p + 1] = xyz_at[p] + read[p].xyz.size();
+    index_at[p + 1] = index_at[p] + read[p].index.size();
+  }
+  // Every corner of a facet stands before index entry INT_MAX - 1, as one reading checks.
+  if (index_at.back() > static_cast<std::size_t>(INT_MAX))
+    return false;
+  facets.xyz.resize(xyz_at.back());
+  facets.index.resize(index_at.back());
+  Thread_pool::run(parts, [&](int part) {
+    const std::size_t p = static_cast<std::size_t>(part);
+    std::copy(read[p].xyz.begin(), read[p].xyz.end(),
+              facets.xyz.begin() + static_cast<std::ptrdiff_t>(xyz_at[p]));
+    // The part numbered its corners from its own first.
+    const int first_corner = static_cast<int>(xyz_at[p] / 3);
+    std::transform(
+        read[p].index.begin(), read[p].index.end(),
+        facets.index.begin() + static_cast<std::ptrdiff_t>(index_at[p]),
+        [first_corner](int corner) { return corner == -1 ? -1 : corner + first_corner; });
+    read[p] = Read_facets();
+  });
+  return true;
+}
+
+void read_ascii(const std::string& path, std::string_view text, Mesh_arrays& mesh)
+{
+  Read_facets facets;
+  if (!read_facets_in_parts(path, text, facets)) {
+    facets = Read_facets();
+    Stl_words words(path, text);
+    if (read_facets(words, true, facets) == Text_end::between_facets)
+      words.fault("endsolid");
+  }
+  std::vector<int> numbers(facets.xyz.size() / 3);
+  weld(Read_corners{facets.xyz.data(), numbers.size()}, text.size(), numbers.data(),
+       mesh.positions);
+  mesh.index = std::move(facets.index);
+  const int parts = Thread_pool::parts(mesh.index.size() * sizeof(int), least_bytes_per_part);
+  Thread_pool::run(parts, [&](int part) {
+    for (std::size_t i = Thread_pool::part_start(mesh.index.size(), parts, part);
+         i < Thread_pool::part_start(mesh.index.size(), parts, part + 1); ++i)
+      if (mesh.index[i] != -1)
+        mesh.index[i] = numbers[static_cast<std::size_t>(mesh.index[i])];
+  });
 }
 
 // The first word of the text is solid, in any case.

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <type_traits>
 
 using Ply_test = Files_test;
@@ -118,6 +120,171 @@ struct Ply_grid {
   }
 };
 
+// An ASCII grid of columns x rows cells as a PLY file, in layouts writers and scanners make:
+// triangles, quads and pentagons; coordinates with -0, NaN, infinity, plus signs and
+// exponents; properties that are skipped, lists among them, around the ones read; elements
+// before, between and after the vertices and faces; and the records one per line, or some
+// split over two lines, or some two to a line (then the text after the last element has as
+// many copies of the last record as there are joins, so that the body has a line for every
+// record and the lines read as records).
+struct Ascii_ply {
+  int columns = 12, rows = 9;
+  bool crlf = false;
+  bool doubles = false;
+  bool vertex_attributes = false; // normals, uchar colours and u v per vertex
+  bool face_attributes = false;   // float colours per face, u v per corner
+  bool skipped = false;           // skipped properties and elements
+  bool blank_lines = false;       // blank lines, blanks and tabs around the records
+  bool split_records = false;
+  bool joined_records = false;
+  bool without_faces = false;
+  // Changes the records' values before they are written (vertex v is record v, face f record
+  // vertex_count() + f, when nothing is skipped).
+  std::function<void(std::vector<std::vector<std::string>>&)> edit;
+
+  int vertex_count() const { return (columns + 1) * (rows + 1); }
+
+  std::vector<std::vector<int>> faces() const
+  {
+    std::vector<std::vector<int>> faces;
+    if (without_faces)
+      return faces;
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < columns; ++c) {
+        const int v = r * (columns + 1) + c, above = v + columns + 1;
+        if ((r + c) % 3 == 1) {
+          faces.push_back({v, v + 1, above + 1, above});
+        } else if ((r + c) % 5 == 2 && c + 2 <= columns) {
+          faces.push_back({v, v + 1, v + 2, above + 2, above});
+          ++c;
+          faces.push_back({v + 1, above + 2, above + 1});
+        } else {
+          faces.push_back({v, v + 1, above + 1});
+          faces.push_back({v, above + 1, above});
+        }
+      }
+    return faces;
+  }
+
+  std::string coordinate(int v, int k) const
+  {
+    const double value = (k == 0 ? 0.37 * (v % (columns + 1)) : k == 1 ? 0.21 * v : 1.0 / (v + 3));
+    if (v % 17 == 3 && k == 2)
+      return "-0";
+    if (v % 23 == 5 && k == 0)
+      return "nan";
+    if (v % 41 == 7 && k == 1)
+      return "-inf";
+    if (v % 13 == 4)
+      return "+" + std::to_string(value);
+    if (v % 11 == 6)
+      return std::to_string(value * 1e4) + "e-4";
+    char digits[32];
+    std::snprintf(digits, sizeof digits, doubles ? "%.17g" : "%.9g", value);
+    return digits;
+  }
+
+  std::string text() const
+  {
+    const std::vector<std::vector<int>> polygons = faces();
+    const std::string type = doubles ? "double" : "float";
+    std::string t = "ply\nformat ascii 1.0\ncomment an ASCII grid\n";
+    if (skipped)
+      t += "obj_info exported\nelement camera 2\nproperty float focus\nproperty list uchar "
+           "float view\n";
+    t += "element vertex " + std::to_string(vertex_count()) + "\n";
+    if (skipped)
+      t += "property int flags\n";
+    t += "property " + type + " x\nproperty " + type + " y\nproperty " + type + " z\n";
+    if (vertex_attributes)
+      t += "property float nx\nproperty float ny\nproperty float nz\nproperty uchar red\n"
+           "property uchar green\nproperty uchar blue\nproperty float u\nproperty float v\n";
+    if (skipped)
+      t += "property list uchar short rings\nelement empty 3\nelement edge 4\nproperty int "
+           "vertex1\nproperty int vertex2\n";
+    if (!without_faces)
+      t += "element face " + std::to_string(polygons.size()) + "\n";
+    if (skipped && !without_faces)
+      t += "property uchar kind\n";
+    if (!without_faces)
+      t += "property list uchar int vertex_indices\n";
+    if (face_attributes)
+      t += "property float red\nproperty float green\nproperty float blue\nproperty list "
+           "uchar float texcoord\n";
+    if (skipped)
+      t += "element material 1\nproperty uchar shine\n";
+    t += "end_header\n";
+    std::vector<std::vector<std::string>> records;
+    if (skipped)
+      records = {{"1.5", "2", "0", "1"}, {"2.5", "0"}};
+    for (int v = 0; v < vertex_count(); ++v) {
+      std::vector<std::string> r;
+      if (skipped)
+        r.push_back(std::to_string(v % 3));
+      for (int k = 0; k < 3; ++k)
+        r.push_back(coordinate(v, k));
+      if (vertex_attributes)
+        r.insert(r.end(), {"0", "0.6", "0.8", std::to_string(v % 256), "7", "255",
+                           std::to_string(0.01 * v), "0.5"});
+      if (skipped) {
+        r.push_back(std::to_string(v % 4));
+        for (int k = 0; k < v % 4; ++k)
+          r.push_back(std::to_string(-k));
+      }
+      records.push_back(r);
+    }
+    if (skipped)
+      for (int e = 0; e < 4; ++e)
+        records.push_back({std::to_string(e), std::to_string(e + 1)});
+    for (std::size_t f = 0; f < polygons.size(); ++f) {
+      std::vector<std::string> r;
+      if (skipped)
+        r.push_back(std::to_string(f % 7));
+      r.push_back(std::to_string(polygons[f].size()));
+      for (int v : polygons[f])
+        r.push_back(std::to_string(v));
+      if (face_attributes) {
+        r.insert(r.end(), {std::to_string(0.001 * f), "1", "0.25"});
+        r.push_back(std::to_string(2 * polygons[f].size()));
+        for (int v : polygons[f])
+          r.push_back(std::to_string(0.1 * v)), r.push_back(std::to_string(f % 9));
+      }
+      records.push_back(r);
+    }
+    if (skipped)
+      records.push_back({"9"});
+    if (edit)
+      edit(records);
+    const std::string line_end = crlf ? "\r\n" : "\n";
+    int copies = 0;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      if (blank_lines && i % 7 == 2)
+        t += " \t" + line_end + line_end;
+      if (blank_lines && i % 5 == 1)
+        t += "\t  ";
+      for (std::size_t k = 0; k < records[i].size(); ++k) {
+        t += records[i][k];
+        // Split records break the line after their first value, and joined ones run on into
+        // the next record.
+        const bool split = split_records && i % 9 == 4 && k == 0;
+        t += split ? line_end : k + 1 < records[i].size() ? " " : "";
+      }
+      const bool joined = joined_records && i % 9 == 7 && i + 1 < records.size();
+      t += joined ? " " : blank_lines && i % 3 == 0 ? "  " + line_end : line_end;
+      if (joined)
+        copies += 1;
+    }
+    for (int k = 0; k < copies; ++k) {
+      for (const std::string& value : records.back())
+        t += value + " ";
+      t += line_end;
+    }
+    if (skipped)
+      t += "text after the last element" + line_end;
+    return t;
+  }
+};
+
 // What a load gives, coordinates as bits.
 struct Loaded_ply {
   std::vector<std::uint64_t> coordinates;
@@ -126,6 +293,9 @@ struct Loaded_ply {
   bool operator==(const Loaded_ply& o) const
   {
     return coordinates == o.coordinates && polygons == o.polygons &&
+           attributes.normal_type == o.attributes.normal_type &&
+           attributes.color_type == o.attributes.color_type &&
+           attributes.texture_type == o.attributes.texture_type &&
            attributes.normals == o.attributes.normals && attributes.colors == o.attributes.colors &&
            attributes.pairs == o.attributes.pairs;
   }
@@ -142,6 +312,19 @@ Loaded_ply loaded(const std::string& file)
     l.coordinates.push_back(bits);
   }
   return l;
+}
+
+// A file of more than 1 MiB, which is cut into parts by its size alone, loads alike on one
+// thread and on eight.
+void expect_same_with_parts_by_size(const std::string& file)
+{
+  ASSERT_GT(std::filesystem::file_size(file), std::uintmax_t(1) << 20);
+  Thread_pool::set_threads(1);
+  const Loaded_ply one = loaded(file);
+  Thread_pool::set_threads(8);
+  const Loaded_ply eight = loaded(file);
+  Thread_pool::set_threads(0);
+  EXPECT_TRUE(one == eight);
 }
 
 } // namespace
@@ -486,14 +669,114 @@ TEST_F(Ply_test, SameMeshOnAnyThreadCount)
       EXPECT_TRUE(loaded(ascii_file) == expected);
     });
   }
-  const std::string file = write("large.ply", large.bytes());
-  ASSERT_GT(read(file).size(), std::size_t(1) << 20);
-  Thread_pool::set_threads(1);
-  const Loaded_ply one = loaded(file);
-  Thread_pool::set_threads(8);
-  const Loaded_ply eight = loaded(file);
-  Thread_pool::set_threads(0);
-  EXPECT_TRUE(one == eight);
+  expect_same_with_parts_by_size(write("large.ply", large.bytes()));
+}
+
+TEST_F(Ply_test, AsciiLayoutsGiveTheSameMeshOnAnyThreadCount)
+{
+  auto layout = [](auto change) {
+    Ascii_ply ply;
+    change(ply);
+    return ply;
+  };
+  // More than 1 MiB, so that it is also cut into parts by its size alone.
+  Ascii_ply large;
+  large.columns = 200;
+  large.rows = 150;
+  large.vertex_attributes = true;
+  large.face_attributes = true;
+  const struct {
+    const char* name;
+    Ascii_ply ply;
+  } cases[] = {
+      {"plain", Ascii_ply()},
+      {"CRLF, doubles", layout([](Ascii_ply& p) { p.crlf = true, p.doubles = true; })},
+      {"vertex normals, colours and texture coordinates",
+       layout([](Ascii_ply& p) { p.vertex_attributes = true; })},
+      {"face colours, texture coordinates per corner",
+       layout([](Ascii_ply& p) { p.face_attributes = true; })},
+      {"skipped properties and elements", layout([](Ascii_ply& p) { p.skipped = true; })},
+      {"blank lines, blanks and tabs", layout([](Ascii_ply& p) { p.blank_lines = true; })},
+      {"records split over lines", layout([](Ascii_ply& p) { p.split_records = true; })},
+      {"records joined on one line", layout([](Ascii_ply& p) { p.joined_records = true; })},
+      {"vertices only, records joined on one line",
+       layout([](Ascii_ply& p) { p.joined_records = p.without_faces = true; })},
+      {"records split and joined, skipped elements",
+       layout([](Ascii_ply& p) { p.split_records = p.joined_records = p.skipped = true; })},
+      {"everything at once", layout([](Ascii_ply& p) {
+         p.crlf = p.vertex_attributes = p.skipped = p.blank_lines = true;
+       })},
+      {"large", large},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = write("grid.ply", c.ply.text());
+    Loaded_ply expected;
+    {
+      Thread_settings single(1);
+      expected = loaded(file);
+    }
+    ASSERT_EQ(expected.coordinates.size(), 3 * static_cast<std::size_t>(c.ply.vertex_count()));
+    ASSERT_EQ(expected.polygons.size(), c.ply.faces().size());
+    on_compared_thread_counts([&] { EXPECT_TRUE(loaded(file) == expected); });
+  }
+  expect_same_with_parts_by_size(write("large.ply", large.text()));
+}
+
+TEST_F(Ply_test, TheFirstFaultInAnAsciiFileIsReported)
+{
+  using Records = std::vector<std::vector<std::string>>;
+  const int vertices = Ascii_ply().vertex_count();
+  const int faces = static_cast<int>(Ascii_ply().faces().size());
+  auto face = [&](int f) { return static_cast<std::size_t>(vertices + f); };
+  auto beyond = [&](int f, int v) {
+    return "ERROR in PLY file %s: face " + std::to_string(f) + " uses vertex " + std::to_string(v) +
+           " but the file has " + std::to_string(vertices) + " vertices\n";
+  };
+  const std::string not_a_number = "ERROR in PLY file %s: a value in element vertex record ";
+  const struct {
+    const char* name;
+    std::function<void(Records&)> edit;
+    bool face_attributes;
+    std::string message;
+  } cases[] = {
+      {"early", [](Records& r) { r[2][1] = "zero"; }, false, not_a_number + "2 is not a number\n"},
+      {"late", [&](Records& r) { r[face(faces - 1)][3] = std::to_string(vertices); }, false,
+       beyond(faces - 1, vertices)},
+      {"in two parts, the first a face of two corners",
+       [&](Records& r) {
+         r[face(10)] = {"2", "0", "1"};
+         r[face(faces - 5)][1] = "999";
+       },
+       false, "ERROR in PLY file %s: face 10 has 2 corners\n"},
+      {"in two parts, the first a vertex",
+       [&](Records& r) {
+         r[face(3)][2] = "-1";
+         r[100][2] = "1x";
+       },
+       false, not_a_number + "100 is not a number\n"},
+      {"the data end, a blank line for the last face", [&](Records& r) { r.back() = {}; }, false,
+       "ERROR in PLY file %s: the data end inside element face record " +
+           std::to_string(faces - 1) + "\n"},
+      {"texture coordinates for fewer corners",
+       [&](Records& r) {
+         std::vector<std::string>& record = r[face(7)];
+         record[Ascii_ply().faces()[7].size() + 4] = "2";
+         r[face(50)][1] = "-3";
+       },
+       true,
+       "ERROR in PLY file %s: face 7 has 2 texture coordinates for " +
+           std::to_string(Ascii_ply().faces()[7].size()) + " corners\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ascii_ply ply;
+    ply.edit = c.edit;
+    ply.face_attributes = c.face_attributes;
+    const std::string file = write("bad.ply", ply.text());
+    on_compared_thread_counts(
+        [&] { EXPECT_FAILS_WITH(Mesh_object().load_mesh_file(file), with_path(c.message, file)); });
+  }
 }
 
 TEST_F(Ply_test, TheFirstFaultInTheFileIsReported)

@@ -88,7 +88,17 @@ std::vector<std::array<float, 9>> grid_facets(int columns, int rows)
   return facets;
 }
 
-std::string ascii_stl(const std::vector<std::array<float, 9>>& facets)
+// The layout of an ASCII file: indented lines, blank lines between facets, and a new solid
+// (whose name holds the word facet) every 40 facets.
+struct Ascii_layout {
+  bool indented = false;
+  bool blank_lines = false;
+  bool solids = false;
+};
+
+// Line 1 holds the solid, facet f (when nothing else is laid out) lines 2 + 7 f to 8 + 7 f:
+// facet normal, outer loop, three vertex lines, endloop, endfacet.
+std::string ascii_stl(const std::vector<std::array<float, 9>>& facets, Ascii_layout layout = {})
 {
   std::string text = "solid grid\n";
   auto number = [](float value) {
@@ -96,14 +106,28 @@ std::string ascii_stl(const std::vector<std::array<float, 9>>& facets)
            : std::signbit(value) && value == 0 ? "-0"
                                                : std::to_string(value);
   };
-  for (const auto& facet : facets) {
-    text += "facet normal 0 0 1\nouter loop\n";
+  const std::string in = layout.indented ? " \t " : "";
+  for (std::size_t f = 0; f < facets.size(); ++f) {
+    if (layout.solids && f % 40 == 39)
+      text += "endsolid grid\nsolid part facet " + std::to_string(f) + "\n";
+    if (layout.blank_lines && f % 3 == 1)
+      text += "\n" + in + "\n";
+    text += in + "facet normal 0 0 1\n" + in + "outer loop\n";
     for (int c = 0; c < 3; ++c)
-      text += "vertex " + number(facet[3 * c]) + " " + number(facet[3 * c + 1]) + " " +
-              number(facet[3 * c + 2]) + "\n";
-    text += "endloop\nendfacet\n";
+      text += in + "vertex " + number(facets[f][3 * c]) + " " + number(facets[f][3 * c + 1]) + " " +
+              number(facets[f][3 * c + 2]) + in + "\n";
+    text += in + "endloop\n" + in + "endfacet\n";
   }
   return text + "endsolid grid\n";
+}
+
+// The text with line number line (from 1) replaced.
+std::string with_line(const std::string& text, int line, const std::string& replacement)
+{
+  std::size_t start = 0;
+  for (int l = 1; l < line; ++l)
+    start = text.find('\n', start) + 1;
+  return text.substr(0, start) + replacement + text.substr(text.find('\n', start));
 }
 
 // A load's coordinates as bits and its polygons.
@@ -165,6 +189,12 @@ TEST_F(Stl_test, SameWeldOnAnyThreadCount)
   } cases[] = {
       {"binary", binary_stl(small, "", static_cast<std::uint32_t>(small.size())), welded(small)},
       {"ascii", ascii_stl(small), welded(small)},
+      {"ascii, CRLF", replaced(ascii_stl(small), "\n", "\r\n"), welded(small)},
+      {"ascii, upper case, indented", upper_case(ascii_stl(small, {true, false, false})),
+       welded(small)},
+      {"ascii, blank lines", ascii_stl(small, {false, true, false}), welded(small)},
+      {"ascii, several solids", ascii_stl(small, {true, true, true}), welded(small)},
+      {"large ascii, several solids", ascii_stl(large, {false, false, true}), welded(large)},
       {"large binary", binary_stl(large, "", static_cast<std::uint32_t>(large.size())),
        welded(large)},
   };
@@ -243,13 +273,56 @@ TEST_F(Stl_test, LoadFailures)
        "ERROR in STL file %s: line 3: outer expected\n"},
       {"a stray word", "solid s\nfacets\n",
        "ERROR in STL file %s: line 2: facet or endsolid expected\n"},
+      {"a facet after an endsolid line",
+       "solid s\n" + first_facet + "endsolid s\n" + second_facet + "endsolid s\n",
+       "ERROR in STL file %s: line 10: solid expected\n"},
       {"no endfacet", facet_start + "vertex 0 0 0\nvertex 1 0 0\nvertex 1 1 0\nendloop\nendsolid\n",
        "ERROR in STL file %s: line 8: endfacet expected\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string file = write("bad.stl", c.text);
-    EXPECT_FAILS_WITH(Mesh_object().load_mesh_file(file), with_path(c.message, file));
+    on_compared_thread_counts(
+        [&] { EXPECT_FAILS_WITH(Mesh_object().load_mesh_file(file), with_path(c.message, file)); });
+  }
+}
+
+TEST_F(Stl_test, TheFirstFaultInAnAsciiFileIsReported)
+{
+  const auto facets = grid_facets(17, 9);
+  const std::string grid = ascii_stl(facets);
+  const int last = static_cast<int>(facets.size()) - 1;
+  auto line_of = [](int facet, int line) { return 2 + 7 * facet + line; };
+  auto at = [](int line, const char* expected) {
+    return "ERROR in STL file %s: line " + std::to_string(line) + ": " + expected + " expected\n";
+  };
+  const struct {
+    const char* name;
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"early", with_line(grid, line_of(3, 3), "vertex 1 zero 0"), at(line_of(3, 3), "a number")},
+      {"late", with_line(grid, line_of(last, 5), "endlop"),
+       at(line_of(last, 5), "vertex or endloop")},
+      {"in two parts",
+       with_line(with_line(grid, line_of(last - 2, 2), "vertex 0 0 x"), line_of(20, 1),
+                 "outer lop"),
+       at(line_of(20, 1), "loop")},
+      {"a facet after an endsolid line",
+       with_line(grid, line_of(30, 0), "endsolid grid\nfacet normal 0 0 1"),
+       at(line_of(30, 1), "solid")},
+      {"a facet of two corners before an endsolid line",
+       with_line(with_line(grid, line_of(last - 30, 0), "endsolid grid\nfacet normal 0 0 1"),
+                 line_of(100, 4), ""),
+       at(line_of(100, 5), "a third vertex")}, // at the endloop after the emptied line
+      {"no endsolid", grid.substr(0, grid.size() - std::string("endsolid grid\n").size()),
+       "ERROR in STL file %s: the file ends where endsolid is expected\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = write("bad.stl", c.text);
+    on_compared_thread_counts(
+        [&] { EXPECT_FAILS_WITH(Mesh_object().load_mesh_file(file), with_path(c.message, file)); });
   }
 }
 
