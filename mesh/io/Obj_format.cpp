@@ -6,6 +6,7 @@
 #include "mesh/Mesh_object.hpp"
 #include "mesh/io/Mesh_arrays.hpp"
 #include "mesh/io/Off_format.hpp"
+#include "mesh/io/Output_array.hpp"
 #include "mesh/io/Text_scanner.hpp"
 #include "mesh/io/Text_writer.hpp"
 
@@ -126,7 +127,7 @@ struct Vertex_part {
 void read_vertex_part(Text_scanner& in, std::size_t bytes, Vertex_part& part)
 {
   // Room for the vertices of lines of 16 characters or more; shorter ones grow the array.
-  part.xyz.reserve(3 * (bytes / 16 + 1));
+  Output_array::reserve(part.xyz, 3 * (bytes / 16 + 1));
   std::string_view token;
   try {
     while (in.next_token(token)) {
@@ -177,7 +178,8 @@ void read_face_part(Text_scanner& in, long long records, int vertex_number,
         }
         entries.push_back(number - 1);
       }
-      part.end_face(face_start);
+      part.end_face(entries.data() + face_start, entries.size() - face_start, face_start);
+      entries.push_back(-1);
     });
   } catch (const Text_scanner::Part_fault&) {
     if (part.fault == no_fault)
@@ -197,12 +199,12 @@ void Obj_format::read_vertices(Text_scanner& in, Point_set& set, const std::stri
   const int parts = Text_scanner::reading_parts(first, last);
   const std::vector<const char*> starts = Text_scanner::record_parts(first, last, parts);
   std::vector<Vertex_part> results(static_cast<std::size_t>(parts));
-  Thread_pool::run(parts, [&](int p) {
-    const char* part_first = starts[static_cast<std::size_t>(p)];
-    const char* part_last = starts[static_cast<std::size_t>(p) + 1];
-    Text_scanner part(Text_scanner::Part(), part_first, part_last);
-    read_vertex_part(part, static_cast<std::size_t>(part_last - part_first),
-                     results[static_cast<std::size_t>(p)]);
+  // Each part's result is made apart and stored once: parts side by side in results share
+  // cache lines.
+  Text_scanner::read_parts(starts, [&](int p, Text_scanner& part) {
+    Vertex_part result;
+    read_vertex_part(part, part.remaining(), result);
+    results[static_cast<std::size_t>(p)] = std::move(result);
   });
 
   // The first fault in the text; else every part's vertices in order, the first part's array
@@ -227,10 +229,16 @@ void Obj_format::read_vertices(Text_scanner& in, Point_set& set, const std::stri
   in.leave_marks(part_starts, std::move(part_marks));
   in.leave_marks(first_faces, std::move(face_marks));
 
-  std::vector<double> xyz = std::move(results[0].xyz);
-  xyz.resize(place.back());
-  Thread_pool::run(parts - 1, [&](int q) {
-    const std::size_t p = static_cast<std::size_t>(q) + 1;
+  // The first part's array is taken over when it has the room for all.
+  std::vector<double> xyz;
+  std::size_t copied = 0;
+  if (results[0].xyz.capacity() >= place.back()) {
+    xyz = std::move(results[0].xyz);
+    copied = 1;
+  }
+  Output_array::resize(xyz, place.back());
+  Thread_pool::run(parts - static_cast<int>(copied), [&](int q) {
+    const std::size_t p = static_cast<std::size_t>(q) + copied;
     std::copy(results[p].xyz.begin(), results[p].xyz.end(),
               xyz.begin() + static_cast<std::ptrdiff_t>(place[p]));
     results[p].xyz = std::vector<double>();
@@ -285,11 +293,13 @@ void Obj_format::read_polygons(Text_scanner& in, Connectivity& connectivity, int
     if (from.position == part_last)
       return;
     Text_scanner part(Text_scanner::Part(), from.position, part_last);
-    Off_format::Face_part& result = results[static_cast<std::size_t>(p)];
+    Off_format::Face_part result;
     // A face line of n corners takes 2n + 1 characters at least: the entries are not copied
     // while they grow.
-    result.entries.reserve(static_cast<std::size_t>(part_last - from.position) / 2 + 1);
+    Output_array::reserve(result.entries,
+                          static_cast<std::size_t>(part_last - from.position) / 2 + 1);
     read_face_part(part, from.records, vertex_number, result);
+    results[static_cast<std::size_t>(p)] = std::move(result);
   });
   Off_format::append_face_parts(
       connectivity, results, INT_MAX, [&](const Off_format::Face_part& part, int polygon) {

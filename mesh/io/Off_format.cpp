@@ -7,6 +7,7 @@
 #include "mesh/Mesh_object.hpp"
 #include "mesh/Point_set.hpp"
 #include "mesh/io/Mesh_arrays.hpp"
+#include "mesh/io/Output_array.hpp"
 #include "mesh/io/Text_scanner.hpp"
 #include "mesh/io/Text_writer.hpp"
 
@@ -21,12 +22,10 @@ namespace
 {
 
 // Room reserved for the count vertices a file announces: no more than the rest of its text
-// can hold (each takes at least six characters, three numbers and their separators), and
-// no more than 4 Mi up front; larger sets grow as they are read.
+// can hold (each takes at least six characters, three numbers and their separators).
 size_t coordinates_to_reserve(int count, size_t remaining)
 {
-  constexpr size_t most = size_t(1) << 22;
-  return 3 * std::min({static_cast<size_t>(count), remaining / 6 + 1, most});
+  return 3 * std::min(static_cast<size_t>(count), remaining / 6 + 1);
 }
 
 // The count line as every pass reads it, so that all of them find the vertex records at the
@@ -53,20 +52,96 @@ constexpr std::string_view face_block = "face block";
 // The vertex records of one part of the block.
 struct Vertex_part {
   // Records read before the fault (in the counting pass: the data lines).
-  int records = 0;
+  long long records = 0;
   bool fault = false;
   // After the last vertex record, when the part holds it.
   const char* block_end = nullptr;
 };
 
+// The vertex records of a part, the first of them record first of the block, up to record
+// stored: the first three numbers of each line (needed at least) into xyz from record first on.
+void read_vertex_part(Text_scanner& in, long long first, long long stored, int needed, double* xyz,
+                      Vertex_part& part)
+{
+  try {
+    long long g = first;
+    for (; g < stored && in.next_data_line(); ++g, ++part.records) {
+      float values[6];
+      if (in.read_floats_on_line(values, needed) < needed) {
+        part.fault = true;
+        return;
+      }
+      for (int k = 0; k < 3; ++k)
+        xyz[3 * g + k] = values[k];
+      in.skip_line();
+    }
+    if (g == stored && g > first)
+      part.block_end = in.position();
+  } catch (const Text_scanner::Part_fault&) {
+    part.fault = true;
+  }
+}
+
+// The end of a stretch of text from first that holds the count data lines of a vertex block
+// as long as its first ones, with some to spare; last when the text is shorter or they are
+// too few to tell.
+const char* vertex_block_estimate(const char* first, const char* last, long long count)
+{
+  constexpr std::size_t sample = std::size_t(1) << 16;
+  if (static_cast<std::size_t>(last - first) <= sample)
+    return last;
+  const char* sample_end = Text_scanner::line_end(first + sample, last);
+  const long long lines = Text_scanner::count_data_lines(first, sample_end);
+  if (lines == 0)
+    return last;
+  const double bytes = static_cast<double>(sample_end - first) / static_cast<double>(lines) *
+                           static_cast<double>(count) * 1.125 +
+                       static_cast<double>(sample);
+  if (bytes >= static_cast<double>(last - first))
+    return last;
+  const char* stop = Text_scanner::line_end(first + static_cast<std::size_t>(bytes), last);
+  return stop == last ? last : stop + 1;
+}
+
 // What ends a part of OFF faces.
 enum Face_fault { no_fault, format_fault, vertex_fault };
 
-// Face records from in up to its end, its first fault or most faces; a faulty face leaves
-// none of its corners in part.entries.
-void read_face_part(Text_scanner& in, int vertices, int most, Off_format::Face_part& part)
+// The entries of one part of faces: appended to the index (read on one thread), or written
+// into the place the counting pass found for them.
+class Index_entries
 {
-  std::vector<int>& entries = part.entries;
+public:
+  explicit Index_entries(std::vector<int>& index) : index(index), base(index.size()) {}
+  std::size_t size() const { return index.size() - base; }
+  int* data() { return index.data() + base; }
+  void push_back(int entry) { index.push_back(entry); }
+  void resize(std::size_t size) { index.resize(base + size); }
+
+private:
+  std::vector<int>& index;
+  std::size_t base;
+};
+
+class Placed_entries
+{
+public:
+  explicit Placed_entries(int* first) : first(first) {}
+  std::size_t size() const { return count; }
+  int* data() { return first; }
+  void push_back(int entry) { first[count++] = entry; }
+  void resize(std::size_t size) { count = size; }
+
+private:
+  int* first;
+  std::size_t count = 0;
+};
+
+// Face records from in up to its end, its first fault or most faces, into entries; a faulty
+// face leaves none of its corners there.
+template <typename Entries>
+void read_face_part(Text_scanner& in, int vertices, int most, Entries& entries,
+                    Off_format::Face_part& part)
+{
   std::size_t face_start = entries.size();
   try {
     while (part.faces < most) {
@@ -89,15 +164,16 @@ void read_face_part(Text_scanner& in, int vertices, int most, Off_format::Face_p
         if (part.fault != no_fault)
           break;
         in.skip_line();
-        part.end_face(face_start);
+        part.end_face(entries.data() + face_start, entries.size() - face_start, face_start);
+        entries.push_back(-1);
         continue;
       }
       std::string_view token;
       if (!in.next_token(token))
-        return;
+        break;
       if (!Text_scanner::is_comment(token)) {
         part.fault = format_fault;
-        return;
+        break;
       }
       in.skip_line();
     }
@@ -106,6 +182,32 @@ void read_face_part(Text_scanner& in, int vertices, int most, Off_format::Face_p
   }
   if (part.fault != no_fault)
     entries.resize(face_start);
+  part.length = entries.size();
+}
+
+// The faces of a part up to its end or the first line that is no face nor comment, and the
+// most entries they can make: those of m i1 ... im, with no more corners than the rest of the
+// line holds numbers (two characters each at least), and the terminator.
+void count_face_part(Text_scanner& in, Off_format::Face_part& part)
+{
+  try {
+    for (;;) {
+      int m;
+      if (in.read_int(m)) {
+        const char* after = in.position();
+        in.skip_line();
+        const std::size_t room = static_cast<std::size_t>(in.position() - after) / 2;
+        part.length += std::min(static_cast<std::size_t>(std::max(m, 0)), room) + 1;
+        ++part.faces;
+        continue;
+      }
+      std::string_view token;
+      if (!in.next_token(token) || !Text_scanner::is_comment(token))
+        return;
+      in.skip_line();
+    }
+  } catch (const Text_scanner::Part_fault&) {
+  }
 }
 
 } // namespace
@@ -114,56 +216,63 @@ void Off_format::append_face_parts(Connectivity& connectivity, std::vector<Face_
                                    int most,
                                    const std::function<void(const Face_part&, int)>& report)
 {
-  // Entries taken from each part, and where they go in the index.
+  // The entries taken from each part, and where they go in the index.
   most = std::max(most, 0);
-  const std::size_t count = parts.size();
-  std::vector<std::size_t> taken(count, 0), place(count + 1, connectivity.index_polygon.size());
-  std::vector<int> faces_before(count + 1, 0);
-  for (std::size_t p = 0; p < count; ++p) {
-    Face_part& part = parts[p];
-    const int faces = std::min(part.faces, most - faces_before[p]);
-    if (faces == part.faces) {
-      taken[p] = part.entries.size();
-    } else {
-      for (int seen = 0; seen < faces; ++taken[p])
-        seen += part.entries[taken[p]] == -1;
-    }
-    place[p + 1] = place[p] + taken[p];
-    faces_before[p + 1] = faces_before[p] + faces;
-  }
-
   std::vector<int>& index = connectivity.index_to_fill();
-  if (index.empty() && count > 0) {
-    parts[0].entries.resize(taken[0]);
-    index = std::move(parts[0].entries);
-  } else if (count > 0) {
-    index.insert(index.end(), parts[0].entries.begin(),
-                 parts[0].entries.begin() + static_cast<std::ptrdiff_t>(taken[0]));
+  std::size_t place = index.size();
+  int faces_before = 0;
+  for (Face_part& part : parts) {
+    const int faces = std::min(part.faces, most - faces_before);
+    part.length = 0;
+    if (faces == part.faces)
+      part.length = part.entries.size();
+    else
+      for (int seen = 0; seen < faces; ++part.length)
+        seen += part.entries[part.length] == -1;
+    part.place = place;
+    part.faces_before = faces_before;
+    place += part.length;
+    faces_before += faces;
   }
-  index.resize(place[count]);
-  Thread_pool::run(static_cast<int>(count) - 1, [&](int q) {
-    const std::size_t p = static_cast<std::size_t>(q) + 1;
-    std::copy(parts[p].entries.begin(),
-              parts[p].entries.begin() + static_cast<std::ptrdiff_t>(taken[p]),
-              index.begin() + static_cast<std::ptrdiff_t>(place[p]));
-    parts[p].entries = std::vector<int>();
+  // The first part's entries are taken over when they are the first in the index and have the
+  // room for all.
+  std::size_t copied = 0;
+  if (index.empty() && !parts.empty() && parts[0].entries.capacity() >= place) {
+    index = std::move(parts[0].entries);
+    index.resize(place);
+    copied = 1;
+  } else {
+    Output_array::resize(index, place);
+  }
+  Thread_pool::run(static_cast<int>(parts.size() - copied), [&](int q) {
+    Face_part& part = parts[static_cast<std::size_t>(q) + copied];
+    std::copy(part.entries.begin(), part.entries.begin() + static_cast<std::ptrdiff_t>(part.length),
+              index.begin() + static_cast<std::ptrdiff_t>(part.place));
+    part.entries = std::vector<int>();
   });
+  check_face_parts(connectivity, parts, most, report);
+}
 
-  for (std::size_t p = 0; p < count; ++p) {
-    const Face_part& part = parts[p];
-    if (part.suspect < taken[p]) {
-      const int* corner = index.data() + place[p] + part.suspect;
-      const int* stop = index.data() + place[p + 1];
+void Off_format::check_face_parts(const Connectivity& connectivity,
+                                  const std::vector<Face_part>& parts, int most,
+                                  const std::function<void(const Face_part&, int)>& report)
+{
+  const int* index = connectivity.index_polygon.data();
+  for (const Face_part& part : parts) {
+    if (part.suspect < part.length) {
+      const int* corner = index + part.place + part.suspect;
+      const int* stop = index + part.place + part.length;
       while (corner < stop) {
         const int* terminator = std::find(corner, stop, -1);
         Connectivity::check_corners(corner, static_cast<int>(terminator - corner));
         corner = terminator + 1;
       }
     }
-    if (faces_before[p + 1] == most)
+    const int faces = part.faces_before + std::min(part.faces, most - part.faces_before);
+    if (faces >= most)
       return;
     if (part.fault != 0)
-      report(part, faces_before[p + 1]);
+      report(part, faces);
   }
 }
 
@@ -188,9 +297,9 @@ void Off_format::read_vertex_block(Text_scanner& in, Point_set& set, bool six_co
   const int needed = six_columns ? 6 : 3;
   const char* first = in.position();
   const char* last = in.bytes().data() + in.bytes().size();
-  const int parts = Text_scanner::reading_parts(first, last);
-  if (parts == 1) {
-    set.vertex.reserve(coordinates_to_reserve(count, in.remaining()));
+  if (Text_scanner::reading_parts(first, last) == 1) {
+    Output_array::reserve(set.vertex,
+                          set.vertex.size() + coordinates_to_reserve(count, in.remaining()));
     for (int stored = 0; stored < count; ++stored) {
       float xyz[6];
       if (!in.next_data_line() || in.read_floats_on_line(xyz, needed) < needed)
@@ -203,47 +312,40 @@ void Off_format::read_vertex_block(Text_scanner& in, Point_set& set, bool six_co
   }
 
   // On several threads: the data lines of each part counted, then each part's vertices read
-  // into their places, the fault of the first part that has one reported.
-  const std::vector<const char*> starts = Text_scanner::line_parts(first, last, parts);
-  std::vector<Vertex_part> results(static_cast<std::size_t>(parts));
-  Thread_pool::run(parts, [&](int p) {
-    Text_scanner part(Text_scanner::Part(), starts[static_cast<std::size_t>(p)],
-                      starts[static_cast<std::size_t>(p) + 1]);
-    int& lines = results[static_cast<std::size_t>(p)].records;
-    while (part.next_data_line()) {
-      ++lines;
-      part.skip_line();
+  // into their places, the fault of the first part that has one reported. The block's lines
+  // are counted in a stretch of text as long as they should take, and in the rest of the text
+  // only when it holds fewer.
+  std::vector<const char*> starts(1, first);
+  std::vector<long long> first_line(1, 0);
+  auto count_lines = [&](const char* from, const char* to) {
+    const std::vector<const char*> cut =
+        Text_scanner::line_parts(from, to, Text_scanner::reading_parts(from, to));
+    std::vector<long long> lines(cut.size() - 1, 0);
+    Thread_pool::run(static_cast<int>(lines.size()), [&](int p) {
+      lines[static_cast<std::size_t>(p)] = Text_scanner::count_data_lines(
+          cut[static_cast<std::size_t>(p)], cut[static_cast<std::size_t>(p) + 1]);
+    });
+    for (std::size_t p = 0; p < lines.size(); ++p) {
+      starts.push_back(cut[p + 1]);
+      first_line.push_back(first_line.back() + lines[p]);
     }
-  });
-  std::vector<long long> first_line(static_cast<std::size_t>(parts) + 1, 0);
-  for (int p = 0; p < parts; ++p)
-    first_line[static_cast<std::size_t>(p) + 1] =
-        first_line[static_cast<std::size_t>(p)] + results[static_cast<std::size_t>(p)].records;
+  };
+  const char* stretch_end = vertex_block_estimate(first, last, count);
+  count_lines(first, stretch_end);
+  if (first_line.back() < count && stretch_end < last)
+    count_lines(stretch_end, last);
+
   const long long stored = std::min<long long>(count, first_line.back());
-  set.vertex.resize(3 * static_cast<std::size_t>(stored));
-  Thread_pool::run(parts, [&](int p) {
-    Text_scanner part(Text_scanner::Part(), starts[static_cast<std::size_t>(p)],
-                      starts[static_cast<std::size_t>(p) + 1]);
-    Vertex_part& result = results[static_cast<std::size_t>(p)];
-    result.records = 0;
-    double* xyz_out = set.vertex.data();
-    try {
-      long long g = first_line[static_cast<std::size_t>(p)];
-      for (; g < stored && part.next_data_line(); ++g, ++result.records) {
-        float xyz[6];
-        if (part.read_floats_on_line(xyz, needed) < needed) {
-          result.fault = true;
-          return;
-        }
-        for (int k = 0; k < 3; ++k)
-          xyz_out[3 * g + k] = xyz[k];
-        part.skip_line();
-      }
-      if (g == stored && g > first_line[static_cast<std::size_t>(p)])
-        result.block_end = part.position();
-    } catch (const Text_scanner::Part_fault&) {
-      result.fault = true;
-    }
+  const std::size_t base = set.vertex.size();
+  Output_array::resize(set.vertex, base + 3 * static_cast<std::size_t>(stored));
+  std::vector<Vertex_part> results(starts.size() - 1);
+  // Each part's result is made apart and stored once: parts side by side in results share
+  // cache lines.
+  Text_scanner::read_parts(starts, [&](int p, Text_scanner& part) {
+    Vertex_part result;
+    read_vertex_part(part, first_line[static_cast<std::size_t>(p)], stored, needed,
+                     set.vertex.data() + base, result);
+    results[static_cast<std::size_t>(p)] = result;
   });
   const char* block_end = first;
   for (const Vertex_part& result : results) {
@@ -285,32 +387,59 @@ void Off_format::read_face_block(Text_scanner& in, Connectivity& connectivity, c
   else if (!in.skip_data_lines(vertices))
     in.fail();
 
-  // The faces are read in parts, on several threads for a large block; then, in file order,
-  // each part's faces up to the F-th are checked as add_polygon checks them (size, repeated
-  // indices) and the first fault is reported.
+  // The faces go straight into the index: on one thread appended as they are read; on several,
+  // the faces of each part and the entries they can make counted first, the index sized once
+  // and each part read into its place. Then, in file order, each part's faces up to the F-th
+  // are checked as add_polygon checks them (size, repeated indices) and the first fault is
+  // reported.
+  std::vector<int>& index = connectivity.index_to_fill();
   const char* first = in.position();
   const char* last = in.bytes().data() + in.bytes().size();
   const int parts = Text_scanner::reading_parts(first, last);
-  const std::vector<const char*> starts = Text_scanner::line_parts(first, last, parts);
   std::vector<Face_part> results(static_cast<std::size_t>(parts));
-  Thread_pool::run(parts, [&](int p) {
-    const char* part_first = starts[static_cast<std::size_t>(p)];
-    const char* part_last = starts[static_cast<std::size_t>(p) + 1];
-    Text_scanner part(Text_scanner::Part(), part_first, part_last);
-    Face_part& result = results[static_cast<std::size_t>(p)];
-    // Room for the faces as triangles, no more than the part's text can hold (every entry
-    // takes at least two characters) and, up front, no more than 16 Mi entries: the entries
-    // are not copied while they grow.
-    constexpr std::size_t most = std::size_t(1) << 24;
-    result.entries.reserve(
-        std::min({4 * static_cast<std::size_t>(std::max(0, faces)),
-                  static_cast<std::size_t>(part_last - part_first) / 2 + 1, most}));
-    read_face_part(part, vertices, faces, result);
-  });
+  if (parts == 1) {
+    // Room for the faces as triangles, no more than the text can hold (every entry takes at
+    // least two characters).
+    Face_part& result = results[0];
+    result.place = index.size();
+    Output_array::reserve(index,
+                          index.size() + std::min(4 * static_cast<std::size_t>(std::max(0, faces)),
+                                                  in.remaining() / 2 + 1));
+    Index_entries entries(index);
+    Text_scanner part(Text_scanner::Part(), first, last);
+    read_face_part(part, vertices, faces, entries, result);
+  } else {
+    const std::vector<const char*> starts = Text_scanner::line_parts(first, last, parts);
+    std::vector<Face_part> counted(static_cast<std::size_t>(parts));
+    Text_scanner::read_parts(starts, [&](int p, Text_scanner& part) {
+      Face_part result;
+      count_face_part(part, result);
+      counted[static_cast<std::size_t>(p)] = std::move(result);
+    });
+    // The parts read: up to the one that holds the F-th face.
+    std::size_t place = index.size();
+    long long faces_before = 0;
+    int read = 0;
+    for (; read < parts && faces_before < faces; ++read) {
+      results[static_cast<std::size_t>(read)].place = place;
+      results[static_cast<std::size_t>(read)].faces_before = static_cast<int>(faces_before);
+      place += counted[static_cast<std::size_t>(read)].length;
+      faces_before += counted[static_cast<std::size_t>(read)].faces;
+    }
+    Output_array::resize(index, place);
+    std::vector<const char*> read_starts(starts.begin(), starts.begin() + read + 1);
+    Text_scanner::read_parts(read_starts, [&](int p, Text_scanner& part) {
+      Face_part result = results[static_cast<std::size_t>(p)];
+      Placed_entries entries(index.data() + result.place);
+      read_face_part(part, vertices, faces - result.faces_before, entries, result);
+      results[static_cast<std::size_t>(p)] = std::move(result);
+    });
+    results.resize(static_cast<std::size_t>(read));
+  }
   int added = 0;
   for (const Face_part& result : results)
     added += result.faces;
-  append_face_parts(connectivity, results, faces, [&](const Face_part& part, int polygon) {
+  check_face_parts(connectivity, results, faces, [&](const Face_part& part, int polygon) {
     if (part.fault == vertex_fault)
       quill_fail("ERROR in %s %s in Connectivity, polygon %d uses vertex %d but the file has "
                  "%d vertices\n",
@@ -319,6 +448,8 @@ void Off_format::read_face_block(Text_scanner& in, Connectivity& connectivity, c
   });
   if (added < faces)
     in.fail();
+  if (!results.empty())
+    index.resize(results.back().place + results.back().length);
 }
 
 // Each colour line is a data line: x y z r g b, then alpha (1 when absent); anything after

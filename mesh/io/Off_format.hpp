@@ -47,40 +47,49 @@ public:
                               const std::string& path);
 
   // The faces of one part of a text (the whole text when it is read on one thread), read up
-  // to the part's end or its first fault: their entries (corners, each face followed by -1)
-  // and the first face that add_polygon's tests may report on (fewer than three corners, or
-  // one that is not three or four distinct vertices).
+  // to the part's end or its first fault, and the first face that add_polygon's tests may
+  // report on (fewer than three corners, or one that is not three or four distinct vertices).
+  // Their entries (corners, each face followed by -1) are written straight into the index or
+  // collected in the part's own entries first.
   struct Face_part {
     static constexpr std::size_t no_suspect = SIZE_MAX;
     std::vector<int> entries;
     int faces = 0;
-    // Position in entries of the first suspect face.
+    // Position of the first suspect face among the part's entries.
     std::size_t suspect = no_suspect;
     // What ended the part: 0 its end, else a fault whose kind and value the reader gives.
     int fault = 0;
     int fault_value = 0;
+    // Where the part's entries stand in the index, how many of them, and the faces before
+    // them in the text.
+    std::size_t place = 0;
+    std::size_t length = 0;
+    int faces_before = 0;
 
-    // Ends the face whose corners were appended from entry first on.
-    void end_face(std::size_t first)
+    // Ends a face of n corners, those at corners, the first entry first of the part.
+    void end_face(const int* corners, std::size_t n, std::size_t first)
     {
-      const int* c = entries.data() + first;
-      const std::size_t n = entries.size() - first;
+      const int* c = corners;
       const bool plain = (n == 3 && c[0] != c[1] && c[0] != c[2] && c[1] != c[2]) ||
                          (n == 4 && c[0] != c[1] && c[0] != c[2] && c[0] != c[3] && c[1] != c[2] &&
                           c[1] != c[3] && c[2] != c[3]);
       if (!plain && suspect == no_suspect)
         suspect = first;
-      entries.push_back(-1);
       ++faces;
     }
   };
-  // Appends the first most faces of the parts to the connectivity's index in file order (the
-  // first part's entries taken over, the others copied on several threads). Then, part by
-  // part, tests each face as add_polygon does (its messages and warnings) and, when the part
-  // ended at a fault before the most faces, calls report(part, number of the faulty face),
-  // which must end the process.
+  // Appends the first most faces of the parts' own entries to the connectivity's index in file
+  // order, copied on several threads, and then tests them as check_face_parts does.
   static void append_face_parts(Connectivity& connectivity, std::vector<Face_part>& parts, int most,
                                 const std::function<void(const Face_part&, int)>& report);
+  // Part by part, of the parts whose entries stand in the index (place, length, faces_before
+  // set), tests each face as add_polygon does (its messages and warnings) and, when the part
+  // ended at a fault before the most faces, calls report(part, number of the faulty face),
+  // which must end the process. Parts after the one that holds the most-th face are not looked
+  // at.
+  static void check_face_parts(const Connectivity& connectivity,
+                               const std::vector<Face_part>& parts, int most,
+                               const std::function<void(const Face_part&, int)>& report);
 
   // One line per vertex: prefix, then x y z in "%9.9f %9.9f %9.9f\n".
   static void write_vertex_lines(Text_writer& out, const Point_set& set, std::string_view prefix);

@@ -200,10 +200,35 @@ long long Text_scanner::count_lines_beginning_with(const char* first, const char
     if (left >= word.size() && std::memcmp(p, word.data(), word.size()) == 0 &&
         (left == word.size() || is_space(p[word.size()])))
       ++count;
-    const void* found = memchr(p, '\n', left);
-    p = found != nullptr ? static_cast<const char*>(found) + 1 : last;
+    const char* stop = line_end(p, last);
+    p = stop == last ? last : stop + 1;
   }
   return count;
+}
+
+long long Text_scanner::count_data_lines(const char* first, const char* last)
+{
+  long long count = 0;
+  for (const char* p = first; p < last;) {
+    while (p < last && is_blank(*p))
+      ++p;
+    if (p == last)
+      break;
+    count += *p != '\n' && *p != '#';
+    const char* stop = line_end(p, last);
+    p = stop == last ? last : stop + 1;
+  }
+  return count;
+}
+
+void Text_scanner::read_parts(const std::vector<const char*>& starts,
+                              const std::function<void(int p, Text_scanner& part)>& read)
+{
+  Thread_pool::run(static_cast<int>(starts.size()) - 1, [&](int p) {
+    Text_scanner part(Part(), starts[static_cast<std::size_t>(p)],
+                      starts[static_cast<std::size_t>(p) + 1]);
+    read(p, part);
+  });
 }
 
 void Text_scanner::fail() const
@@ -308,12 +333,6 @@ bool Text_scanner::begins_line(std::string_view token) const
   return p == begin || p[-1] == '\n';
 }
 
-void Text_scanner::skip_long_line()
-{
-  const void* found = memchr(cursor, '\n', static_cast<std::size_t>(end - cursor));
-  cursor = found == nullptr ? end : static_cast<const char*>(found) + 1;
-}
-
 bool Text_scanner::convert_float_exactly(float& value)
 {
   const char* start = cursor;
@@ -367,14 +386,13 @@ bool Text_scanner::skip_data_lines(long long count)
   for (long long seen = 0; seen < count;) {
     if (cursor == end)
       return false;
-    const void* found = memchr(cursor, '\n', static_cast<std::size_t>(end - cursor));
-    const char* line_end = found != nullptr ? static_cast<const char*>(found) : end;
+    const char* stop = line_end(cursor, end);
     const char* p = cursor;
-    while (p < line_end && is_blank(*p))
+    while (p < stop && is_blank(*p))
       ++p;
-    if (p < line_end && *p != '#')
+    if (p < stop && *p != '#')
       ++seen;
-    cursor = found != nullptr ? line_end + 1 : end;
+    cursor = stop == end ? end : stop + 1;
   }
   return true;
 }

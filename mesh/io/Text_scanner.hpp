@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -83,6 +84,14 @@ public:
   // Lines of the text [first, last) whose first token is word.
   static long long count_lines_beginning_with(const char* first, const char* last,
                                               std::string_view word);
+  // Data lines (see skip_data_lines) of the text [first, last).
+  static long long count_data_lines(const char* first, const char* last);
+  // Runs read(p, part) on several threads for each part p of the text cut at starts (a part
+  // from starts[p] to starts[p + 1]), part a part scanner of it.
+  static void read_parts(const std::vector<const char*>& starts,
+                         const std::function<void(int p, Text_scanner& part)>& read);
+  // The \n that ends the line p stands on, or end when none does.
+  static const char* line_end(const char* p, const char* end);
 
   // Back to the start of the text.
   void rewind();
@@ -150,8 +159,6 @@ private:
   static bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
   void set_message_from(const char* format, va_list args);
-  // skip_line past its first few characters.
-  void skip_long_line();
   // Gives the text room for at least at_least bytes; false when no memory can be had.
   bool grow(std::size_t at_least);
   void release();
@@ -199,16 +206,33 @@ inline void Text_scanner::skip_blanks()
     ++cursor;
 }
 
+inline const char* Text_scanner::line_end(const char* p, const char* end)
+{
+  // Most lines end within a few words of where a reader stops: eight characters are tested at a
+  // time for the first 32, the rest of a longer line is searched by memchr.
+  for (int words = 0; words < 4 && end - p >= 8; ++words, p += 8) {
+    std::uint64_t chunk;
+    std::memcpy(&chunk, p, sizeof chunk);
+    // A byte of chunk ^ "\n\n\n\n\n\n\n\n" is 0 at a line end; the lowest set high bit of
+    // (x - 0x01...) & ~x marks the first zero byte (borrows only reach bytes after it).
+    const std::uint64_t x = chunk ^ 0x0A0A0A0A0A0A0A0A;
+    const std::uint64_t zeros = (x - 0x0101010101010101) & ~x & 0x8080808080808080;
+    if (zeros != 0)
+      return p + __builtin_ctzll(zeros) / 8;
+  }
+  if (end - p >= 8) {
+    const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    return found != nullptr ? static_cast<const char*>(found) : end;
+  }
+  while (p < end && *p != '\n')
+    ++p;
+  return p;
+}
+
 inline void Text_scanner::skip_line()
 {
-  // Most lines end within a few characters of where a reader stops.
-  const char* near = end - cursor > 16 ? cursor + 16 : end;
-  for (const char* p = cursor; p < near; ++p)
-    if (*p == '\n') {
-      cursor = p + 1;
-      return;
-    }
-  skip_long_line();
+  const char* stop = line_end(cursor, end);
+  cursor = stop == end ? end : stop + 1;
 }
 
 inline bool Text_scanner::accept(char c)
@@ -303,12 +327,21 @@ inline bool Text_scanner::read_int_on_line(int& value)
 inline bool Text_scanner::convert_float(float& value)
 {
   // [-]digits[.digits] of at most 19 digits without exponent: the digits make an exact
-  // integer below 2^53 and the power of ten is exact, so the quotient is the correctly
+  // integer up to 2^53 and the power of ten is exact, so the quotient is the correctly
   // rounded double. Rounding that to float gives strtof's result unless the double lies
   // exactly halfway between two floats; those, and every other form, go the exact way.
+  // The product by the rounded inverse power is within 4 units in the last place of the
+  // quotient: its float is the quotient's unless a halfway point is that close, and the
+  // quotient itself is computed only then.
   static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  static constexpr double inverse_powers[] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,
+                                              1e-7,  1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13,
+                                              1e-14, 1e-15, 1e-16, 1e-17, 1e-18, 1e-19};
+  // The 29 low bits of a double are those a float drops; 2^28 there is a halfway point.
+  constexpr std::uint64_t dropped = (std::uint64_t(1) << 29) - 1;
+  constexpr std::uint64_t halfway = std::uint64_t(1) << 28;
   const char* p = cursor;
   const bool negative = p < end && *p == '-';
   p += negative;
@@ -326,12 +359,17 @@ inline bool Text_scanner::convert_float(float& value)
   const bool plain = count > 0 && count <= 19 && digits <= (std::uint64_t(1) << 53) &&
                      !(p < end && (*p == 'e' || *p == 'E' || *p == 'x' || *p == 'X'));
   if (plain) {
-    const double exact = static_cast<double>(digits) / powers[decimals];
+    double close = static_cast<double>(digits) * inverse_powers[decimals];
     std::uint64_t bits;
-    std::memcpy(&bits, &exact, sizeof bits);
-    // The 29 low bits of a double are those a float drops; 2^28 there is a halfway case.
-    if ((bits & ((std::uint64_t(1) << 29) - 1)) != (std::uint64_t(1) << 28)) {
-      const float rounded = static_cast<float>(exact);
+    std::memcpy(&bits, &close, sizeof bits);
+    bool rounds = (bits & dropped) - (halfway - 16) > 32;
+    if (!rounds) {
+      close = static_cast<double>(digits) / powers[decimals];
+      std::memcpy(&bits, &close, sizeof bits);
+      rounds = (bits & dropped) != halfway;
+    }
+    if (rounds) {
+      const float rounded = static_cast<float>(close);
       value = negative ? -rounded : rounded;
       cursor = p;
       return true;

@@ -280,3 +280,37 @@ TEST_F(Scanner_test, DataLinesAndLineStarts)
   EXPECT_FALSE(in.peek_token(token));
   EXPECT_EQ(in.bytes(), "  \n # c\n\t a b\n#\nc\n");
 }
+
+// Line ends are found wherever they stand (within the first words tested together, beyond
+// them, at the text's end or nowhere), and data lines are counted as skip_data_lines passes
+// them, on texts cut anywhere.
+TEST_F(Scanner_test, LineEndsAndDataLineCounts)
+{
+  std::mt19937 random(11);
+  const char pieces[] = {'a', '1', ' ', '\t', '\r', '#', '\n', '\n'};
+  for (int round = 0; round < 400; ++round) {
+    std::string text;
+    for (unsigned n = random() % 90; n > 0; --n)
+      text += random() % 6 == 0 ? pieces[random() % 8] : 'x';
+    SCOPED_TRACE(text);
+    const char* first = text.data();
+    const char* last = first + text.size();
+    for (const char* p = first; p <= last; ++p) {
+      const char* expected = std::find(p, last, '\n');
+      ASSERT_EQ(Text_scanner::line_end(p, last), expected) << p - first;
+    }
+    long long lines = 0;
+    for (std::size_t start = 0; start < text.size();) {
+      std::size_t stop = text.find('\n', start);
+      stop = stop == std::string::npos ? text.size() : stop;
+      const std::size_t data = text.find_first_not_of(" \t\r\v\f", start);
+      lines += data < stop && text[data] != '#';
+      start = stop + 1;
+    }
+    EXPECT_EQ(Text_scanner::count_data_lines(first, last), lines);
+    Text_scanner in;
+    ASSERT_TRUE(in.open(write("text", text)));
+    EXPECT_TRUE(in.skip_data_lines(lines));
+    EXPECT_FALSE(in.skip_data_lines(1));
+  }
+}

@@ -165,6 +165,26 @@ std::string fan_text()
   return text;
 }
 
+// A strip of triangles over short vertex lines and then long ones (the first 64 KiB of the
+// block tell too short a block), with a comment line among the faces.
+std::string strip_text(int short_lines, int long_lines)
+{
+  const int vertices = short_lines + long_lines;
+  std::string text =
+      "OFF\n" + std::to_string(vertices) + " " + std::to_string(vertices - 2) + " 0\n";
+  for (int i = 0; i < vertices; ++i)
+    text += i < short_lines ? std::to_string(i % 10) + " 1 2\n"
+                            : std::to_string(i) + ".000000000000000000001 -0.25000000000000000 " +
+                                  std::string(40, '0') + "7\n";
+  for (int i = 0; i + 2 < vertices; ++i) {
+    text +=
+        "3 " + std::to_string(i) + " " + std::to_string(i + 1) + " " + std::to_string(i + 2) + "\n";
+    if (i == vertices / 2)
+      text += "# half way\n";
+  }
+  return text;
+}
+
 class Threads_test : public Files_test
 {
 };
@@ -184,6 +204,7 @@ TEST_F(Threads_test, LoadsAreTheSameOnAnyThreadCount)
       {"grid with CRLF line ends", Format::off, grid_text(Format::off, 9, 6, "\r\n", true)},
       {"G grid", Format::g, grid_text(Format::g, 10, 10, "\n", true)},
       {"fan, pentagons, repeated corners", Format::off, fan_text()},
+      {"vertex lines longer after the first 64 KiB", Format::off, strip_text(12000, 9000)},
       {"NOFF columns", Format::off,
        "NOFF\n4 2 0\n0 0 0 0 0 1\n1 0 0 0 0 1\n1 1 0 0 0 1\n0 1 0 0 0 1\n3 0 1 2\n3 0 2 3\n"},
       {"OBJ grid", Format::obj, obj_text(12, 9, "v", "\n", false)},
@@ -307,6 +328,7 @@ TEST_F(Threads_test, TheFirstFaultInTheFileIsReported)
       {"faults late and later", with_line(with_line(grid, 80, "word"), lines - 1, "3 0 1 99"),
        polygons},
       {"short face line", with_line(grid, 70, "3 0 1"), polygons},
+      {"corner count beyond its line", with_line(grid, 70, "2147483647 0 1 2"), polygons},
       {"two-corner face after warnings", with_line(with_line(grid, 46, "3 3 3 4"), 75, "2 0 1"),
        repeated + "Error polygon size [2] in add_polygon<3\n"},
       {"text ends before the faces", grid.substr(0, grid.size() - 30), polygons},
