@@ -4,6 +4,24 @@
 
 #include <functional>
 
+namespace
+{
+
+// ints integer lists and doubles real lists, each of two zeros.
+Vector_parameter lists_of_two(int ints, int doubles)
+{
+  Vector_parameter p;
+  p.resize_int(ints);
+  p.resize_double(doubles);
+  for (int k = 0; k < ints; ++k)
+    p.resize_int(k, 2);
+  for (int k = 0; k < doubles; ++k)
+    p.resize_double(k, 2);
+  return p;
+}
+
+} // namespace
+
 TEST(VectorParameter, ListCountsAreIndependent)
 {
   Vector_parameter p;
@@ -88,11 +106,7 @@ TEST(VectorParameter, DestroyEmptiesBothKindsAndTheRecordStaysUsable)
 
 TEST(VectorParameter, CopiesAreDeepAndIndependent)
 {
-  Vector_parameter source;
-  source.resize_int(1);
-  source.resize_double(1);
-  source.resize_int(0, 2);
-  source.resize_double(0, 2);
+  Vector_parameter source = lists_of_two(1, 1);
 
   Vector_parameter copy(source);
   Vector_parameter assigned;
@@ -116,13 +130,7 @@ TEST(VectorParameter, CopiesAreDeepAndIndependent)
 
 TEST(VectorParameter, Failures)
 {
-  // Two integer lists and one real list; each list holds two elements.
-  Vector_parameter p;
-  p.resize_int(2);
-  p.resize_double(1);
-  p.resize_int(0, 2);
-  p.resize_int(1, 2);
-  p.resize_double(0, 2);
+  Vector_parameter p = lists_of_two(2, 1);
   const Vector_parameter& view = p;
   Vector_parameter empty;
 

@@ -290,10 +290,10 @@ Mesh_object read_mesh(int (Mesh_object::*read)(const std::string&), const std::s
   return mesh;
 }
 
-// OFF mesh: the reader only.
-int fuzz_off(const std::string& file)
+// OFF or G mesh (load_off_file, load_g_file): the reader only.
+template <int (Mesh_object::*read)(const std::string&)> int fuzz_reader(const std::string& file)
 {
-  read_mesh(&Mesh_object::load_off_file, file);
+  read_mesh(read, file);
   return 0;
 }
 
@@ -305,13 +305,6 @@ int fuzz_obj(const std::string& file)
   Mesh_object_loader loader;
   load_mesh(mesh, [&] { loader.load_obj_texture(file, &mesh); });
   run_stage([&] { check_drawable(mesh); }, false, "drawing a textured mesh");
-  return 0;
-}
-
-// G mesh: the reader only.
-int fuzz_g(const std::string& file)
-{
-  read_mesh(&Mesh_object::load_g_file, file);
   return 0;
 }
 
@@ -543,8 +536,14 @@ struct Reader {
 };
 
 const Reader readers[] = {
-    {"off", fuzz_off},   {"obj", fuzz_obj}, {"g", fuzz_g},     {"coff", fuzz_coff},
-    {"mesh", fuzz_mesh}, {"ppm", fuzz_ppm}, {"ply", fuzz_ply}, {"stl", fuzz_stl},
+    {"off", fuzz_reader<&Mesh_object::load_off_file>},
+    {"obj", fuzz_obj},
+    {"g", fuzz_reader<&Mesh_object::load_g_file>},
+    {"coff", fuzz_coff},
+    {"mesh", fuzz_mesh},
+    {"ppm", fuzz_ppm},
+    {"ply", fuzz_ply},
+    {"stl", fuzz_stl},
 };
 
 // --compare: what one load gives, mesh or failure.

@@ -18,6 +18,12 @@ Mesh_object helix_mesh(int n_vertex, const Polygons& polygons)
   return mesh_of(vertices, polygons);
 }
 
+// An attribute layout and its type code (whose meaning differs between normals and colours).
+struct Layout {
+  const char* name;
+  int kind;
+};
+
 std::vector<int> range(int first, int count)
 {
   std::vector<int> values(static_cast<std::size_t>(count));
@@ -156,11 +162,8 @@ TEST(Drawable_mesh, NormalsOfEveryKind)
   corners.push_back(V_3D(0.5, 1.5, 1));
   const Mesh_object base = mesh_of(corners, {{0, 1, 2, 3}, {3, 2, 4}});
 
-  struct Case {
-    const char* name;
-    int kind;
-  };
-  for (const Case& c : {Case{"per polygon", 1}, Case{"per vertex", 2}, Case{"per corner", 3}}) {
+  for (const Layout& c :
+       {Layout{"per polygon", 1}, Layout{"per vertex", 2}, Layout{"per corner", 3}}) {
     SCOPED_TRACE(c.name);
     Mesh_object mesh = base;
     build_normals_of_kind(mesh, c.kind, 0.1);
@@ -188,11 +191,8 @@ TEST(Drawable_mesh, NormalsOfEveryKind)
 TEST(Drawable_mesh, ColoursOfEveryKind)
 {
   const Mesh_object base = helix_mesh(5, {{0, 1, 2, 3}, {3, 2, 4}});
-  struct Case {
-    const char* name;
-    int kind;
-  };
-  for (const Case& c : {Case{"per vertex", 1}, Case{"per polygon", 2}, Case{"per corner", 3}}) {
+  for (const Layout& c :
+       {Layout{"per vertex", 1}, Layout{"per polygon", 2}, Layout{"per corner", 3}}) {
     SCOPED_TRACE(c.name);
     Mesh_object mesh = base;
     std::vector<double> expected;
