@@ -1,6 +1,6 @@
 // Test fixture for the mesh file tests: a fresh temporary folder per test, files written
-// into it from inline text, whole-file reads, a count of what the folder holds, and tables of
-// failing reads and writes.
+// into it from inline text, whole-file reads, a count of what the folder holds, tables of
+// failing reads and writes, and a limit on the size of written files.
 #pragma once
 
 #include "mesh/Connectivity.hpp"
@@ -11,10 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 // The message with the first %s replaced by path.
@@ -31,6 +33,31 @@ inline std::vector<double> coordinates_of(const Point_set& s)
 {
   return s.get_vertex_vector();
 }
+
+// While alive, files may grow to limit bytes. A write beyond fails, or, where the signal is not
+// ignored, raises SIGXFSZ, whose default action ends the process.
+class File_size_limit
+{
+public:
+  explicit File_size_limit(rlim_t limit, bool ignore_signal = true)
+      : previous_signal(signal(SIGXFSZ, ignore_signal ? SIG_IGN : SIG_DFL))
+  {
+    getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit small = {limit, previous.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &small);
+  }
+  ~File_size_limit()
+  {
+    setrlimit(RLIMIT_FSIZE, &previous);
+    signal(SIGXFSZ, previous_signal);
+  }
+  File_size_limit(const File_size_limit&) = delete;
+  File_size_limit& operator=(const File_size_limit&) = delete;
+
+private:
+  rlimit previous;
+  void (*previous_signal)(int);
+};
 
 // A read or a write of the file at path.
 using File_call = std::function<void(const std::string& path)>;

@@ -7,9 +7,7 @@
 #include "failure.hpp"
 #include "files_fixture.hpp"
 
-#include <csignal>
 #include <functional>
-#include <sys/resource.h>
 
 using Throw_mode_files = Files_test;
 
@@ -37,29 +35,6 @@ void expect_empty(const Mesh_object& mesh)
   EXPECT_TRUE(mesh.v_parameter.empty());
   EXPECT_EQ(mesh.get_name(), "NO_NAME");
 }
-
-// Files may grow to limit bytes while alive; a write beyond fails instead of raising SIGXFSZ.
-class File_size_limit
-{
-public:
-  explicit File_size_limit(rlim_t limit) : previous_signal(signal(SIGXFSZ, SIG_IGN))
-  {
-    getrlimit(RLIMIT_FSIZE, &previous);
-    rlimit small = {limit, previous.rlim_max};
-    setrlimit(RLIMIT_FSIZE, &small);
-  }
-  ~File_size_limit()
-  {
-    setrlimit(RLIMIT_FSIZE, &previous);
-    signal(SIGXFSZ, previous_signal);
-  }
-  File_size_limit(const File_size_limit&) = delete;
-  File_size_limit& operator=(const File_size_limit&) = delete;
-
-private:
-  rlimit previous;
-  void (*previous_signal)(int);
-};
 
 } // namespace
 
