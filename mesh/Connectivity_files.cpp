@@ -27,14 +27,30 @@ int write_lines(const Connectivity& connectivity, const std::string& path, bool 
                              });
 }
 
+// A load of the polygons: read(in) over the whole text, and the tables built once the text is
+// let go.
+template <typename Read>
+int load_polygons(Connectivity& connectivity, const std::string& path, const char* open_error,
+                  Read read)
+{
+  return file_members::load(connectivity, path, open_error, read,
+                            [&] { Polygon_tables::build_after_reading(connectivity); });
+}
+
+// The same through the polygon pass of Format.
+template <typename Format>
+int load_polygons(Connectivity& connectivity, const std::string& path, const char* open_error)
+{
+  return load_polygons(connectivity, path, open_error,
+                       [&](Text_scanner& in) { Format::read_polygons(in, connectivity, path); });
+}
+
 } // namespace
 
 int Connectivity::load_off_file(const std::string& path)
 {
-  return file_members::load(
-      *this, path, "ERROR loading %s in load_off_file in Connectivity\n",
-      [&](Text_scanner& in) { Off_format::read_polygons(in, *this, path); },
-      [this] { Polygon_tables::build_after_reading(*this); });
+  return load_polygons<Off_format>(*this, path,
+                                   "ERROR loading %s in load_off_file in Connectivity\n");
 }
 
 int Connectivity::load_off_file(const char* path)
@@ -44,10 +60,7 @@ int Connectivity::load_off_file(const char* path)
 
 int Connectivity::load_g_file(const std::string& path)
 {
-  return file_members::load(
-      *this, path, "ERROR loading %s in load_g_file in Connectivity\n",
-      [&](Text_scanner& in) { G_format::read_polygons(in, *this, path); },
-      [this] { Polygon_tables::build_after_reading(*this); });
+  return load_polygons<G_format>(*this, path, "ERROR loading %s in load_g_file in Connectivity\n");
 }
 
 int Connectivity::load_g_file(const char* path)
@@ -67,10 +80,9 @@ int Connectivity::load_obj_file(const char* path)
 
 int Connectivity::load_obj_file(const std::string& path, int vertex_number)
 {
-  return file_members::load(
+  return load_polygons(
       *this, path, "ERROR loading %s in load_obj_file in Connectivity\n",
-      [&](Text_scanner& in) { Obj_format::read_polygons(in, *this, vertex_number, path); },
-      [this] { Polygon_tables::build_after_reading(*this); });
+      [&](Text_scanner& in) { Obj_format::read_polygons(in, *this, vertex_number, path); });
 }
 
 int Connectivity::load_obj_file(const char* path, int vertex_number)
