@@ -55,44 +55,28 @@ TEST_F(G_test, FilesWithoutFacesArePointClouds)
 TEST_F(G_test, Failures)
 {
   const std::string square = "4 1\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n";
-  enum Reader { mesh, points, polygons };
-  const struct {
-    const char* name;
-    bool exists;
-    std::string text;
-    Reader reader;
-    const char* message;
-  } cases[] = {
-      {"vertex reader, no file", false, "", points,
+  const File_call mesh = [](const std::string& f) { Mesh_object().load_g_file(f.c_str()); };
+  const File_call points = [](const std::string& f) { Point_set().load_g_file(f.c_str()); };
+  const File_call polygons = [](const std::string& f) { Connectivity().load_g_file(f.c_str()); };
+  expect_read_failures({
+      {"vertex reader, no file", nullptr, "", points,
        "ERROR loading %s in load_g_file in Point_set\n"},
-      {"polygon reader, no file", false, "", polygons,
+      {"polygon reader, no file", nullptr, "", polygons,
        "ERROR loading %s in load_g_file in Connectivity\n"},
-      {"word where a vertex is due", true, "2 1\n0 0 0\nx\n", mesh,
+      {"word where a vertex is due", "bad.g", "2 1\n0 0 0\nx\n", mesh,
        "ERROR loading %s in Point_set\n"},
-      {"word where a face is due", true, square + "face\n", mesh,
+      {"word where a face is due", "bad.g", square + "face\n", mesh,
        "ERROR loading polygons in load_g_file %s in Connectivity\n"},
-      {"vertex index beyond the file's vertices", true, square + "4 0 1 2 4\n", mesh,
+      {"vertex index beyond the file's vertices", "bad.g", square + "4 0 1 2 4\n", mesh,
        "ERROR in load_g_file %s in Connectivity, polygon 0 uses vertex 4 but the file has 4 "
        "vertices\n"},
-      {"huge face count", true, "4 99999999999\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n4 0 1 2 3\n", mesh,
+      {"huge face count", "bad.g", "4 99999999999\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n4 0 1 2 3\n", mesh,
        "ERROR loading polygons in load_g_file %s in Connectivity\n"},
-      {"vertex line of two numbers", true, "4 1\n0 0 0\n1 0\n1 1 0\n0 1 0\n4 0 1 2 3\n", points,
+      {"vertex line of two numbers", "bad.g", "4 1\n0 0 0\n1 0\n1 1 0\n0 1 0\n4 0 1 2 3\n", points,
        "ERROR loading %s in Point_set\n"},
-      {"coordinate of 2048 characters", true, "1 1\n0 0 " + std::string(2048, '1') + "\n", points,
-       "ERROR loading %s in Point_set\n"},
-      {"an OFF file", true, "# cube\nOFF\n8 6 12\n0 0 0\n1 0 0\n4 0 1 2 3\n", mesh,
+      {"coordinate of 2048 characters", "bad.g", "1 1\n0 0 " + std::string(2048, '1') + "\n",
+       points, "ERROR loading %s in Point_set\n"},
+      {"an OFF file", "bad.g", "# cube\nOFF\n8 6 12\n0 0 0\n1 0 0\n4 0 1 2 3\n", mesh,
        "Error polygon size [0] in add_polygon<3\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string file = c.exists ? write("bad.g", c.text) : path("missing.g");
-    std::function<void()> load;
-    if (c.reader == mesh)
-      load = [&] { Mesh_object().load_g_file(file.c_str()); };
-    else if (c.reader == points)
-      load = [&] { Point_set().load_g_file(file.c_str()); };
-    else
-      load = [&] { Connectivity().load_g_file(file.c_str()); };
-    EXPECT_FAILS_WITH(load(), with_path(c.message, file));
-  }
+  });
 }

@@ -4,7 +4,6 @@
 #include "files_fixture.hpp"
 
 #include <functional>
-#include <sys/resource.h>
 #include <unistd.h>
 
 using Obj_test = Files_test;
@@ -76,60 +75,46 @@ TEST_F(Obj_test, VerticesComeFromVLinesOnly)
 TEST_F(Obj_test, LoadFailures)
 {
   const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
-  enum Reader { mesh, polygons };
-  const struct {
-    const char* name;
-    bool exists;
-    std::string text;
-    Reader reader;
-    const char* message;
-  } cases[] = {
-      {"vertex reader, no file", false, "", mesh,
+  const File_call mesh = [](const std::string& f) { Mesh_object().load_obj_file(f.c_str()); };
+  const File_call polygons = [](const std::string& f) { Connectivity().load_obj_file(f); };
+  expect_read_failures({
+      {"vertex reader, no file", nullptr, "", mesh,
        "ERROR loading %s in load_obj_file in Point_set\n"},
-      {"face reader, no file", false, "", polygons,
+      {"face reader, no file", nullptr, "", polygons,
        "ERROR loading %s in load_obj_file in Connectivity\n"},
-      {"v with two numbers", true, "v 1 2\nv 1 2 3\n", mesh,
+      {"v with two numbers", "bad.obj", "v 1 2\nv 1 2 3\n", mesh,
        "Error reading vertices in load_obj_file in Point_set\n"},
-      {"v at the end", true, triangle + "v", mesh,
+      {"v at the end", "bad.obj", triangle + "v", mesh,
        "Error reading vertices in load_obj_file in Point_set\n"},
-      {"coordinate of 2048 characters", true, "v 1 1 1" + std::string(2047, '0') + "\n", mesh,
+      {"coordinate of 2048 characters", "bad.obj", "v 1 1 1" + std::string(2047, '0') + "\n", mesh,
        "Error reading vertices in load_obj_file in Point_set\n"},
-      {"v//n without a vertex number", true, "f //1 //2 //3\n", polygons,
+      {"v//n without a vertex number", "bad.obj", "f //1 //2 //3\n", polygons,
        "Error reading connectivity in %s\n"},
-      {"vertex number 0", true, "f 0 1 2\n", polygons, "Error reading connectivity in %s\n"},
-      {"relative vertex numbers without vertices", true, "f -1 -2 -3\n", polygons,
+      {"vertex number 0", "bad.obj", "f 0 1 2\n", polygons, "Error reading connectivity in %s\n"},
+      {"relative vertex numbers without vertices", "bad.obj", "f -1 -2 -3\n", polygons,
        "Error reading connectivity in %s\n"},
-      {"relative vertex number before the first vertex", true, triangle + "f -1 -2 -4\n", mesh,
+      {"relative vertex number before the first vertex", "bad.obj", triangle + "f -1 -2 -4\n", mesh,
        "Error reading connectivity in %s\n"},
-      {"vertex number 0 after the first corner", true, "f 1//1 0//2 3//3\n", polygons,
+      {"vertex number 0 after the first corner", "bad.obj", "f 1//1 0//2 3//3\n", polygons,
        "Error reading connectivity in %s\n"},
-      {"vertex number of 2048 characters in a face", true,
+      {"vertex number of 2048 characters in a face", "bad.obj",
        triangle + "f 1 2 " + std::string(2047, '0') + "3\n", mesh,
        "Error reading connectivity in %s\n"},
-      {"two corners", true, "f 1 2\n", polygons, "Error polygon size [2] in add_polygon<3\n"},
-      {"faces that use vertex 1 alone", true, triangle + "f 1 1 1\n", mesh,
+      {"two corners", "bad.obj", "f 1 2\n", polygons, "Error polygon size [2] in add_polygon<3\n"},
+      {"faces that use vertex 1 alone", "bad.obj", triangle + "f 1 1 1\n", mesh,
        "Error polygon given in add_polygon in Connectivity is not correct, two index are the "
        "same=degenerated polygon [0]\n"
        "Error polygon given in add_polygon in Connectivity is not correct, two index are the "
        "same=degenerated polygon [0]\n"
        "Error in build_one_ring, max_index=0\n"},
-      {"vertex number beyond the file's vertices", true, triangle + "f 1 2 3\nf 1 2 3 4\n", mesh,
+      {"vertex number beyond the file's vertices", "bad.obj", triangle + "f 1 2 3\nf 1 2 3 4\n",
+       mesh,
        "ERROR in load_obj_file %s in Connectivity, polygon 1 uses vertex 4 but the file has 3 "
        "vertices\n"},
-      {"huge vertex number", true, triangle + "f 1 2 300000000\n", mesh,
+      {"huge vertex number", "bad.obj", triangle + "f 1 2 300000000\n", mesh,
        "ERROR in load_obj_file %s in Connectivity, polygon 0 uses vertex 300000000 but the file "
        "has 3 vertices\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string file = c.exists ? write("bad.obj", c.text) : path("missing.obj");
-    std::function<void()> load;
-    if (c.reader == mesh)
-      load = [&] { Mesh_object().load_obj_file(file.c_str()); };
-    else
-      load = [&] { Connectivity().load_obj_file(file); };
-    EXPECT_FAILS_WITH(load(), with_path(c.message, file));
-  }
+  });
 }
 
 TEST_F(Obj_test, SaveWritesTheWholeFileAndLoadsBack)
@@ -208,17 +193,10 @@ TEST_F(Obj_test, WriteFailures)
   const std::string nowhere = path("no/such.obj");
   const std::string kept = write("kept.obj", "the earlier file\n");
   auto limited_save = [&](const std::string& f) {
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit small = {100, 100};
-    setrlimit(RLIMIT_FSIZE, &small);
+    File_size_limit limit(100);
     mesh.save_obj_file(f);
   };
-  const struct {
-    const char* name;
-    std::string file;
-    std::function<void(const std::string&)> write;
-    std::string message;
-  } cases[] = {
+  expect_write_failures({
       {"vertices, no folder", nowhere, [&](auto& f) { mesh.point_set.write_obj_type(f); },
        "ERROR loading %s in write_obj_type in Point_set\n"},
       {"vertices, full device", "/dev/full", [&](auto& f) { mesh.point_set.write_obj_type(f); },
@@ -233,11 +211,7 @@ TEST_F(Obj_test, WriteFailures)
        "ERROR loading %s in save_obj_type in Mesh [box]\n"},
       {"save, size limit", kept, limited_save,
        "ERROR closing %s in write_obj_type in Mesh [box]\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_FAILS_WITH(c.write(c.file), with_path(c.message, c.file));
-  }
+  });
   // The failed saves left the earlier file, and no temporary file.
   EXPECT_EQ(read(kept), "the earlier file\n");
   EXPECT_EQ(entries(), 1);

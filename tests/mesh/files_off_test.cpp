@@ -4,7 +4,6 @@
 #include "files_fixture.hpp"
 
 #include <cctype>
-#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -60,15 +59,12 @@ bool asctime_form(const std::string& date)
   return true;
 }
 
-// Runs body in a child whose files may grow to limit bytes at most. A write past the limit
-// raises SIGXFSZ, whose default action ends the process, unless the child ignores it.
+// body, for a child to run, with its files limited to limit bytes (File_size_limit).
 std::function<void()> with_file_limit(rlim_t limit, std::function<void()> body,
                                       bool ignore_signal = true)
 {
   return [=] {
-    signal(SIGXFSZ, ignore_signal ? SIG_IGN : SIG_DFL);
-    rlimit small = {limit, limit};
-    setrlimit(RLIMIT_FSIZE, &small);
+    File_size_limit small(limit, ignore_signal);
     body();
   };
 }
@@ -256,14 +252,10 @@ TEST_F(Off_test, LoadFailures)
 {
   const std::string triangle_head = "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n";
   const std::string long_token(2048, '7');
-  enum Reader { mesh, points, polygons };
-  const struct {
-    const char* name;
-    const char* file; // null: no such file
-    std::string text;
-    Reader reader;
-    const char* message;
-  } cases[] = {
+  const File_call mesh = [](const std::string& f) { Mesh_object().load_off_file(f); };
+  const File_call points = [](const std::string& f) { Point_set().load_off_file(f); };
+  const File_call polygons = [](const std::string& f) { Connectivity().load_off_file(f); };
+  expect_read_failures({
       {"vertex reader, no file", nullptr, "", mesh,
        "ERROR loading %s in load_off_file in Point_set\n"},
       {"polygon reader, no file", nullptr, "", polygons,
@@ -325,21 +317,7 @@ TEST_F(Off_test, LoadFailures)
        "Error polygon given in add_polygon in Connectivity is not correct, two index are the "
        "same=degenerated polygon [0]\n"
        "Error in build_one_ring, max_index=0\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string file = c.file == nullptr ? path("missing.off")
-                             : c.text.empty()  ? path(c.file)
-                                               : write(c.file, c.text);
-    std::function<void()> load;
-    if (c.reader == mesh)
-      load = [&] { Mesh_object().load_off_file(file); };
-    else if (c.reader == points)
-      load = [&] { Point_set().load_off_file(file); };
-    else
-      load = [&] { Connectivity().load_off_file(file); };
-    EXPECT_FAILS_WITH(load(), with_path(c.message, file));
-  }
+  });
 }
 
 TEST_F(Off_test, SaveWritesTheWholeFileAndLoadsBack)
@@ -408,12 +386,7 @@ TEST_F(Off_test, WriteFailures)
   Mesh_object mesh = Mesh_object::build_cube();
   mesh.set_name("box");
   const std::string nowhere = path("no/such.off");
-  const struct {
-    const char* name;
-    std::string file;
-    std::function<void(const std::string&)> write;
-    std::string message;
-  } cases[] = {
+  expect_write_failures({
       {"vertices, no folder", nowhere, [&](auto& f) { mesh.point_set.write_off_type(f); },
        "ERROR loading %s in write_off_type in Point_set\n"},
       {"vertices, full device", "/dev/full", [&](auto& f) { mesh.point_set.write_off_type(f); },
@@ -443,11 +416,7 @@ TEST_F(Off_test, WriteFailures)
              100, [&] { mesh.point_set.write_off_type(f); }, false)();
        },
        "ERROR closing %s in write_off_type in Point_set\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_FAILS_WITH(c.write(c.file), with_path(c.message, c.file));
-  }
+  });
 }
 
 // A save that fails part way leaves the earlier file as it was, and no temporary file.
