@@ -4,6 +4,7 @@
 #include "common/Thread_pool.hpp"
 #include "common/fail.hpp"
 #include "mesh/io/Mapped_file.hpp"
+#include "mesh/io/Plain_decimal.hpp"
 #include "mesh/io/Text_scanner.hpp"
 #include "mesh/io/Text_writer.hpp"
 
@@ -256,6 +257,11 @@ template <bool on_lines> struct Ascii_source {
 
   template <typename T> bool convert(T& value)
   {
+    if (const char* stop = Plain_decimal::convert(p, end, value))
+      if (stop == end || white(*stop)) {
+        p = stop;
+        return true;
+      }
     const std::from_chars_result result = std::from_chars(p, end, value);
     if (result.ec == std::errc::result_out_of_range) {
       // from_chars leaves value alone: it becomes what strtof, strtod and strtoll give.
@@ -838,9 +844,11 @@ private:
         for (std::size_t e = 0; e < elements.size(); ++e) {
           const long long from = std::max(lines_before[part_number], element_start[e]);
           const long long to = std::min(lines_before[part_number + 1], element_start[e + 1]);
-          if (from < to)
-            reader.read_records(kind_of(e), source, elements[e], from - element_start[e],
-                                to - element_start[e]);
+          if (from >= to)
+            continue;
+          reader.reserve_records(kind_of(e), static_cast<std::size_t>(to - from));
+          reader.read_records(kind_of(e), source, elements[e], from - element_start[e],
+                              to - element_start[e]);
         }
       });
     } catch (const Part_break&) {
@@ -1191,7 +1199,13 @@ private:
       least += encoding == Encoding::ascii
                    ? 2
                    : size_of(property.list ? property.count_type : property.type);
-    const std::size_t records = std::min(static_cast<std::size_t>(element.count), left / least + 1);
+    reserve_records(kind, std::min(static_cast<std::size_t>(element.count), left / least + 1));
+  }
+
+  // Room for records of the vertex element (kind 1) or the face element (kind 2, the index
+  // for triangles).
+  void reserve_records(int kind, std::size_t records)
+  {
     if (kind == 1) {
       mesh.positions.reserve(3 * records);
       if (vertex_normals)
@@ -1200,7 +1214,7 @@ private:
         mesh.colors.reserve(4 * records);
       if (vertex_texture)
         mesh.texture_pairs.reserve(2 * records);
-    } else {
+    } else if (kind == 2) {
       mesh.index.reserve(4 * records);
       if (face_normals)
         mesh.normals.reserve(3 * records);

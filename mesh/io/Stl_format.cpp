@@ -5,6 +5,7 @@
 #include "common/Thread_pool.hpp"
 #include "common/fail.hpp"
 #include "mesh/io/Mapped_file.hpp"
+#include "mesh/io/Plain_decimal.hpp"
 #include "mesh/io/Text_scanner.hpp"
 #include "mesh/io/Text_writer.hpp"
 
@@ -396,23 +397,28 @@ public:
   // The next word; false at the end of the text.
   bool next(std::string_view& word)
   {
-    while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) {
-      line += *p == '\n';
-      ++p;
-    }
+    skip_white();
     if (p == end) {
       at_end = true;
       return false;
     }
     const char* start = p;
-    while (p < end && !(*p == ' ' || (*p >= '\t' && *p <= '\r')))
+    while (p < end && !white(*p))
       ++p;
     word = std::string_view(start, static_cast<std::size_t>(p - start));
     return true;
   }
 
+  // The next word is keyword; compared where it stands, without finding its end first.
   void expect(const char* keyword)
   {
+    skip_white();
+    const std::size_t n = std::strlen(keyword);
+    if (static_cast<std::size_t>(end - p) > n && same_word(std::string_view(p, n), keyword) &&
+        white(p[n])) {
+      p += n;
+      return;
+    }
     std::string_view word;
     if (!next(word) || !same_word(word, keyword))
       fault(keyword);
@@ -420,8 +426,18 @@ public:
 
   float number()
   {
-    std::string_view word;
+    skip_white();
     float value;
+    if (p < end) {
+      // A plain decimal is converted where it stands.
+      const char* first = p + (*p == '+' && end - p > 1 && !white(p[1]));
+      const char* stop = Plain_decimal::convert(first, end, value);
+      if (stop != nullptr && (stop == end || white(*stop))) {
+        p = stop;
+        return value;
+      }
+    }
+    std::string_view word;
     if (!next(word))
       fault("a number");
     const char* first = word.data() + (word[0] == '+' && word.size() > 1);
@@ -461,6 +477,16 @@ public:
   }
 
 private:
+  static bool white(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+  void skip_white()
+  {
+    while (p < end && white(*p)) {
+      line += *p == '\n';
+      ++p;
+    }
+  }
+
   const std::string& path;
   const char* p;
   const char* end;
