@@ -123,7 +123,27 @@ bool Text_scanner::open(const std::string& path)
     close_error = false;
     return false;
   }
-  return read_whole(file);
+  return map_whole(file) || read_whole(file);
+}
+
+bool Text_scanner::map_whole(int file)
+{
+  release();
+  marks.clear();
+  close_error = false;
+  struct stat info;
+  if (fstat(file, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0)
+    return false;
+  const size_t size = static_cast<size_t>(info.st_size);
+  void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file, 0);
+  if (mapped == MAP_FAILED)
+    return false;
+  data = static_cast<char*>(mapped);
+  length = size;
+  capacity = size;
+  close_error = ::close(file) != 0;
+  rewind();
+  return true;
 }
 
 bool Text_scanner::read_whole(int file)

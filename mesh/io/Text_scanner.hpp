@@ -36,7 +36,8 @@ public:
   ~Text_scanner();
 
   // Reads the whole file; false when it cannot be opened or read. A failed close after the
-  // read is kept for close_failed().
+  // read is kept for close_failed(). A regular file is mapped into memory instead of read
+  // (no byte copied, no fresh page zeroed): it must not be shortened while it is scanned.
   bool open(const std::string& path);
   // The same for a file already open (a pipe too), which it closes.
   bool read_whole(int file);
@@ -170,6 +171,9 @@ private:
   bool convert_int(int& value);
   // Length of the run of non-white characters starting at p.
   std::size_t run_length(const char* p) const;
+  // Maps the whole of an open regular file (not empty) and closes it; false, the file left
+  // open, when it is none or cannot be mapped.
+  bool map_whole(int file);
   // Reads the size bytes of a regular file in parts on several threads; false when any part
   // comes short.
   bool read_in_parts(int file, std::size_t size);
@@ -179,7 +183,8 @@ private:
   static const char* scan_digits(const char* p, const char* end, std::uint64_t& digits);
 
   std::string format_message;
-  // The file's bytes: length of them in a private anonymous mapping of capacity bytes.
+  // The file's bytes: length of them in a private mapping of capacity bytes, of the file
+  // itself or anonymous.
   char* data = nullptr;
   std::size_t length = 0;
   std::size_t capacity = 0;
@@ -192,21 +197,23 @@ private:
   std::vector<std::pair<std::string, std::vector<Mark>>> marks;
 };
 
-// The scanning steps every reader repeats for each number are defined here, to be inlined.
+// The scanning steps every reader repeats for each number are defined here, to be inlined:
+// the small ones always are (a call costs more than their work).
 
-inline void Text_scanner::skip_space()
+inline __attribute__((always_inline)) void Text_scanner::skip_space()
 {
   while (cursor < end && is_space(*cursor))
     ++cursor;
 }
 
-inline void Text_scanner::skip_blanks()
+inline __attribute__((always_inline)) void Text_scanner::skip_blanks()
 {
   while (cursor < end && is_blank(*cursor))
     ++cursor;
 }
 
-inline const char* Text_scanner::line_end(const char* p, const char* end)
+inline __attribute__((always_inline)) const char* Text_scanner::line_end(const char* p,
+                                                                         const char* end)
 {
   // Most lines end within a few words of where a reader stops: eight characters are tested at a
   // time for the first 32, the rest of a longer line is searched by memchr.
@@ -229,13 +236,13 @@ inline const char* Text_scanner::line_end(const char* p, const char* end)
   return p;
 }
 
-inline void Text_scanner::skip_line()
+inline __attribute__((always_inline)) void Text_scanner::skip_line()
 {
   const char* stop = line_end(cursor, end);
   cursor = stop == end ? end : stop + 1;
 }
 
-inline bool Text_scanner::accept(char c)
+inline __attribute__((always_inline)) bool Text_scanner::accept(char c)
 {
   if (cursor == end || *cursor != c)
     return false;
@@ -243,7 +250,8 @@ inline bool Text_scanner::accept(char c)
   return true;
 }
 
-inline const char* Text_scanner::scan_digits(const char* p, const char* end, std::uint64_t& digits)
+inline __attribute__((always_inline)) const char*
+Text_scanner::scan_digits(const char* p, const char* end, std::uint64_t& digits)
 {
   static constexpr std::uint64_t powers[] = {1,      10,      100,      1000,     10000,
                                              100000, 1000000, 10000000, 100000000};
@@ -274,7 +282,8 @@ inline const char* Text_scanner::scan_digits(const char* p, const char* end, std
   return p;
 }
 
-inline const char* Text_scanner::parse_int(const char* s, const char* end, int& value)
+inline __attribute__((always_inline)) const char*
+Text_scanner::parse_int(const char* s, const char* end, int& value)
 {
   const char* p = s;
   bool negative = false;
@@ -301,7 +310,7 @@ inline const char* Text_scanner::parse_int(const char* s, const char* end, int& 
   return p;
 }
 
-inline bool Text_scanner::convert_int(int& value)
+inline __attribute__((always_inline)) bool Text_scanner::convert_int(int& value)
 {
   const char* stop = parse_int(cursor, end, value);
   if (stop == cursor)
@@ -312,13 +321,13 @@ inline bool Text_scanner::convert_int(int& value)
   return true;
 }
 
-inline bool Text_scanner::read_int(int& value)
+inline __attribute__((always_inline)) bool Text_scanner::read_int(int& value)
 {
   skip_space();
   return convert_int(value);
 }
 
-inline bool Text_scanner::read_int_on_line(int& value)
+inline __attribute__((always_inline)) bool Text_scanner::read_int_on_line(int& value)
 {
   skip_blanks();
   return convert_int(value);
