@@ -128,16 +128,24 @@ void read_vertex_part(Text_scanner& in, std::size_t bytes, Vertex_part& part)
 {
   // Room for the vertices of lines of 16 characters or more; shorter ones grow the array.
   Output_array::reserve(part.xyz, 3 * (bytes / 16 + 1));
+  const char* last = in.position() + in.remaining();
   std::string_view token;
   try {
-    while (in.next_token(token)) {
+    for (;;) {
+      // Once the part's first face is found, only the lines beginning with v are looked at.
+      if (part.first_face != nullptr)
+        in.seek(Text_scanner::find_line_beginning_with(in.position(), last, "v"));
+      if (!in.next_token(token))
+        break;
       if (token == "v") {
         float x, y, z;
         if (!(in.read_float(x) && in.read_float(y) && in.read_float(z))) {
           part.fault = true;
           return;
         }
-        part.xyz.insert(part.xyz.end(), {x, y, z});
+        part.xyz.push_back(x);
+        part.xyz.push_back(y);
+        part.xyz.push_back(z);
         ++part.records;
       } else if (token == "f" && part.first_face == nullptr) {
         part.first_face = token.data();

@@ -226,6 +226,28 @@ long long Text_scanner::count_lines_beginning_with(const char* first, const char
   return count;
 }
 
+const char* Text_scanner::find_line_beginning_with(const char* first, const char* last,
+                                                   std::string_view word)
+{
+  for (const char* p = first; p < last;) {
+    const void* found = memchr(p, word[0], static_cast<std::size_t>(last - p));
+    if (found == nullptr)
+      break;
+    const char* at = static_cast<const char*>(found);
+    const char* start = at;
+    while (start > first && is_blank(start[-1]))
+      --start;
+    const std::size_t left = static_cast<std::size_t>(last - at);
+    if ((start == first || start[-1] == '\n') && left >= word.size() &&
+        std::memcmp(at, word.data(), word.size()) == 0 &&
+        (left == word.size() || is_space(at[word.size()])))
+      return start;
+    const char* stop = line_end(at, last);
+    p = stop == last ? last : stop + 1;
+  }
+  return last;
+}
+
 long long Text_scanner::count_data_lines(const char* first, const char* last)
 {
   long long count = 0;

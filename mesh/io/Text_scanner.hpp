@@ -85,6 +85,10 @@ public:
   // Lines of the text [first, last) whose first token is word.
   static long long count_lines_beginning_with(const char* first, const char* last,
                                               std::string_view word);
+  // The start of the first line of the text [first, last) (first a line start) whose first
+  // token is word, found by searching its first character; last when there is none.
+  static const char* find_line_beginning_with(const char* first, const char* last,
+                                              std::string_view word);
   // Data lines (see skip_data_lines) of the text [first, last).
   static long long count_data_lines(const char* first, const char* last);
   // Runs read(p, part) on several threads for each part p of the text cut at starts (a part

@@ -4,6 +4,7 @@
 #include "files_fixture.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -282,16 +283,16 @@ TEST_F(Scanner_test, DataLinesAndLineStarts)
 }
 
 // Line ends are found wherever they stand (within the first words tested together, beyond
-// them, at the text's end or nowhere), and data lines are counted as skip_data_lines passes
-// them, on texts cut anywhere.
-TEST_F(Scanner_test, LineEndsAndDataLineCounts)
+// them, at the text's end or nowhere), data lines are counted as skip_data_lines passes them,
+// and the next line whose first token is v is found from any line start, on texts cut anywhere.
+TEST_F(Scanner_test, LineEndsDataLineCountsAndLinesBeginningWithAWord)
 {
   std::mt19937 random(11);
-  const char pieces[] = {'a', '1', ' ', '\t', '\r', '#', '\n', '\n'};
+  const char pieces[] = {'a', '1', ' ', '\t', '\r', '#', '\n', '\n', 'v', 'v'};
   for (int round = 0; round < 400; ++round) {
     std::string text;
     for (unsigned n = random() % 90; n > 0; --n)
-      text += random() % 6 == 0 ? pieces[random() % 8] : 'x';
+      text += random() % 5 == 0 ? pieces[random() % 10] : 'x';
     SCOPED_TRACE(text);
     const char* first = text.data();
     const char* last = first + text.size();
@@ -308,6 +309,22 @@ TEST_F(Scanner_test, LineEndsAndDataLineCounts)
       start = stop + 1;
     }
     EXPECT_EQ(Text_scanner::count_data_lines(first, last), lines);
+    for (std::size_t start = 0; start <= text.size(); start = text.find('\n', start) + 1) {
+      std::size_t expected = start;
+      while (expected < text.size()) {
+        const std::size_t token = text.find_first_not_of(" \t\r\v\f", expected);
+        if (token < text.size() && text[token] == 'v' &&
+            (token + 1 == text.size() || std::isspace(static_cast<unsigned char>(text[token + 1]))))
+          break;
+        const std::size_t stop = text.find('\n', expected);
+        expected = stop == std::string::npos ? text.size() : stop + 1;
+      }
+      ASSERT_EQ(Text_scanner::find_line_beginning_with(first + start, last, "v") - first,
+                static_cast<std::ptrdiff_t>(expected))
+          << start;
+      if (text.find('\n', start) == std::string::npos)
+        break;
+    }
     Text_scanner in;
     ASSERT_TRUE(in.open(write("text", text)));
     EXPECT_TRUE(in.skip_data_lines(lines));
