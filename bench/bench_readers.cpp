@@ -744,8 +744,8 @@ BENCHMARK_CAPTURE(BM_peak_memory, openmesh_off, Reader::openmesh_off)->Iteration
 BENCHMARK_CAPTURE(BM_peak_memory, assimp_off, Reader::assimp_off)->Iterations(1);
 #endif
 
-// The console report, keeping the fastest time per iteration of every benchmark (its name
-// without arguments) and the counters of its last run.
+// The console report, keeping the fastest time per iteration of every benchmark (its function
+// name, without the iteration and repetition settings) and the counters of its last run.
 class Ratio_reporter : public benchmark::ConsoleReporter
 {
 public:
@@ -754,7 +754,7 @@ public:
     for (const Run& run : runs) {
       if (run.error_occurred || run.run_type != Run::RT_Iteration || run.iterations == 0)
         continue;
-      const std::string name = run.benchmark_name();
+      const std::string& name = run.run_name.function_name;
       const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
       auto [entry, created] = fastest_seconds.try_emplace(name, seconds);
       if (!created)
