@@ -734,6 +734,45 @@ TEST(Connectivity, ConcurrentFirstQueriesBuildTheRingsOnce)
     }
 }
 
+using Connectivity_files = Temporary_folder_test;
+
+TEST_F(Connectivity_files, RingFaultsEndTheLoad)
+{
+  // The faults of the ring build are still the load's, though it leaves the rings to their
+  // first query; a load that throws leaves the connectivity empty.
+  const struct {
+    const char* name;
+    const char* text;
+    std::string expected;
+  } files[] = {
+      {"vertex index past the ring limit", "f 1 2 200000000\n",
+       "Error in build_one_ring, vertex index [199999999] is too large: the ring tables hold at "
+       "most 134217728 vertices in Connectivity\n"},
+      {"only vertex 0", "f 1 1 1\nf 1 1 1\n",
+       "Error polygon given in add_polygon in Connectivity is not correct, two index are the "
+       "same=degenerated polygon [0]\n"
+       "Error polygon given in add_polygon in Connectivity is not correct, two index are the "
+       "same=degenerated polygon [0]\n"
+       "Error polygon given in add_polygon in Connectivity is not correct, two index are the "
+       "same=degenerated polygon [0]\n"
+       "Error polygon given in add_polygon in Connectivity is not correct, two index are the "
+       "same=degenerated polygon [0]\n"
+       "Error in build_one_ring, max_index=0\n"},
+  };
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.name);
+    const std::string obj = write("faces.obj", file.text);
+    Connectivity c = built(ring_fixture);
+    EXPECT_FAILS_WITH(c.load_obj_file(obj), file.expected);
+    Throwing_failures throwing;
+    Collected_warnings warnings;
+    EXPECT_THROW(c.load_obj_file(obj), Failure);
+    EXPECT_EQ(c.size_index(), 0);
+    EXPECT_EQ(c.polygon_number(), 0);
+    EXPECT_TRUE(rings_of(c) == Ring_tables());
+  }
+}
+
 TEST(Connectivity, AccessFailures)
 {
   Connectivity c = built(two_triangles);
