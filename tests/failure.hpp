@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -111,6 +112,21 @@ inline ::testing::AssertionResult fails_with(const std::function<void()>& body,
 // that text and end the process with status 255, and in the throwing mode print the same text
 // before throwing Failure with the last line (without its line end) as what().
 #define EXPECT_FAILS_WITH(statement, expected) EXPECT_TRUE(fails_with([&] { statement; }, expected))
+
+// A row of a table of failing calls: call fails with message, as EXPECT_FAILS_WITH checks it.
+struct Failure_case {
+  const char* name;
+  std::function<void()> call;
+  std::string message;
+};
+
+inline void expect_failures(std::initializer_list<Failure_case> cases)
+{
+  for (const Failure_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FAILS_WITH(c.call(), c.message);
+  }
+}
 
 // While alive, the library throws Failure instead of ending the process; the handler that was
 // set before comes back on destruction.

@@ -105,26 +105,25 @@ TEST(Matrix, AccessFailures)
 {
   Matrix a = reference_a();
   const Matrix& ca = a;
-  struct Case {
-    std::function<void()> access;
-    const char* message;
-  } cases[] = {
-      {[&] { a.v(4, 2) = 0; }, "Error (4,2) is not correct in v(k_x,k_y) in Matrix\n"},
-      {[&] { (void)ca.v(2, 4); }, "Error (2,4) is not correct in v(k_x,k_y) in Matrix\n"},
-      {[&] { a.value(-1, 0) = 0; }, "Error (-1,0) is not correct in v(k_x,k_y) in Matrix\n"},
-      {[&] { (void)ca.value(0, -1); }, "Error (0,-1) is not correct in v(k_x,k_y) in Matrix\n"},
-      {[&] { a(1, -1) = 0; }, "Error (-1,1) is not correct in v(k_x,k_y) in Matrix\n"},
-      {[&] { (void)ca(4, 0); }, "Error (0,4) is not correct in v(k_x,k_y) in Matrix\n"},
-      {[&] { (void)ca(-1, 2); }, "Error (2,-1) is not correct in v(k_x,k_y) in Matrix\n"},
-      {[&] { (void)ca[4]; }, "Error k_dim too large [4] in operator [] in matrix\n"},
-      {[&] { (void)ca[-1]; }, "Error k_dim too large [-1] in operator [] in matrix\n"},
-      {[&] { a[10] = 0; }, "Error k_dim too large [10] in operator [] in matrix\n"},
-      {[&] { a[-1] = 0; }, "Error k_dim too large [-1] in operator [] in matrix\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.message);
-    EXPECT_TRUE(fails_with(c.access, c.message));
-  }
+  expect_failures({
+      {"a.v(4, 2) = 0", [&] { a.v(4, 2) = 0; },
+       "Error (4,2) is not correct in v(k_x,k_y) in Matrix\n"},
+      {"ca.v(2, 4)", [&] { (void)ca.v(2, 4); },
+       "Error (2,4) is not correct in v(k_x,k_y) in Matrix\n"},
+      {"a.value(-1, 0) = 0", [&] { a.value(-1, 0) = 0; },
+       "Error (-1,0) is not correct in v(k_x,k_y) in Matrix\n"},
+      {"ca.value(0, -1)", [&] { (void)ca.value(0, -1); },
+       "Error (0,-1) is not correct in v(k_x,k_y) in Matrix\n"},
+      {"a(1, -1) = 0", [&] { a(1, -1) = 0; },
+       "Error (-1,1) is not correct in v(k_x,k_y) in Matrix\n"},
+      {"ca(4, 0)", [&] { (void)ca(4, 0); }, "Error (0,4) is not correct in v(k_x,k_y) in Matrix\n"},
+      {"ca(-1, 2)", [&] { (void)ca(-1, 2); },
+       "Error (2,-1) is not correct in v(k_x,k_y) in Matrix\n"},
+      {"ca[4]", [&] { (void)ca[4]; }, "Error k_dim too large [4] in operator [] in matrix\n"},
+      {"ca[-1]", [&] { (void)ca[-1]; }, "Error k_dim too large [-1] in operator [] in matrix\n"},
+      {"a[10] = 0", [&] { a[10] = 0; }, "Error k_dim too large [10] in operator [] in matrix\n"},
+      {"a[-1] = 0", [&] { a[-1] = 0; }, "Error k_dim too large [-1] in operator [] in matrix\n"},
+  });
 }
 
 TEST(Matrix, TranslationAndParts)

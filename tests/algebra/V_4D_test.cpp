@@ -41,23 +41,16 @@ TEST(V_4D, AccessFailures)
 {
   V_4D v;
   V_4D const& cv = v;
-  struct Case {
-    std::function<void()> access;
-    const char* message;
-  } cases[] = {
-      {[&] { v(4) = 0; }, "Error in V_4D(4), index must be between [0,3]\n"},
-      {[&] { (void)cv(-1); }, "Error in V_4D(-1), index must be between [0,3]\n"},
-      {[&] { (void)cv(4); }, "Error in V_4D(4), index must be between [0,3]\n"},
-      {[&] { v(-1) = 0; }, "Error in V_4D(-1), index must be between [0,3]\n"},
-      {[&] { v[4] = 0; }, "Error in V_4D[4], index must be between [0,3]\n"},
-      {[&] { (void)cv[-1]; }, "Error in V_4D[-1], index must be between [0,3]\n"},
-      {[&] { (void)cv[4]; }, "Error in V_4D[4], index must be between [0,3]\n"},
-      {[&] { v[-1] = 0; }, "Error in V_4D[-1], index must be between [0,3]\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.message);
-    EXPECT_TRUE(fails_with(c.access, c.message));
-  }
+  expect_failures({
+      {"v(4) = 0", [&] { v(4) = 0; }, "Error in V_4D(4), index must be between [0,3]\n"},
+      {"cv(-1)", [&] { (void)cv(-1); }, "Error in V_4D(-1), index must be between [0,3]\n"},
+      {"cv(4)", [&] { (void)cv(4); }, "Error in V_4D(4), index must be between [0,3]\n"},
+      {"v(-1) = 0", [&] { v(-1) = 0; }, "Error in V_4D(-1), index must be between [0,3]\n"},
+      {"v[4] = 0", [&] { v[4] = 0; }, "Error in V_4D[4], index must be between [0,3]\n"},
+      {"cv[-1]", [&] { (void)cv[-1]; }, "Error in V_4D[-1], index must be between [0,3]\n"},
+      {"cv[4]", [&] { (void)cv[4]; }, "Error in V_4D[4], index must be between [0,3]\n"},
+      {"v[-1] = 0", [&] { v[-1] = 0; }, "Error in V_4D[-1], index must be between [0,3]\n"},
+  });
 }
 
 TEST(V_4D, Arithmetic)

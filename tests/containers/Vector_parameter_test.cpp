@@ -134,11 +134,7 @@ TEST(VectorParameter, Failures)
   const Vector_parameter& view = p;
   Vector_parameter empty;
 
-  struct Case {
-    const char* name;
-    std::function<void()> call;
-    const char* message;
-  } cases[] = {
+  expect_failures({
       {"fresh get_int", [&] { empty.get_int(0); },
        "Error in get_int(0) in Vector_parameter, size=0\n"},
       {"get_int", [&] { p.get_int(2); }, "Error in get_int(2) in Vector_parameter, size=2\n"},
@@ -174,9 +170,5 @@ TEST(VectorParameter, Failures)
        "error in resize in int_vector, size[-1] is not correct\n"},
       {"negative real list size", [&] { p.resize_double(0, -2); },
        "error in resize in double_vector, size[-2] is not correct\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_FAILS_WITH(c.call(), c.message);
-  }
+  });
 }

@@ -78,11 +78,7 @@ TEST(Polygon, Failures)
 {
   const std::vector<V_3D> two = {{0, 0, 0}, {1, 0, 0}};
   Polygon p(square);
-  struct Case {
-    const char* name;
-    std::function<void()> call;
-    const char* message;
-  } cases[] = {
+  expect_failures({
       {"constructor", [&] { Polygon q(two); },
        "Error in set_polygon in Polygon, size of given polygon=2 < 3\n"},
       {"set_polygon", [&] { p.set_polygon(std::vector<V_3D>{}); },
@@ -114,11 +110,7 @@ TEST(Polygon, Failures)
          Polygon().half_space_intersection(V_3D(1, 0, 0), V_3D(), &type);
        },
        "Error in Polygon[0] size of polygon=0\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_FAILS_WITH(c.call(), c.message);
-  }
+  });
 }
 
 TEST(Polygon, EdgesNormalAndTriangle)

@@ -5,7 +5,6 @@
 #include "shared_fixtures.hpp"
 
 #include <functional>
-#include <initializer_list>
 #include <sstream>
 
 namespace
@@ -17,20 +16,6 @@ std::string output_of(const std::function<void()>& body)
   Child_result r = run_in_child(body);
   EXPECT_TRUE(r.exited && r.status == 0) << "status " << r.status << " signal " << r.signal;
   return r.output;
-}
-
-struct Failure_case {
-  const char* name;
-  std::function<void()> body;
-  const char* expected;
-};
-
-void expect_failures(std::initializer_list<Failure_case> cases)
-{
-  for (const Failure_case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_FAILS_WITH(c.body(), c.expected);
-  }
 }
 
 } // namespace
