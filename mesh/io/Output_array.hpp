@@ -1,5 +1,4 @@
-// The arrays the file readers fill on several threads: sized once, their fresh pages made on
-// several threads.
+// The large arrays the file readers fill: sized once, on huge pages.
 #pragma once
 
 #include <cstddef>
@@ -9,10 +8,9 @@ namespace quillmoor
 {
 
 // The kernel zeroes every fresh page at its first touch: for an array of millions of entries,
-// filled in parts on several threads, that zeroing on the one thread that sizes the array costs
-// as much as the filling. A large block is asked for huge pages (one fault per 2 MiB) and its
-// pages are made on several threads before the elements are; blocks under 2 MiB are left as
-// they come.
+// one fault per 4 KiB page costs about as much as the filling. A block of 2 MiB or more is
+// asked for huge pages (one fault per 2 MiB); smaller blocks are left as they come. (Making the
+// pages on several threads first gains less than starting the threads costs.)
 class Output_array
 {
 public:
@@ -22,16 +20,14 @@ public:
   {
     if (size > array.capacity()) {
       std::vector<T> grown;
-      grown.reserve(size);
-      make_pages(grown.data(), size * sizeof(T));
+      reserve(grown, size);
       grown.insert(grown.end(), array.begin(), array.end());
       array.swap(grown);
     }
     array.resize(size);
   }
 
-  // Room for size elements reserved, asked for huge pages (their pages made as they are
-  // filled), for an array filled on one thread.
+  // Room for size elements reserved, asked for huge pages.
   template <typename T> static void reserve(std::vector<T>& array, std::size_t size)
   {
     if (size > array.capacity()) {
@@ -42,8 +38,6 @@ public:
 
 private:
   static void ask_huge_pages(void* block, std::size_t bytes);
-  // ask_huge_pages, then the block's pages made on several threads.
-  static void make_pages(void* block, std::size_t bytes);
 };
 
 } // namespace quillmoor
