@@ -875,12 +875,15 @@ private:
       Mesh_arrays::reserve_in_huge_pages(mesh.*array, at.back());
       (mesh.*array).resize(at.back());
     };
+    std::size_t entries = 0;
+    for (const Mesh_arrays& part : read)
+      entries += part.index.size();
+    if (entries > static_cast<std::size_t>(INT_MAX))
+      return false;
     for (int a = 0; a < 4; ++a)
       size_joined(values[a], offsets[a]);
     for (int a = 0; a < 2; ++a)
       size_joined(numbers[a], offsets[4 + a]);
-    if (mesh.index.size() > static_cast<std::size_t>(INT_MAX))
-      return false;
     set_bindings();
     Thread_pool::run(static_cast<int>(parts), [&](int part) {
       const std::size_t p = static_cast<std::size_t>(part);
