@@ -8,6 +8,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace
 {
 
@@ -46,21 +49,32 @@ void BM_build_all_index_and_rings(benchmark::State& state)
 }
 BENCHMARK(BM_build_all_index_and_rings)->Unit(benchmark::kMillisecond);
 
-// A 4M build with its rings lasts long enough that Google Benchmark runs it only once per
-// repetition, and the first one pays for the kernel's first touches of the tables' fresh pages
-// (up to twice the time of the next ones), which the 1M rows spread over many iterations: the
-// fastest of a few repetitions is what compares with them.
+double fastest(const std::vector<double>& times)
+{
+  return *std::min_element(times.begin(), times.end());
+}
+
+// A 4M build with its rings lasts long enough that Google Benchmark runs it only a few times
+// per repetition, so that the first touches of the process's fresh memory weigh on the first
+// repetition far more than on a 1M row's many iterations: the fastest of four repetitions is
+// what compares with the 1M rows.
 void BM_build_all_index_4m(benchmark::State& state)
 {
   build_all_index(state, 2 * grid_columns, 2 * grid_rows, false);
 }
-BENCHMARK(BM_build_all_index_4m)->Unit(benchmark::kMillisecond)->Repetitions(4);
+BENCHMARK(BM_build_all_index_4m)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(4)
+    ->ComputeStatistics("min", fastest);
 
 void BM_build_all_index_and_rings_4m(benchmark::State& state)
 {
   build_all_index(state, 2 * grid_columns, 2 * grid_rows, true);
 }
-BENCHMARK(BM_build_all_index_and_rings_4m)->Unit(benchmark::kMillisecond)->Repetitions(4);
+BENCHMARK(BM_build_all_index_and_rings_4m)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(4)
+    ->ComputeStatistics("min", fastest);
 
 void BM_add_polygons(benchmark::State& state)
 {
