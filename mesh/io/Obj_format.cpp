@@ -103,10 +103,19 @@ int absolute_number(int n, long long records)
 // is then passed over); a // without a leading number is a bad face.
 bool face_form(Text_scanner& in, bool& double_slash)
 {
+  // Most first corners are a number alone (no // in them): told without taking the token.
+  in.skip_space();
+  const char* at = in.position();
+  int v;
+  const char* after = Text_scanner::parse_int(at, at + in.remaining(), v);
+  if (after != at &&
+      (in.remaining() == static_cast<std::size_t>(after - at) || Text_scanner::is_space(*after))) {
+    double_slash = false;
+    return true;
+  }
   std::string_view first;
   if (!in.peek_token(first))
     return false;
-  int v;
   const bool has_number =
       Text_scanner::parse_int(first.data(), first.data() + first.size(), v) != first.data();
   double_slash = first.find("//") != std::string_view::npos;

@@ -106,8 +106,7 @@ const char* vertex_block_estimate(const char* first, const char* last, long long
 // What ends a part of OFF faces.
 enum Face_fault { no_fault, format_fault, vertex_fault };
 
-// The entries of one part of faces: appended to the index (read on one thread), or written
-// into the place the counting pass found for them.
+// The entries of the faces read on one thread: appended to the index.
 class Index_entries
 {
 public:
@@ -122,6 +121,8 @@ private:
   std::size_t base;
 };
 
+// The entries of one part of faces read on several threads: written into the place in the
+// index that the counting pass found for them.
 class Placed_entries
 {
 public:

@@ -157,9 +157,10 @@ public:
   // A token beginning with # starts a comment that runs to the line end.
   static bool is_comment(std::string_view token) { return !token.empty() && token[0] == '#'; }
 
-private:
   // isspace in the C locale: blank, \t, \n, \v, \f, \r.
   static bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+private:
   static bool is_blank(char c) { return is_space(c) && c != '\n'; }
   static bool is_digit(char c) { return c >= '0' && c <= '9'; }
 

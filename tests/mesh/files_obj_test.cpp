@@ -37,6 +37,9 @@ TEST_F(Obj_test, FacesStartAtAnFBeginningALine)
        triangle + "f -3 -2 -1\nv 1 1 0\nf -1 -2/-1 -3/-2/-1\n",
        {{0, 1, 2}, {3, 2, 1}}},
       {"relative v//n corners", triangle + "vn 0 0 1\nf -1//-1 -2//-1 -3//1\n", {{2, 1, 0}}},
+      {"first corners signed, before a tab, a slash and a line end",
+       triangle + "f +1\t2 3\r\nf -1/1 -2 -3\nf 3\r\n2 1\n",
+       {{0, 1, 2}, {2, 1, 0}, {2, 1, 0}}},
       {"v lines after the faces count for later faces only",
        triangle + "f -1 1 2\nv 2 2 0\nv 3 3 0\nf -1 -2 -5\n",
        {{2, 0, 1}, {4, 3, 0}}},
@@ -101,6 +104,8 @@ TEST_F(Obj_test, LoadFailures)
        triangle + "f 1 2 " + std::string(2047, '0') + "3\n", mesh,
        "Error reading connectivity in %s\n"},
       {"two corners", "bad.obj", "f 1 2\n", polygons, "Error polygon size [2] in add_polygon<3\n"},
+      {"one corner at the text's end", "bad.obj", triangle + "f 3", mesh,
+       "Error polygon size [1] in add_polygon<3\n"},
       {"faces that use vertex 1 alone", "bad.obj", triangle + "f 1 1 1\n", mesh,
        "Error polygon given in add_polygon in Connectivity is not correct, two index are the "
        "same=degenerated polygon [0]\n"
