@@ -44,7 +44,9 @@ public:
   int vertex_number() const { return max_index + 1; }
   int get_triangle_number() const;
 
-  // Entry i of index_polygon.
+  // Entry i of index_polygon. A reference these give builds the rings first if they are due;
+  // one kept across a later build_all_index and written after it changes the index the rings
+  // are yet to be built from: take it anew after each build.
   int& operator[](int i);
   int operator[](int i) const;
   int& operator()(int i);
