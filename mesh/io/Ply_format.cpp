@@ -840,6 +840,7 @@ private:
         const std::size_t part_number = static_cast<std::size_t>(p);
         Ply_reader reader(*this, read[part_number]);
         Ascii_source<true> source{starts[part_number], starts[part_number + 1]};
+        // Past the blank lines the part may begin with (a value there is left in place).
         source.end_record();
         for (std::size_t e = 0; e < elements.size(); ++e) {
           const long long from = std::max(lines_before[part_number], element_start[e]);
