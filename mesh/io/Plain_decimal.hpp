@@ -25,9 +25,7 @@ public:
     p += negative;
     std::uint64_t digits = 0;
     const char* whole = p;
-    while (p < last && is_digit(*p))
-      digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
-    int decimals = 0;
+    p = scan_digits(p, last, digits);
     if constexpr (std::is_integral_v<T>) {
       const std::ptrdiff_t count = p - whole;
       if (count == 0 || count > 18)
@@ -36,10 +34,10 @@ public:
       return p;
     } else {
       const char* whole_end = p;
+      int decimals = 0;
       if (p < last && *p == '.') {
         const char* point = ++p;
-        while (p < last && is_digit(*p))
-          digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
+        p = scan_digits(p, last, digits);
         decimals = static_cast<int>(p - point);
       }
       const std::ptrdiff_t count = (whole_end - whole) + decimals;
@@ -49,19 +47,69 @@ public:
       static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
                                           1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13,
                                           1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
-      const double exact = static_cast<double>(digits) / powers[decimals];
+      double exact;
       if constexpr (std::is_same_v<T, float>) {
-        // The 29 low bits of a double are those a float drops; 2^28 there is a halfway case,
-        // where rounding the double again may differ from rounding the number once.
+        // The product by the rounded inverse power is within 4 units in the last place of the
+        // quotient: its float is the quotient's unless a halfway point between floats is that
+        // close, and the quotient itself is computed only then. The 29 low bits of a double
+        // are those a float drops; 2^28 there is a halfway point, where rounding the double
+        // again may differ from rounding the number once.
+        static constexpr double inverse_powers[] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,
+                                                    1e-7,  1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13,
+                                                    1e-14, 1e-15, 1e-16, 1e-17, 1e-18, 1e-19};
+        constexpr std::uint64_t dropped = (std::uint64_t(1) << 29) - 1;
+        constexpr std::uint64_t halfway = std::uint64_t(1) << 28;
+        exact = static_cast<double>(digits) * inverse_powers[decimals];
         std::uint64_t bits;
         std::memcpy(&bits, &exact, sizeof bits);
-        if ((bits & ((std::uint64_t(1) << 29) - 1)) == (std::uint64_t(1) << 28))
-          return nullptr;
+        if ((bits & dropped) - (halfway - 16) <= 32) {
+          exact = static_cast<double>(digits) / powers[decimals];
+          std::memcpy(&bits, &exact, sizeof bits);
+          if ((bits & dropped) == halfway)
+            return nullptr;
+        }
+      } else {
+        exact = static_cast<double>(digits) / powers[decimals];
       }
       const T rounded = static_cast<T>(exact);
       value = negative ? -rounded : rounded;
       return p;
     }
+  }
+
+  // The decimal digits from p on, appended to digits (each step digits * 10 + digit, modulo
+  // 2^64); returns the end of the run. Eight characters are tested at a time while the text
+  // holds them.
+  static inline __attribute__((always_inline)) const char*
+  scan_digits(const char* p, const char* end, std::uint64_t& digits)
+  {
+    static constexpr std::uint64_t powers[] = {1,      10,      100,      1000,     10000,
+                                               100000, 1000000, 10000000, 100000000};
+    while (end - p >= 8) {
+      std::uint64_t chunk;
+      std::memcpy(&chunk, p, sizeof chunk);
+      // Byte i is character i: a digit becomes 0..9; any other character has a high nibble,
+      // or one after adding 6. A carry out of a byte follows a non-digit and so changes
+      // nothing before the first one.
+      chunk ^= 0x3030303030303030;
+      const std::uint64_t others = (chunk | (chunk + 0x0606060606060606)) & 0xF0F0F0F0F0F0F0F0;
+      const int run = others == 0 ? 8 : __builtin_ctzll(others) / 8;
+      if (run == 0)
+        return p;
+      // The run's digits moved to the high bytes, zeros before them, then summed in pairs,
+      // fours and eights.
+      std::uint64_t value = run == 8 ? chunk : chunk << (8 * (8 - run));
+      value = (value * 10 + (value >> 8)) & 0x00FF00FF00FF00FF;
+      value = (value * 100 + (value >> 16)) & 0x0000FFFF0000FFFF;
+      value = (value * 10000 + (value >> 32)) & 0xFFFFFFFF;
+      digits = digits * powers[run] + value;
+      p += run;
+      if (run < 8)
+        return p;
+    }
+    for (; p < end && is_digit(*p); ++p)
+      digits = digits * 10 + static_cast<unsigned>(*p - '0');
+    return p;
   }
 
 private:

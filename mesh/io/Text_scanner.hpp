@@ -2,6 +2,8 @@
 // C stdio ("%s", "%f", "%d"), for the mesh file readers.
 #pragma once
 
+#include "mesh/io/Plain_decimal.hpp"
+
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -182,10 +184,6 @@ private:
   // Reads the size bytes of a regular file in parts on several threads; false when any part
   // comes short.
   bool read_in_parts(int file, std::size_t size);
-  // The decimal digits from p on, appended to digits (each step digits * 10 + digit, modulo
-  // 2^64); returns the end of the run. Eight characters are tested at a time while the text
-  // holds them.
-  static const char* scan_digits(const char* p, const char* end, std::uint64_t& digits);
 
   std::string format_message;
   // The file's bytes: length of them in a private mapping of capacity bytes, of the file
@@ -256,38 +254,6 @@ inline __attribute__((always_inline)) bool Text_scanner::accept(char c)
 }
 
 inline __attribute__((always_inline)) const char*
-Text_scanner::scan_digits(const char* p, const char* end, std::uint64_t& digits)
-{
-  static constexpr std::uint64_t powers[] = {1,      10,      100,      1000,     10000,
-                                             100000, 1000000, 10000000, 100000000};
-  while (end - p >= 8) {
-    std::uint64_t chunk;
-    std::memcpy(&chunk, p, sizeof chunk);
-    // Byte i is character i: a digit becomes 0..9; any other character has a high nibble, or
-    // one after adding 6. A carry out of a byte follows a non-digit and so changes nothing
-    // before the first one.
-    chunk ^= 0x3030303030303030;
-    const std::uint64_t others = (chunk | (chunk + 0x0606060606060606)) & 0xF0F0F0F0F0F0F0F0;
-    const int run = others == 0 ? 8 : __builtin_ctzll(others) / 8;
-    if (run == 0)
-      return p;
-    // The run's digits moved to the high bytes, zeros before them, then summed in pairs,
-    // fours and eights.
-    std::uint64_t value = run == 8 ? chunk : chunk << (8 * (8 - run));
-    value = (value * 10 + (value >> 8)) & 0x00FF00FF00FF00FF;
-    value = (value * 100 + (value >> 16)) & 0x0000FFFF0000FFFF;
-    value = (value * 10000 + (value >> 32)) & 0xFFFFFFFF;
-    digits = digits * powers[run] + value;
-    p += run;
-    if (run < 8)
-      return p;
-  }
-  for (; p < end && is_digit(*p); ++p)
-    digits = digits * 10 + static_cast<unsigned>(*p - '0');
-  return p;
-}
-
-inline __attribute__((always_inline)) const char*
 Text_scanner::parse_int(const char* s, const char* end, int& value)
 {
   const char* p = s;
@@ -305,7 +271,7 @@ Text_scanner::parse_int(const char* s, const char* end, int& value)
     ++p;
   const char* digits = p;
   std::uint64_t magnitude = 0;
-  p = scan_digits(p, end, magnitude);
+  p = Plain_decimal::scan_digits(p, end, magnitude);
   if (p - digits > 19)
     magnitude = cap;
   if (negative)
@@ -340,54 +306,12 @@ inline __attribute__((always_inline)) bool Text_scanner::read_int_on_line(int& v
 
 inline bool Text_scanner::convert_float(float& value)
 {
-  // [-]digits[.digits] of at most 19 digits without exponent: the digits make an exact
-  // integer up to 2^53 and the power of ten is exact, so the quotient is the correctly
-  // rounded double. Rounding that to float gives strtof's result unless the double lies
-  // exactly halfway between two floats; those, and every other form, go the exact way.
-  // The product by the rounded inverse power is within 4 units in the last place of the
-  // quotient: its float is the quotient's unless a halfway point is that close, and the
-  // quotient itself is computed only then.
-  static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  static constexpr double inverse_powers[] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,
-                                              1e-7,  1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13,
-                                              1e-14, 1e-15, 1e-16, 1e-17, 1e-18, 1e-19};
-  // The 29 low bits of a double are those a float drops; 2^28 there is a halfway point.
-  constexpr std::uint64_t dropped = (std::uint64_t(1) << 29) - 1;
-  constexpr std::uint64_t halfway = std::uint64_t(1) << 28;
-  const char* p = cursor;
-  const bool negative = p < end && *p == '-';
-  p += negative;
-  std::uint64_t digits = 0;
-  const char* first = p;
-  p = scan_digits(p, end, digits);
-  const char* whole_end = p;
-  int decimals = 0;
-  if (p < end && *p == '.') {
-    const char* point = ++p;
-    p = scan_digits(p, end, digits);
-    decimals = static_cast<int>(p - point);
-  }
-  const std::ptrdiff_t count = (whole_end - first) + decimals;
-  const bool plain = count > 0 && count <= 19 && digits <= (std::uint64_t(1) << 53) &&
-                     !(p < end && (*p == 'e' || *p == 'E' || *p == 'x' || *p == 'X'));
-  if (plain) {
-    double close = static_cast<double>(digits) * inverse_powers[decimals];
-    std::uint64_t bits;
-    std::memcpy(&bits, &close, sizeof bits);
-    bool rounds = (bits & dropped) - (halfway - 16) > 32;
-    if (!rounds) {
-      close = static_cast<double>(digits) / powers[decimals];
-      std::memcpy(&bits, &close, sizeof bits);
-      rounds = (bits & dropped) != halfway;
-    }
-    if (rounds) {
-      const float rounded = static_cast<float>(close);
-      value = negative ? -rounded : rounded;
-      cursor = p;
-      return true;
-    }
+  // A plain decimal is converted where it stands; every other form, and a number that a
+  // hexadecimal form goes on from, the exact way.
+  const char* stop = Plain_decimal::convert(cursor, end, value);
+  if (stop != nullptr && !(stop < end && (*stop == 'x' || *stop == 'X'))) {
+    cursor = stop;
+    return true;
   }
   return convert_float_exactly(value);
 }
