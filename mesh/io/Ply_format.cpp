@@ -3,7 +3,6 @@
 
 #include "common/Thread_pool.hpp"
 #include "common/fail.hpp"
-#include "mesh/io/Mapped_file.hpp"
 #include "mesh/io/Plain_decimal.hpp"
 #include "mesh/io/Text_scanner.hpp"
 #include "mesh/io/Text_writer.hpp"
@@ -496,8 +495,8 @@ public:
 
   void read()
   {
-    Mapped_file in;
-    if (!in.open(path))
+    Text_scanner in;
+    if (!in.open(path, Text_scanner::Pages::at_open))
       quill_fail("ERROR loading %s in load_mesh_file\n", path.c_str());
     const std::string_view bytes = in.bytes();
     const std::size_t body = read_header(bytes);

@@ -4,7 +4,6 @@
 #include "common/Table_allocator.hpp"
 #include "common/Thread_pool.hpp"
 #include "common/fail.hpp"
-#include "mesh/io/Mapped_file.hpp"
 #include "mesh/io/Plain_decimal.hpp"
 #include "mesh/io/Text_scanner.hpp"
 #include "mesh/io/Text_writer.hpp"
@@ -719,8 +718,8 @@ std::string solid_name(const std::string& name)
 void Stl_format::read(const std::string& path, Mesh_arrays& mesh)
 {
   mesh = Mesh_arrays();
-  Mapped_file in;
-  if (!in.open(path))
+  Text_scanner in;
+  if (!in.open(path, Text_scanner::Pages::at_open))
     quill_fail("ERROR loading %s in load_mesh_file\n", path.c_str());
   const std::string_view bytes = in.bytes();
   const bool sized_binary =

@@ -114,7 +114,7 @@ bool Text_scanner::read_in_parts(int file, size_t size)
          lseek(file, static_cast<off_t>(size), SEEK_SET) >= 0;
 }
 
-bool Text_scanner::open(const std::string& path)
+bool Text_scanner::open(const std::string& path, Pages pages)
 {
   const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (file < 0) {
@@ -123,10 +123,10 @@ bool Text_scanner::open(const std::string& path)
     close_error = false;
     return false;
   }
-  return map_whole(file) || read_whole(file);
+  return map_whole(file, pages) || read_whole(file);
 }
 
-bool Text_scanner::map_whole(int file)
+bool Text_scanner::map_whole(int file, Pages pages)
 {
   release();
   marks.clear();
@@ -135,7 +135,8 @@ bool Text_scanner::map_whole(int file)
   if (fstat(file, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0)
     return false;
   const size_t size = static_cast<size_t>(info.st_size);
-  void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file, 0);
+  const int populate = pages == Pages::at_open ? MAP_POPULATE : 0;
+  void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | populate, file, 0);
   if (mapped == MAP_FAILED)
     return false;
   data = static_cast<char*>(mapped);

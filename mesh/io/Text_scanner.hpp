@@ -37,10 +37,13 @@ public:
   Text_scanner& operator=(const Text_scanner&) = delete;
   ~Text_scanner();
 
+  // When the pages of a mapped file are made: each on its first touch, or all at the open (for
+  // the binary readers, which go through every byte at once).
+  enum class Pages { on_touch, at_open };
   // Reads the whole file; false when it cannot be opened or read. A failed close after the
   // read is kept for close_failed(). A regular file is mapped into memory instead of read
   // (no byte copied, no fresh page zeroed): it must not be shortened while it is scanned.
-  bool open(const std::string& path);
+  bool open(const std::string& path, Pages pages = Pages::on_touch);
   // The same for a file already open (a pipe too), which it closes.
   bool read_whole(int file);
   bool close_failed() const { return close_error; }
@@ -180,7 +183,7 @@ private:
   std::size_t run_length(const char* p) const;
   // Maps the whole of an open regular file (not empty) and closes it; false, the file left
   // open, when it is none or cannot be mapped.
-  bool map_whole(int file);
+  bool map_whole(int file, Pages pages);
   // Reads the size bytes of a regular file in parts on several threads; false when any part
   // comes short.
   bool read_in_parts(int file, std::size_t size);
