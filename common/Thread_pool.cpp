@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <exception>
@@ -99,14 +100,20 @@ void Thread_pool::run(int parts, const std::function<void(int part)>& task)
       std::rethrow_exception(error);
 }
 
-// The barrier of a team, and whether a member has thrown.
+// The barrier of a team, and whether a member has thrown. A member that arrives early first
+// watches round for a while, since the members of a step's phases mostly arrive within
+// microseconds of each other, and only then sleeps: waking a team from a condition variable
+// takes a millisecond or more, the woken members taking its mutex one after the other.
 struct Thread_pool::Team::State {
   std::mutex mutex;
   std::condition_variable wake;
-  int members = 0; // 0 until every thread has been started
-  int arrived = 0;
-  unsigned long round = 0;
-  bool broken = false;
+  std::atomic<int> members{0}; // 0 until every thread has been started
+  std::atomic<int> arrived{0};
+  std::atomic<unsigned long> round{0};
+  std::atomic<bool> broken{false};
+
+  // Returns once done() holds; whoever makes it hold does so under mutex, then notifies wake.
+  template <typename Done> void wait_until(const Done& done);
 };
 
 namespace
@@ -116,24 +123,61 @@ namespace
 struct Team_broken {
 };
 
+// How long a member watches the round before it sleeps: busy for the first part, then
+// yielding its core to any other thread that could run.
+constexpr auto busy_watch = std::chrono::microseconds(50);
+constexpr auto yielding_watch = std::chrono::milliseconds(2);
+
+inline void pause_briefly()
+{
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
 } // namespace
+
+template <typename Done> void Thread_pool::Team::State::wait_until(const Done& done)
+{
+  const auto start = std::chrono::steady_clock::now();
+  for (unsigned spin = 0; !done(); ++spin) {
+    if (spin % 64 != 63) {
+      pause_briefly();
+      continue;
+    }
+    const auto waited = std::chrono::steady_clock::now() - start;
+    if (waited >= yielding_watch) {
+      std::unique_lock<std::mutex> lock(mutex);
+      wake.wait(lock, done);
+      return;
+    }
+    if (waited >= busy_watch)
+      std::this_thread::yield();
+  }
+}
 
 void Thread_pool::Team::sync() const
 {
   if (members == 1)
     return;
-  std::unique_lock<std::mutex> lock(state->mutex);
-  if (state->broken)
+  if (state->broken.load(std::memory_order_acquire))
     throw Team_broken();
-  if (++state->arrived == members) {
-    state->arrived = 0;
-    ++state->round;
+  // The round cannot end before this member has arrived.
+  const unsigned long round = state->round.load(std::memory_order_acquire);
+  if (state->arrived.fetch_add(1, std::memory_order_acq_rel) + 1 == members) {
+    state->arrived.store(0, std::memory_order_relaxed);
+    {
+      std::lock_guard<std::mutex> lock(state->mutex);
+      state->round.store(round + 1, std::memory_order_release);
+    }
     state->wake.notify_all();
     return;
   }
-  const unsigned long round = state->round;
-  state->wake.wait(lock, [&] { return state->round != round || state->broken; });
-  if (state->round == round)
+  state->wait_until([&] {
+    return state->round.load(std::memory_order_acquire) != round ||
+           state->broken.load(std::memory_order_acquire);
+  });
+  if (state->round.load(std::memory_order_acquire) == round)
     throw Team_broken();
 }
 
@@ -147,19 +191,17 @@ void Thread_pool::run_team(int members, const std::function<void(const Team& tea
   Team::State state;
   std::vector<std::exception_ptr> thrown(static_cast<std::size_t>(count));
   auto member = [&](int rank) {
-    int size;
-    {
-      std::unique_lock<std::mutex> lock(state.mutex);
-      state.wake.wait(lock, [&] { return state.members > 0; });
-      size = state.members;
-    }
+    state.wait_until([&] { return state.members.load(std::memory_order_acquire) > 0; });
+    const int size = state.members.load(std::memory_order_relaxed);
     try {
       task(Team(&state, rank, size));
     } catch (const Team_broken&) {
     } catch (...) {
       thrown[static_cast<std::size_t>(rank)] = std::current_exception();
-      std::lock_guard<std::mutex> lock(state.mutex);
-      state.broken = true;
+      {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        state.broken.store(true, std::memory_order_release);
+      }
       state.wake.notify_all();
     }
   };
@@ -173,7 +215,7 @@ void Thread_pool::run_team(int members, const std::function<void(const Team& tea
   }
   {
     std::lock_guard<std::mutex> lock(state.mutex);
-    state.members = static_cast<int>(helpers.size()) + 1;
+    state.members.store(static_cast<int>(helpers.size()) + 1, std::memory_order_release);
   }
   state.wake.notify_all();
   member(0);

@@ -6,6 +6,7 @@
 #include "common/fail.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <utility>
 
@@ -22,6 +23,9 @@ bool outside(int k, std::size_t size)
 
 // Entries of a built index handled by one part of a parallel step, at the least.
 constexpr std::size_t least_entries_per_part = std::size_t(1) << 16;
+
+// Parts per thread of the ring build's steps on several threads.
+constexpr int parts_per_thread = 4;
 
 // Set bits of a word, without the library call that a build for any x86-64 makes of the
 // builtin.
@@ -544,7 +548,10 @@ namespace
 // steps: each part takes the polygons whose terminators lie in its range of the index and
 // writes their corners' positions into buckets of 2^shift vertices, one after the other in
 // polygon order; then each part owns a run of buckets, sorts each bucket by vertex, and builds
-// the rings of its vertices. The tables never depend on how the work is cut.
+// the rings of its vertices. The tables never depend on how the work is cut. On several
+// threads the work is cut into a few parts per thread, each thread taking the next part not
+// yet taken at each step, so that a thread that is slowed (or kept from running a while) holds
+// up the others less.
 struct Ring_work {
   // The polygons, set by lay_out.
   const int* index = nullptr;
@@ -555,6 +562,8 @@ struct Ring_work {
   int max_index = 0;
 
   int parts = 1;
+  // The next part of each parallel step no thread has taken yet.
+  std::atomic<int> taken[4] = {{0}, {0}, {0}, {0}};
   int shift = 0;
   std::size_t buckets = 0;
   // Per part (and one more at the end): the first entry of its range of the index, a multiple
@@ -580,8 +589,11 @@ struct Ring_work {
   // The positions of the corners sorted by vertex, then in place the polygon rings.
   Table<int> around;
   Table<Ring_start> around_start;
-  // Each part's one-rings, their starts counted from its first.
-  std::vector<Table<int>> rings;
+  // The parts' one-rings, their starts counted from each part's first: part p's begin at
+  // ring_from[p], with room for the two entries each use of its vertices can add, and one more
+  // (an entry is written before it is known to be new).
+  Table<int> rings;
+  std::vector<std::size_t> ring_from;
   Table<Ring_start> ring_start;
   // The polygon ring and one-ring entries of each part, and where they go in the tables.
   std::vector<std::size_t> around_count, ring_count, around_base, ring_base;
@@ -600,13 +612,34 @@ struct Ring_work {
   // index) into the tables of the object, one_ring taking the one-ring entries.
   void run(const Thread_pool::Team& team, const int* index_entries, const Table<int>& polygon_sizes,
            const Table<int>& polygon_access, int largest, Table<int>& one_ring);
+  // What a thread's builds of one-rings reuse from part to part.
+  struct Scratch {
+    // One byte per vertex, set while it is in the one-ring being built: with one bit each, the
+    // two neighbours of a corner often share a word and the second mark waits on the first
+    // one's store (bytes measured faster).
+    std::vector<unsigned char> marks;
+    // (moment, neighbour) for the uses of v in a polygon that holds v more than once; the
+    // moment is 4 j + the step of corner j (0 to 3, in the order of build).
+    std::vector<std::pair<std::size_t, int>> meetings;
+    // A bucket's positions by vertex, and where each vertex's end among them.
+    std::vector<int> sorted;
+    std::vector<std::uint32_t> ends_in_bucket;
+  };
+
+  // Runs step(part) for every part not yet taken in the step.
+  template <typename Step> void each_part(int step_number, const Step& step)
+  {
+    for (int p; (p = taken[step_number].fetch_add(1, std::memory_order_relaxed)) < parts;)
+      step(p);
+  }
   void lay_out(int team_size);
   void count(int part);
   void place_buckets();
   void scatter(int part);
-  void build(int part);
+  void build(int part, Scratch& scratch);
   void gather();
   void rebase(int part);
+  void place_one_rings(int part, Table<int>& one_ring);
 };
 
 void Ring_work::run(const Thread_pool::Team& team, const int* index_entries,
@@ -624,42 +657,50 @@ void Ring_work::run(const Thread_pool::Team& team, const int* index_entries,
     lay_out(team.size());
   }
   team.sync();
-  count(part);
+  each_part(0, [&](int p) { count(p); });
   team.sync();
   if (part == 0)
     place_buckets();
   team.sync();
   if (bad >= 0)
     return;
-  scatter(part);
+  each_part(1, [&](int p) { scatter(p); });
   team.sync();
-  build(part);
+  {
+    Scratch scratch;
+    scratch.marks.assign(static_cast<std::size_t>(vertices), 0);
+    each_part(2, [&](int p) { build(p, scratch); });
+  }
   team.sync();
   if (part == 0) {
     gather();
     if (parts == 1)
-      one_ring = std::move(rings[0]);
+      one_ring = std::move(rings);
     else
       one_ring.resize(ring_start.back());
   }
   team.sync();
+  each_part(3, [&](int p) { place_one_rings(p, one_ring); });
+}
+
+void Ring_work::place_one_rings(int part, Table<int>& one_ring)
+{
   rebase(part);
   if (parts > 1) {
     const std::size_t p = static_cast<std::size_t>(part);
-    std::copy(rings[p].begin(), rings[p].begin() + static_cast<std::ptrdiff_t>(ring_count[p]),
-              one_ring.begin() + static_cast<std::ptrdiff_t>(ring_base[p]));
-    rings[p] = Table<int>();
+    const int* from = rings.data() + ring_from[p];
+    std::copy(from, from + ring_count[p], one_ring.data() + ring_base[p]);
   }
 }
 
 void Ring_work::lay_out(int team_size)
 {
-  parts = team_size;
-  // One bucket per vertex on one thread; else some 64 buckets per part, so that each part's
+  parts = team_size == 1 ? 1 : parts_per_thread * team_size;
+  // One bucket per vertex on one thread; else some 64 buckets per thread, so that each part's
   // vertices are sorted in small steps and the parts can be given equal numbers of corners.
   shift = 0;
   if (parts > 1)
-    while ((static_cast<std::size_t>(vertices) >> shift) > 64 * static_cast<std::size_t>(parts))
+    while ((static_cast<std::size_t>(vertices) >> shift) > 64 * static_cast<std::size_t>(team_size))
       ++shift;
   buckets = ((static_cast<std::size_t>(vertices) - 1) >> shift) + 1;
   const std::size_t extent = polygons == 0 ? 0 : end_of(polygons - 1) + 1;
@@ -689,7 +730,7 @@ void Ring_work::lay_out(int team_size)
   first_bucket.resize(count + 1);
   outside.assign(count, {-1, 0});
   part_triangles.assign(count, 1);
-  rings.resize(count);
+  ring_from.resize(count);
   around_count.resize(count);
   ring_count.resize(count);
   around_base.resize(count);
@@ -768,6 +809,9 @@ void Ring_work::place_buckets()
   }
   first_bucket[static_cast<std::size_t>(parts)] = buckets;
   around.resize(corners);
+  for (std::size_t p = 0; p < static_cast<std::size_t>(parts); ++p)
+    ring_from[p] = 2 * (bucket_start[first_bucket[p]] + p);
+  rings.resize(2 * (static_cast<std::size_t>(corners) + static_cast<std::size_t>(parts)));
 }
 
 void Ring_work::scatter(int part)
@@ -791,32 +835,22 @@ void Ring_work::scatter(int part)
 // previous's; an entry already present is not added again. The polygon ring entries replace
 // the sorted positions in place (never more of them than positions), moved together later
 // when a polygon held a vertex more than once.
-void Ring_work::build(int part)
+void Ring_work::build(int part, Scratch& scratch)
 {
   const std::size_t p = static_cast<std::size_t>(part);
   const std::size_t bucket_first = first_bucket[p], bucket_last = first_bucket[p + 1];
-  const std::size_t uses = bucket_start[bucket_last] - bucket_start[bucket_first];
-  Table<int>& ring = rings[p];
-  // Each use adds at most two neighbours.
-  ring.resize(2 * uses + 2);
-  int* ring_data = ring.data();
+  int* ring_data = rings.data() + ring_from[p];
   std::size_t size = 0;
-  // One byte per vertex, set while it is in the one-ring being built: with one bit each, the
-  // two neighbours of a corner often share a word and the second mark waits on the first one's
-  // store (bytes measured faster).
-  std::vector<unsigned char> marks(static_cast<std::size_t>(vertices), 0);
+  unsigned char* const marks = scratch.marks.data();
   auto add = [&](int u) {
     ring_data[size] = u;
     unsigned char& m = marks[static_cast<std::size_t>(u)];
     size += 1u - m;
     m = 1;
   };
-  // (moment, neighbour) for the uses of v in a polygon that holds v more than once; the
-  // moment is 4 j + the step of corner j (0 to 3, in the order above).
-  std::vector<std::pair<std::size_t, int>> meetings;
-  // A bucket's positions by vertex, and where each vertex's end among them.
-  std::vector<int> sorted;
-  std::vector<std::uint32_t> ends_in_bucket;
+  auto& meetings = scratch.meetings;
+  auto& sorted = scratch.sorted;
+  auto& ends_in_bucket = scratch.ends_in_bucket;
   int* data = around.data();
   std::size_t written = bucket_start[bucket_first];
   // The inputs held apart from the object, which the stores above could otherwise change for
@@ -921,7 +955,7 @@ void Ring_work::gather()
   around_start.back() = static_cast<Ring_start>(around_total);
   ring_start.back() = static_cast<Ring_start>(ring_total);
   if (parts == 1)
-    rings[0].resize(ring_total);
+    rings.resize(ring_total);
 }
 
 void Ring_work::rebase(int part)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -138,59 +139,72 @@ TEST(ThreadPool, RethrowsTheLowestPartsExceptionAfterAllParts)
   Thread_pool::set_threads(0);
 }
 
+// How late the last member of a team comes to each meeting: at once, so that the others meet
+// it while watching, or long after, so that they have gone to sleep.
+const std::chrono::milliseconds member_lags[] = {std::chrono::milliseconds(0),
+                                                 std::chrono::milliseconds(6)};
+
 TEST(ThreadPool, TeamMembersMeetBetweenPhases)
 {
-  for (int threads : {1, 2, 3, 8}) {
-    SCOPED_TRACE(threads);
-    Thread_pool::set_threads(threads);
-    std::vector<int> written(8, -1), seen(8, 0);
-    std::atomic<int> sizes_differ{0};
-    int team_size = 0;
-    Thread_pool::run_team(8, [&](const Thread_pool::Team& team) {
-      if (team.rank() == 0)
-        team_size = team.size();
-      // Each member writes its slot, and after the meeting reads every other one.
-      for (int round = 0; round < 3; ++round) {
-        written[static_cast<std::size_t>(team.rank())] = round;
-        team.sync();
-        int sum = 0;
-        for (int m = 0; m < team.size(); ++m)
-          sum += written[static_cast<std::size_t>(m)] == round ? 1 : 0;
-        if (sum != team.size())
-          ++sizes_differ;
-        team.sync();
-      }
-      seen[static_cast<std::size_t>(team.rank())] = team.size();
-    });
-    EXPECT_EQ(team_size, threads);
-    EXPECT_EQ(sizes_differ.load(), 0);
-    for (int m = 0; m < 8; ++m)
-      EXPECT_EQ(seen[static_cast<std::size_t>(m)], m < threads ? threads : 0);
-  }
+  for (auto lag : member_lags)
+    for (int threads : {1, 2, 3, 8}) {
+      SCOPED_TRACE(::testing::Message() << threads << " threads, lag " << lag.count() << " ms");
+      Thread_pool::set_threads(threads);
+      std::vector<int> written(8, -1), seen(8, 0);
+      std::atomic<int> sizes_differ{0};
+      int team_size = 0;
+      Thread_pool::run_team(8, [&](const Thread_pool::Team& team) {
+        if (team.rank() == 0)
+          team_size = team.size();
+        // Each member writes its slot, and after the meeting reads every other one.
+        for (int round = 0; round < 3; ++round) {
+          if (team.rank() == team.size() - 1)
+            std::this_thread::sleep_for(lag);
+          written[static_cast<std::size_t>(team.rank())] = round;
+          team.sync();
+          int sum = 0;
+          for (int m = 0; m < team.size(); ++m)
+            sum += written[static_cast<std::size_t>(m)] == round ? 1 : 0;
+          if (sum != team.size())
+            ++sizes_differ;
+          team.sync();
+        }
+        seen[static_cast<std::size_t>(team.rank())] = team.size();
+      });
+      EXPECT_EQ(team_size, threads);
+      EXPECT_EQ(sizes_differ.load(), 0);
+      for (int m = 0; m < 8; ++m)
+        EXPECT_EQ(seen[static_cast<std::size_t>(m)], m < threads ? threads : 0);
+    }
   Thread_pool::set_threads(0);
 }
 
 TEST(ThreadPool, TeamMemberThatThrowsReleasesTheOthers)
 {
-  // Members 1 and 3 throw before a meeting the others wait at: they are released, and the
-  // lowest member's exception comes out.
+  // Members 1 and 3 throw before a meeting the others wait at (at once, or once those have
+  // gone to sleep): they are released, and the lowest member's exception comes out.
   Thread_pool::set_threads(4);
-  std::atomic<int> ended{0};
-  try {
-    Thread_pool::run_team(4, [&](const Thread_pool::Team& team) {
-      struct Count_end {
-        std::atomic<int>& ended;
-        ~Count_end() { ++ended; }
-      } count_end{ended};
-      if (team.rank() % 2 == 1)
-        throw std::runtime_error("member " + std::to_string(team.rank()));
-      team.sync();
-      team.sync();
-    });
-    ADD_FAILURE() << "nothing thrown";
-  } catch (const std::runtime_error& error) {
-    EXPECT_STREQ(error.what(), "member 1");
+  for (auto lag : member_lags) {
+    SCOPED_TRACE(::testing::Message() << "lag " << lag.count() << " ms");
+    std::atomic<int> ended{0};
+    try {
+      Thread_pool::run_team(4, [&](const Thread_pool::Team& team) {
+        struct Count_end {
+          std::atomic<int>& ended;
+          ~Count_end() { ++ended; }
+        } count_end{ended};
+        if (team.rank() % 2 == 1) {
+          std::this_thread::sleep_for(lag);
+          throw std::runtime_error("member " + std::to_string(team.rank()));
+        }
+        team.sync();
+        team.sync();
+      });
+      ADD_FAILURE() << "nothing thrown";
+    } catch (const std::runtime_error& error) {
+      EXPECT_STREQ(error.what(), "member 1");
+    }
+    EXPECT_EQ(ended.load(), 4);
   }
-  EXPECT_EQ(ended.load(), 4);
   Thread_pool::set_threads(0);
 }
