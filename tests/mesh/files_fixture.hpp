@@ -4,10 +4,12 @@
 #pragma once
 
 #include "mesh/Connectivity.hpp"
+#include "mesh/Mesh_object.hpp"
 #include "mesh/Point_set.hpp"
 
 #include "failure.hpp"
 #include "shared_fixtures.hpp"
+#include "thread_settings.hpp"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +103,16 @@ protected:
       const std::string file = file_of(c);
       EXPECT_FAILS_WITH(c.read(file), with_path(c.message, file));
     }
+  }
+
+  // load_mesh_file of file, run in a child on each thread count the tests compare, prints
+  // message (%s standing for file) and ends with status 255; name tells the case.
+  static void expect_load_failure(const char* name, const std::string& file,
+                                  const std::string& message)
+  {
+    SCOPED_TRACE(name);
+    on_compared_thread_counts(
+        [&] { EXPECT_FAILS_WITH(Mesh_object().load_mesh_file(file), with_path(message, file)); });
   }
 
   // Each write, run in a child, prints its message and ends with status 255.

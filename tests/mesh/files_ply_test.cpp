@@ -820,10 +820,6 @@ TEST_F(Ply_test, TheFirstFaultInTheFileIsReported)
       {"the data end inside a count", triangles.substr(0, triangles.size() - 13),
        "ERROR in PLY file %s: the data end inside element face record 125\n"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string file = write("bad.ply", c.bytes);
-    on_compared_thread_counts(
-        [&] { EXPECT_FAILS_WITH(Mesh_object().load_mesh_file(file), with_path(c.message, file)); });
-  }
+  for (const auto& c : cases)
+    expect_load_failure(c.name, write("bad.ply", c.bytes), c.message);
 }

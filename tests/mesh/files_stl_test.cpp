@@ -279,12 +279,8 @@ TEST_F(Stl_test, LoadFailures)
       {"no endfacet", facet_start + "vertex 0 0 0\nvertex 1 0 0\nvertex 1 1 0\nendloop\nendsolid\n",
        "ERROR in STL file %s: line 8: endfacet expected\n"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string file = write("bad.stl", c.text);
-    on_compared_thread_counts(
-        [&] { EXPECT_FAILS_WITH(Mesh_object().load_mesh_file(file), with_path(c.message, file)); });
-  }
+  for (const auto& c : cases)
+    expect_load_failure(c.name, write("bad.stl", c.text), c.message);
 }
 
 TEST_F(Stl_test, TheFirstFaultInAnAsciiFileIsReported)
@@ -318,12 +314,8 @@ TEST_F(Stl_test, TheFirstFaultInAnAsciiFileIsReported)
       {"no endsolid", grid.substr(0, grid.size() - std::string("endsolid grid\n").size()),
        "ERROR in STL file %s: the file ends where endsolid is expected\n"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string file = write("bad.stl", c.text);
-    on_compared_thread_counts(
-        [&] { EXPECT_FAILS_WITH(Mesh_object().load_mesh_file(file), with_path(c.message, file)); });
-  }
+  for (const auto& c : cases)
+    expect_load_failure(c.name, write("bad.stl", c.text), c.message);
 }
 
 TEST_F(Stl_test, SavesTrianglesWithTheirNormals)
