@@ -10,8 +10,9 @@ namespace quillmoor
 
 // A plain decimal is [-]digits[.digits] of at most 19 digits with no exponent after it:
 // the digits make an exact integer and the power of ten is exact, so one division gives the
-// correctly rounded value, which is what std::from_chars gives. The rest (exponents, long
-// numbers, inf and nan, values a float gets by a second rounding) is left to the caller.
+// correctly rounded value, which is what std::from_chars gives (a float is mostly taken from
+// a product instead, see convert). The rest (exponents, long numbers, inf and nan, values a
+// float gets by a second rounding) is left to the caller.
 class Plain_decimal
 {
 public:
