@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <vector>
 
 namespace quillmoor
@@ -170,6 +171,20 @@ void read_vertex_part(Text_scanner& in, std::size_t bytes, Vertex_part& part)
 // What ends a part of faces.
 enum Face_fault { no_fault, format_fault, vertex_fault };
 
+// A corner that is a vertex number alone, the form of most: a short run of digits at p
+// (Plain_decimal::short_digits) followed by a white space. Its number, and p moved past it;
+// false, p unmoved, for any other text (read by read_corner).
+inline bool plain_corner(const char*& p, const char* end, int& number)
+{
+  std::uint32_t value;
+  const char* stop = Plain_decimal::short_digits(p, end, value);
+  if (stop == nullptr || !Text_scanner::is_space(*stop))
+    return false;
+  number = static_cast<int>(value);
+  p = stop;
+  return true;
+}
+
 // The faces of a part, records the v records before it, into part up to its first fault; a
 // faulty face leaves none of its corners there.
 void read_face_part(Text_scanner& in, long long records, int vertex_number,
@@ -177,26 +192,51 @@ void read_face_part(Text_scanner& in, long long records, int vertex_number,
 {
   std::vector<int>& entries = part.entries;
   std::size_t face_start = entries.size();
+  auto add = [&](int number) {
+    if (number < 1)
+      in.fail();
+    if (number > vertex_number) {
+      part.fault = vertex_fault;
+      part.fault_value = number;
+      throw Text_scanner::Part_fault();
+    }
+    entries.push_back(number - 1);
+  };
   try {
     for_each_face(in, "v", records, [&] {
-      face_start = entries.size();
-      bool double_slash;
-      if (!face_form(in, double_slash))
-        return;
-      int v, normal;
-      while (read_corner(in, double_slash, v, normal)) {
-        const int number = absolute_number(v, records);
-        if (number < 1)
-          in.fail();
-        if (number > vertex_number) {
-          part.fault = vertex_fault;
-          part.fault_value = number;
-          throw Text_scanner::Part_fault();
+      // A face that begins a line right where the face before it ends ("f " after a line end)
+      // is read on here, as for_each_face would hand it over.
+      for (;;) {
+        face_start = entries.size();
+        bool double_slash = false;
+        int v, normal;
+        in.skip_space();
+        const char* p = in.position();
+        const char* end = p + in.remaining();
+        bool other_forms = true;
+        if (plain_corner(p, end, v)) {
+          // The corners read here as long as they are plain, the rest by read_corner, which
+          // skips the same white space before a corner; none when no number stands there.
+          do {
+            add(v);
+            while (++p < end && Text_scanner::is_space(*p)) {
+            }
+          } while (plain_corner(p, end, v));
+          in.seek(p);
+          other_forms = p < end && ((*p >= '0' && *p <= '9') || *p == '+' || *p == '-');
+        } else if (!face_form(in, double_slash)) {
+          return;
         }
-        entries.push_back(number - 1);
+        if (other_forms)
+          while (read_corner(in, double_slash, v, normal))
+            add(absolute_number(v, records));
+        part.end_face(entries.data() + face_start, entries.size() - face_start, face_start);
+        entries.push_back(-1);
+        p = in.position();
+        if (!(end - p >= 2 && p[0] == 'f' && Text_scanner::is_space(p[1]) && p[-1] == '\n'))
+          return;
+        in.seek(p + 1);
       }
-      part.end_face(entries.data() + face_start, entries.size() - face_start, face_start);
-      entries.push_back(-1);
     });
   } catch (const Text_scanner::Part_fault&) {
     if (part.fault == no_fault)

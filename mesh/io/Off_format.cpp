@@ -149,7 +149,27 @@ void read_face_part(Text_scanner& in, int vertices, int most, Entries& entries,
       face_start = entries.size();
       int m;
       if (in.read_int(m)) {
-        for (int j = 0; j < m; ++j) {
+        // Indices of a short run of digits after one blank, the usual form, are read here; from
+        // the first of any other form on, by read_int_on_line.
+        int j = 0;
+        const char* p = in.position();
+        const char* end = p + in.remaining();
+        for (; j < m; ++j) {
+          p += p < end && *p == ' ';
+          std::uint32_t v;
+          const char* stop = Plain_decimal::short_digits(p, end, v);
+          if (stop == nullptr)
+            break;
+          if (v >= static_cast<std::uint32_t>(vertices)) {
+            part.fault = vertex_fault;
+            part.fault_value = static_cast<int>(v);
+            break;
+          }
+          entries.push_back(static_cast<int>(v));
+          p = stop;
+        }
+        in.seek(p);
+        for (; j < m && part.fault == no_fault; ++j) {
           int v;
           if (!in.read_int_on_line(v)) {
             part.fault = format_fault;

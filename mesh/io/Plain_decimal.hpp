@@ -26,14 +26,17 @@ public:
     p += negative;
     std::uint64_t digits = 0;
     const char* whole = p;
-    p = scan_digits(p, last, digits);
     if constexpr (std::is_integral_v<T>) {
+      p = scan_digits(p, last, digits);
       const std::ptrdiff_t count = p - whole;
       if (count == 0 || count > 18)
         return nullptr;
       value = negative ? -static_cast<T>(digits) : static_cast<T>(digits);
       return p;
     } else {
+      // The whole part of a coordinate is mostly a digit or two: read one at a time.
+      for (; p < last && is_digit(*p); ++p)
+        digits = digits * 10 + static_cast<unsigned>(*p - '0');
       const char* whole_end = p;
       int decimals = 0;
       if (p < last && *p == '.') {
@@ -79,30 +82,16 @@ public:
   }
 
   // The decimal digits from p on, appended to digits (each step digits * 10 + digit, modulo
-  // 2^64); returns the end of the run. Eight characters are tested at a time while the text
-  // holds them.
+  // 2^64); returns the end of the run. The first eight characters are tested at once when the
+  // text holds them (most runs end among them), the rest one at a time.
   static inline __attribute__((always_inline)) const char*
   scan_digits(const char* p, const char* end, std::uint64_t& digits)
   {
     static constexpr std::uint64_t powers[] = {1,      10,      100,      1000,     10000,
                                                100000, 1000000, 10000000, 100000000};
-    while (end - p >= 8) {
-      std::uint64_t chunk;
-      std::memcpy(&chunk, p, sizeof chunk);
-      // Byte i is character i: a digit becomes 0..9; any other character has a high nibble,
-      // or one after adding 6. A carry out of a byte follows a non-digit and so changes
-      // nothing before the first one.
-      chunk ^= 0x3030303030303030;
-      const std::uint64_t others = (chunk | (chunk + 0x0606060606060606)) & 0xF0F0F0F0F0F0F0F0;
-      const int run = others == 0 ? 8 : __builtin_ctzll(others) / 8;
-      if (run == 0)
-        return p;
-      // The run's digits moved to the high bytes, zeros before them, then summed in pairs,
-      // fours and eights.
-      std::uint64_t value = run == 8 ? chunk : chunk << (8 * (8 - run));
-      value = (value * 10 + (value >> 8)) & 0x00FF00FF00FF00FF;
-      value = (value * 100 + (value >> 16)) & 0x0000FFFF0000FFFF;
-      value = (value * 10000 + (value >> 32)) & 0xFFFFFFFF;
+    if (end - p >= 8) {
+      std::uint64_t value;
+      const int run = chunk_digits(p, value);
       digits = digits * powers[run] + value;
       p += run;
       if (run < 8)
@@ -113,8 +102,49 @@ public:
     return p;
   }
 
+  // The run of one to seven digits at p when the text holds eight characters from p and one of
+  // them ends the run (the usual index or count): its value, and its end; nullptr for any other
+  // text, which scan_digits reads.
+  static inline __attribute__((always_inline)) const char*
+  short_digits(const char* p, const char* end, std::uint32_t& value)
+  {
+    if (end - p < 8)
+      return nullptr;
+    std::uint64_t digits;
+    const int run = chunk_digits(p, digits);
+    if (run == 0 || run == 8)
+      return nullptr;
+    value = static_cast<std::uint32_t>(digits);
+    return p + run;
+  }
+
 private:
   static bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+  // The digits that open the eight characters at p: how many (8 when all are), and, when there
+  // are any, their value.
+  static inline __attribute__((always_inline)) int chunk_digits(const char* p, std::uint64_t& value)
+  {
+    std::uint64_t chunk;
+    std::memcpy(&chunk, p, sizeof chunk);
+    // Byte i is character i: a digit becomes 0..9; any other character has a high nibble, or
+    // one after adding 6. A carry out of a byte follows a non-digit and so changes nothing
+    // before the first one.
+    chunk ^= 0x3030303030303030;
+    const std::uint64_t others = (chunk | (chunk + 0x0606060606060606)) & 0xF0F0F0F0F0F0F0F0;
+    const int run = others == 0 ? 8 : __builtin_ctzll(others) / 8;
+    if (run == 0) {
+      value = 0;
+      return 0;
+    }
+    // The run's digits moved to the high bytes, zeros before them, then summed in pairs, fours
+    // and eights.
+    value = run == 8 ? chunk : chunk << (8 * (8 - run));
+    value = (value * 10 + (value >> 8)) & 0x00FF00FF00FF00FF;
+    value = (value * 100 + (value >> 16)) & 0x0000FFFF0000FFFF;
+    value = (value * 10000 + (value >> 32)) & 0xFFFFFFFF;
+    return run;
+  }
 };
 
 } // namespace quillmoor

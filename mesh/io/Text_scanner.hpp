@@ -259,6 +259,12 @@ inline __attribute__((always_inline)) bool Text_scanner::accept(char c)
 inline __attribute__((always_inline)) const char*
 Text_scanner::parse_int(const char* s, const char* end, int& value)
 {
+  // Most numbers are a short run of digits, converted at once.
+  std::uint32_t short_value;
+  if (const char* stop = Plain_decimal::short_digits(s, end, short_value)) {
+    value = static_cast<int>(short_value);
+    return stop;
+  }
   const char* p = s;
   bool negative = false;
   if (p < end && (*p == '+' || *p == '-')) {

@@ -43,6 +43,10 @@ TEST_F(Obj_test, FacesStartAtAnFBeginningALine)
       {"v lines after the faces count for later faces only",
        triangle + "f -1 1 2\nv 2 2 0\nv 3 3 0\nf -1 -2 -5\n",
        {{2, 0, 1}, {4, 3, 0}}},
+      {"faces line after line, one after blanks, vertex numbers of seven and eight digits",
+       "f 1 2 3\nf 3 2 1\n  f 2 3 1\nf\n1 3 2\nf 0000001 00000002 3\nfoo 4 5 6\nf 1 2/2/2 3\n"
+       "f 3 1\t2",
+       {{0, 1, 2}, {2, 1, 0}, {1, 2, 0}, {0, 2, 1}, {0, 1, 2}, {0, 1, 2}, {2, 0, 1}}},
       {"no faces", triangle + "l 1 2\np 3\n", {}},
       {"nothing", "", {}},
   };
@@ -98,6 +102,8 @@ TEST_F(Obj_test, LoadFailures)
        "Error reading connectivity in %s\n"},
       {"relative vertex number before the first vertex", "bad.obj", triangle + "f -1 -2 -4\n", mesh,
        "Error reading connectivity in %s\n"},
+      {"vertex number 0 before a comment", "bad.obj", triangle + "f 0 1 2 # first\n", mesh,
+       "Error reading connectivity in %s\n"},
       {"vertex number 0 after the first corner", "bad.obj", "f 1//1 0//2 3//3\n", polygons,
        "Error reading connectivity in %s\n"},
       {"vertex number of 2048 characters in a face", "bad.obj",
@@ -115,6 +121,10 @@ TEST_F(Obj_test, LoadFailures)
       {"vertex number beyond the file's vertices", "bad.obj", triangle + "f 1 2 3\nf 1 2 3 4\n",
        mesh,
        "ERROR in load_obj_file %s in Connectivity, polygon 1 uses vertex 4 but the file has 3 "
+       "vertices\n"},
+      {"vertex number beyond the file's vertices before a comment", "bad.obj",
+       triangle + "f 1 4 2 # first\n", mesh,
+       "ERROR in load_obj_file %s in Connectivity, polygon 0 uses vertex 4 but the file has 3 "
        "vertices\n"},
       {"huge vertex number", "bad.obj", triangle + "f 1 2 300000000\n", mesh,
        "ERROR in load_obj_file %s in Connectivity, polygon 0 uses vertex 300000000 but the file "

@@ -159,6 +159,10 @@ TEST_F(Off_test, RecordsAreLines)
        "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2" + std::string(2994, ' ') + "\n",
        {0, 0, 0, 1, 0, 0, 0, 1, 0},
        {{0, 1, 2}}},
+      {"indices after a tab and blanks, of eight digits, and at the text's end",
+       "OFF\n3 2 0\n0 0 0\n1 0 0\n0 1 0\n3 0  1\t00000002 # comment\n3 2 1 0",
+       {0, 0, 0, 1, 0, 0, 0, 1, 0},
+       {{0, 1, 2}, {2, 1, 0}}},
       {"no faces", "OFF\n3 0 0\n0 0 0\n1 0 0\n0 1 0\n", {0, 0, 0, 1, 0, 0, 0, 1, 0}, {}},
       {"no vertices and no faces", "OFF\n0 0 0\n", {}, {}},
   };
@@ -300,6 +304,10 @@ TEST_F(Off_test, LoadFailures)
       {"a vertex line holding two vertices", "a.off", "OFF\n3 1 0\n0 0 0 1 0 0\n0 1 0\n3 0 1 2\n",
        mesh, "ERROR loading polygons in load_off_file %s in Connectivity\n"},
       {"vertex index beyond the file's vertices", "a.off", triangle_head + "3 0 1 3\n", mesh,
+       "ERROR in load_off_file %s in Connectivity, polygon 0 uses vertex 3 but the file has 3 "
+       "vertices\n"},
+      {"vertex index beyond the file's vertices before a comment", "a.off",
+       triangle_head + "3 0 3 1\n# end\n", mesh,
        "ERROR in load_off_file %s in Connectivity, polygon 0 uses vertex 3 but the file has 3 "
        "vertices\n"},
       {"negative vertex index", "a.off", "OFF\n3 2 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n3 0 -1 2\n",
