@@ -544,6 +544,44 @@ int Connectivity::find_max_index()
 namespace
 {
 
+// The one-rings: the neighbours of v in the order the corners of the polygons around v, in
+// increasing order, meet them: corner j of a polygon adds its next corner to its own ring and
+// itself to the next's, then its previous corner to its own ring and itself to the
+// previous's; an entry already present is not added again. (moment, neighbour) pairs order the
+// meetings of a polygon that holds v more than once.
+using Meetings = std::vector<std::pair<std::size_t, int>>;
+
+// Adds the neighbours v meets in a polygon of n corners that holds v once, at corner j: a
+// middle corner meets its previous corner first (as the next of it), the first and the last
+// corner meet their next one first.
+template <typename Add> void add_corner_neighbours(const int* corner, int n, int j, const Add& add)
+{
+  const int next = corner[j + 1 == n ? 0 : j + 1];
+  const int previous = corner[j == 0 ? n - 1 : j - 1];
+  const int first = j == 0 || j == n - 1 ? next : previous;
+  add(first);
+  add(first ^ next ^ previous);
+}
+
+// The meetings of v in a polygon that holds v at several corners, in their order: the moment
+// of a meeting is 4 j + the step of corner j (0 to 3, in the order of build).
+void order_repeated_meetings(const int* corner, int n, int v, Meetings& meetings)
+{
+  meetings.clear();
+  const std::size_t count = static_cast<std::size_t>(n);
+  for (std::size_t j = 0; j < count; ++j) {
+    if (corner[j] != v)
+      continue;
+    const std::size_t after = j + 1 == count ? 0 : j + 1;
+    const std::size_t before = j == 0 ? count - 1 : j - 1;
+    meetings.emplace_back(4 * before + 1, corner[before]);
+    meetings.emplace_back(4 * j, corner[after]);
+    meetings.emplace_back(4 * j + 2, corner[before]);
+    meetings.emplace_back(4 * after + 3, corner[after]);
+  }
+  std::sort(meetings.begin(), meetings.end());
+}
+
 // What the parts of the ring build share. The corners are counting-sorted by vertex in two
 // steps: each part takes the polygons whose terminators lie in its range of the index and
 // writes their corners' positions into buckets of 2^shift vertices, one after the other in
@@ -618,9 +656,7 @@ struct Ring_work {
     // two neighbours of a corner often share a word and the second mark waits on the first
     // one's store (bytes measured faster).
     std::vector<unsigned char> marks;
-    // (moment, neighbour) for the uses of v in a polygon that holds v more than once; the
-    // moment is 4 j + the step of corner j (0 to 3, in the order of build).
-    std::vector<std::pair<std::size_t, int>> meetings;
+    Meetings meetings;
     // A bucket's positions by vertex, and where each vertex's end among them.
     std::vector<int> sorted;
     std::vector<std::uint32_t> ends_in_bucket;
@@ -827,14 +863,9 @@ void Ring_work::scatter(int part)
   }
 }
 
-// Sorts the part's buckets by vertex and builds the rings of their vertices.
-//
-// The one-rings: the neighbours of v in the order the corners of the polygons around v, in
-// increasing order, meet them: corner j of a polygon adds its next corner to its own ring and
-// itself to the next's, then its previous corner to its own ring and itself to the
-// previous's; an entry already present is not added again. The polygon ring entries replace
-// the sorted positions in place (never more of them than positions), moved together later
-// when a polygon held a vertex more than once.
+// Sorts the part's buckets by vertex and builds the rings of their vertices. The polygon ring
+// entries replace the sorted positions in place (never more of them than positions), moved
+// together later when a polygon held a vertex more than once.
 void Ring_work::build(int part, Scratch& scratch)
 {
   const std::size_t p = static_cast<std::size_t>(part);
@@ -900,28 +931,10 @@ void Ring_work::build(int part, Scratch& scratch)
         std::size_t group_end = use + 1;
         while (group_end < uses_end && data[group_end] < start + n)
           ++group_end;
-        if (group_end == use + 1) {
-          // v at corner j: a middle corner meets its previous corner first (as the next of
-          // it), the first and the last corner meet their next one first.
-          const int j = position - start;
-          const int next = corner[j + 1 == n ? 0 : j + 1];
-          const int previous = corner[j == 0 ? n - 1 : j - 1];
-          const int first = j == 0 || j == n - 1 ? next : previous;
-          add(first);
-          add(first ^ next ^ previous);
-        } else {
-          meetings.clear();
-          const std::size_t count = static_cast<std::size_t>(n);
-          for (std::size_t g = use; g < group_end; ++g) {
-            const std::size_t j = static_cast<std::size_t>(data[g] - start);
-            const std::size_t after = j + 1 == count ? 0 : j + 1;
-            const std::size_t before = j == 0 ? count - 1 : j - 1;
-            meetings.emplace_back(4 * before + 1, corner[before]);
-            meetings.emplace_back(4 * j, corner[after]);
-            meetings.emplace_back(4 * j + 2, corner[before]);
-            meetings.emplace_back(4 * after + 3, corner[after]);
-          }
-          std::sort(meetings.begin(), meetings.end());
+        if (group_end == use + 1)
+          add_corner_neighbours(corner, n, position - start, add);
+        else {
+          order_repeated_meetings(corner, n, v, meetings);
           for (const auto& meeting : meetings)
             add(meeting.second);
         }
@@ -970,6 +983,208 @@ void Ring_work::rebase(int part)
   }
 }
 
+// The rings on the calling thread, without the buckets and part tables of Ring_work: the
+// polygons around each vertex are counted straight into the polygon-ring starts and written
+// into the polygon-ring table in polygon order (so each vertex's in increasing order); then
+// each vertex's one-ring is built from the corners of its polygons. A mesh of triangles only
+// (by far the most common) is read by position, triangle k at entry 4 k.
+struct Ring_walk {
+  Ring_walk(const int* index_entries, const Table<int>& polygon_sizes,
+            const Table<int>& polygon_access, int largest)
+      : index(index_entries), sizes(polygon_sizes.data()), access(polygon_access.data()),
+        polygons(polygon_sizes.size()), vertices(static_cast<std::size_t>(largest) + 1),
+        triangles(
+            std::all_of(polygon_sizes.begin(), polygon_sizes.end(), [](int n) { return n == 3; }))
+  {
+  }
+
+  // Builds the tables below; false when a corner lies outside [0, largest].
+  bool run();
+
+  Table<Ring_start> around_start;
+  Table<int> around;
+  Table<Ring_start> ring_start;
+  Table<int> one_ring;
+  // The first corner outside as (polygon, vertex).
+  std::pair<std::ptrdiff_t, int> outside{-1, 0};
+
+private:
+  const int* index;
+  const int* sizes;
+  const int* access;
+  std::size_t polygons;
+  std::size_t vertices;
+  bool triangles;
+  // Triangles only, each of three different vertices: no polygon needs a test.
+  bool plain = false;
+  std::size_t corners = 0;
+  // One byte per vertex, each 0 between polygons: the vertices of a polygon already met.
+  std::vector<unsigned char> met;
+
+  bool count();
+  void place();
+  template <bool plain_triangles> void build();
+
+  const int* corners_of(std::size_t k) const
+  {
+    return triangles ? index + 4 * k : index + access[k];
+  }
+  int size_of(std::size_t k) const { return triangles ? 3 : sizes[k]; }
+  // Calls each(v) for the vertices of a polygon, once each.
+  template <typename Each> void each_vertex_once(const int* corner, int n, const Each& each)
+  {
+    if (n == 3) {
+      const int a = corner[0], b = corner[1], c = corner[2];
+      each(a);
+      if (b != a)
+        each(b);
+      if (c != a && c != b)
+        each(c);
+      return;
+    }
+    if (met.empty())
+      met.assign(vertices, 0);
+    for (int j = 0; j < n; ++j) {
+      unsigned char& m = met[static_cast<std::size_t>(corner[j])];
+      if (m == 0)
+        each(corner[j]);
+      m = 1;
+    }
+    for (int j = 0; j < n; ++j)
+      met[static_cast<std::size_t>(corner[j])] = 0;
+  }
+};
+
+bool Ring_walk::run()
+{
+  if (!count())
+    return false;
+  place();
+  if (plain)
+    build<true>();
+  else
+    build<false>();
+  return true;
+}
+
+// Counts the polygons around each vertex into around_start[v + 2], after checking each
+// polygon's corners.
+bool Ring_walk::count()
+{
+  around_start.assign(vertices + 2, 0);
+  Ring_start* const in = around_start.data() + 2;
+  const unsigned largest = static_cast<unsigned>(vertices - 1);
+  auto is_outside = [largest](int c) { return static_cast<unsigned>(c) > largest; };
+  bool repeats = false;
+  for (std::size_t k = 0; k < polygons; ++k) {
+    const int* corner = corners_of(k);
+    const int n = size_of(k);
+    bool over = false;
+    for (int j = 0; j < n; ++j)
+      over |= is_outside(corner[j]);
+    if (over) {
+      outside = {static_cast<std::ptrdiff_t>(k), *std::find_if(corner, corner + n, is_outside)};
+      return false;
+    }
+    corners += static_cast<std::size_t>(n);
+    if (n != 3) {
+      each_vertex_once(corner, n, [&](int v) { ++in[v]; });
+      continue;
+    }
+    const int a = corner[0], b = corner[1], c = corner[2];
+    const bool ab = a == b, ac = a == c, bc = b == c;
+    repeats |= ab | ac | bc;
+    ++in[a];
+    in[b] += !ab;
+    in[c] += !ac & !bc;
+  }
+  plain = triangles && !repeats;
+  return true;
+}
+
+// Turns the counts into starts and writes each polygon's number into the rings of its
+// vertices: around_start[v + 1] is where the next polygon of v goes, and once every polygon is
+// written, the start of v + 1.
+void Ring_walk::place()
+{
+  Ring_start total = 0;
+  for (std::size_t v = 2; v < vertices + 2; ++v) {
+    total += around_start[v];
+    around_start[v] = total;
+  }
+  around.resize(total);
+  Ring_start* const next = around_start.data() + 1;
+  int* const out = around.data();
+  if (plain)
+    for (std::size_t k = 0; k < polygons; ++k) {
+      const int* corner = index + 4 * k;
+      const int polygon = static_cast<int>(k);
+      out[next[corner[0]]++] = polygon;
+      out[next[corner[1]]++] = polygon;
+      out[next[corner[2]]++] = polygon;
+    }
+  else
+    for (std::size_t k = 0; k < polygons; ++k) {
+      const int polygon = static_cast<int>(k);
+      each_vertex_once(corners_of(k), size_of(k), [&](int v) { out[next[v]++] = polygon; });
+    }
+  around_start.pop_back();
+}
+
+template <bool plain_triangles> void Ring_walk::build()
+{
+  ring_start.resize(vertices + 1);
+  // Each corner adds at most its two neighbours, and an entry is written before it is known to
+  // be new.
+  one_ring.resize(2 * corners + 1);
+  // Per vertex, the last vertex whose one-ring took it: nothing to clear after each ring.
+  Table<int> taken_by(vertices);
+  std::fill(taken_by.begin(), taken_by.end(), -1);
+  int* const ring = one_ring.data();
+  int* const last_taker = taken_by.data();
+  std::size_t size = 0;
+  int vertex = 0;
+  auto add = [&](int u) {
+    ring[size] = u;
+    int& taker = last_taker[static_cast<std::size_t>(u)];
+    size += taker != vertex;
+    taker = vertex;
+  };
+  Meetings meetings;
+  const int* const entries = index;
+  const int* const polygon_of = around.data();
+  const Ring_start* const first_of = around_start.data();
+  Ring_start* const ring_first_of = ring_start.data();
+  for (std::size_t v = 0; v < vertices; ++v) {
+    vertex = static_cast<int>(v);
+    ring_first_of[v] = static_cast<Ring_start>(size);
+    const std::size_t r_end = first_of[v + 1];
+    for (std::size_t r = first_of[v]; r < r_end; ++r) {
+      const std::size_t k = static_cast<std::size_t>(polygon_of[r]);
+      const int* corner = plain_triangles ? entries + 4 * k : corners_of(k);
+      const int n = plain_triangles ? 3 : size_of(k);
+      const int a = corner[0], b = corner[1], c = n == 3 ? corner[2] : 0;
+      if (plain_triangles || (n == 3 && a != b && a != c && b != c)) {
+        // The other two corners in their order in the triangle, chosen without a branch (which
+        // way it goes is as good as random).
+        add(a ^ ((a ^ b) & -static_cast<int>(a == vertex)));
+        add(c ^ ((c ^ b) & -static_cast<int>(c == vertex)));
+        continue;
+      }
+      const int j = static_cast<int>(std::find(corner, corner + n, vertex) - corner);
+      if (std::find(corner + j + 1, corner + n, vertex) == corner + n) {
+        add_corner_neighbours(corner, n, j, add);
+        continue;
+      }
+      order_repeated_meetings(corner, n, vertex, meetings);
+      for (const auto& meeting : meetings)
+        add(meeting.second);
+    }
+  }
+  ring_first_of[vertices] = static_cast<Ring_start>(size);
+  one_ring.resize(size);
+}
+
 } // namespace
 
 int Connectivity::build_polygon_tables(bool whole)
@@ -1013,24 +1228,35 @@ void Connectivity::build_rings() const
     quill_fail("Error in build_one_ring, vertex index [%d] is too large: the ring tables hold at "
                "most %d vertices in Connectivity\n",
                max_index, max_ring_vertices);
-  Ring_work ring_work;
-  Table<int> one_ring;
-  Thread_pool::run_team(Thread_pool::parts(index_polygon.size(), least_entries_per_part),
-                        [&](const Thread_pool::Team& team) {
-                          ring_work.run(team, index_polygon.data(), polygon_sizes, polygon_access,
-                                        max_index, one_ring);
-                        });
-  if (ring_work.bad >= 0) {
-    const auto& outside = ring_work.outside[static_cast<std::size_t>(ring_work.bad)];
+  auto fail_outside = [this](const std::pair<std::ptrdiff_t, int>& outside) {
     quill_fail("Error in build_one_ring, vertex index [%d] of polygon %d is not correct in "
                "Connectivity (max_index=%d)\n",
                outside.second, static_cast<int>(outside.first), max_index);
+  };
+  auto keep = [this](Table<Ring_start>& one_ring_start, Table<int>& one_ring,
+                     Table<Ring_start>& polygon_ring_start, Table<int>& polygon_ring) {
+    rings.one_ring_start = std::move(one_ring_start);
+    rings.one_ring_data = std::move(one_ring);
+    rings.polygon_ring_start = std::move(polygon_ring_start);
+    rings.polygon_ring_data = std::move(polygon_ring);
+    rings.due.store(false, std::memory_order_release);
+  };
+  const int parts = Thread_pool::parts(index_polygon.size(), least_entries_per_part);
+  if (parts == 1) {
+    Ring_walk walk(index_polygon.data(), polygon_sizes, polygon_access, max_index);
+    if (!walk.run())
+      fail_outside(walk.outside);
+    keep(walk.ring_start, walk.one_ring, walk.around_start, walk.around);
+    return;
   }
-  rings.one_ring_start = std::move(ring_work.ring_start);
-  rings.one_ring_data = std::move(one_ring);
-  rings.polygon_ring_start = std::move(ring_work.around_start);
-  rings.polygon_ring_data = std::move(ring_work.around);
-  rings.due.store(false, std::memory_order_release);
+  Ring_work ring_work;
+  Table<int> one_ring;
+  Thread_pool::run_team(parts, [&](const Thread_pool::Team& team) {
+    ring_work.run(team, index_polygon.data(), polygon_sizes, polygon_access, max_index, one_ring);
+  });
+  if (ring_work.bad >= 0)
+    fail_outside(ring_work.outside[static_cast<std::size_t>(ring_work.bad)]);
+  keep(ring_work.ring_start, one_ring, ring_work.around_start, ring_work.around);
 }
 
 void Connectivity::build_due_rings() const

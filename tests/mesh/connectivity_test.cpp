@@ -285,6 +285,18 @@ TEST(Connectivity, RingOfAVertexInManyPolygonsFollowsDiscoveryOrder)
 namespace
 {
 
+// The polygons appended entry by entry, without the tests of add_polygon; no table built.
+Connectivity appended(const Polygons& polygons)
+{
+  Connectivity c;
+  for (const std::vector<int>& p : polygons) {
+    for (int corner : p)
+      c.add_index(corner);
+    c.add_index(-1);
+  }
+  return c;
+}
+
 // The rings as their definition builds them: for each polygon k in order and each corner j
 // in order, with c its vertex, next and prev its neighbours in the polygon, add (unless
 // present) next to c's one-ring, c to next's, prev to c's, c to prev's, and k to c's
@@ -321,18 +333,22 @@ TEST(Connectivity, RingsFollowTheirDefinitionOnAnyThreadCount)
   // other too, and some vertex is met by many polygons; one long polygon that meets itself;
   // vertices no polygon uses. Few vertices, and then enough polygons and vertices that every
   // thread takes a share of the polygons and of the vertices, sorted in several steps. The
-  // same with triangles only, which the build finds its polygons among by position.
+  // same with triangles only, which the build finds its polygons among by position, and with
+  // triangles of three different vertices each, whose corners it need not compare.
   const struct {
     const char* name;
     int rounds;
     int least_vertices, more_vertices;
     int most_polygons;
     bool triangles;
+    bool distinct;
   } shapes[] = {
-      {"few vertices", 40, 3, 20, 60, false},
-      {"many vertices", 6, 700, 3000, 6000, false},
-      {"triangles, few vertices", 20, 3, 20, 60, true},
-      {"triangles, many vertices", 4, 700, 3000, 6000, true},
+      {"few vertices", 40, 3, 20, 60, false, false},
+      {"many vertices", 6, 700, 3000, 6000, false, false},
+      {"triangles, few vertices", 20, 3, 20, 60, true, false},
+      {"triangles, many vertices", 4, 700, 3000, 6000, true, false},
+      {"distinct triangles, few vertices", 20, 3, 20, 60, true, true},
+      {"distinct triangles, many vertices", 4, 700, 3000, 6000, true, true},
   };
   std::mt19937 random(17);
   for (const auto& shape : shapes)
@@ -344,8 +360,10 @@ TEST(Connectivity, RingsFollowTheirDefinitionOnAnyThreadCount)
       const int count = 1 + static_cast<int>(random() % static_cast<unsigned>(shape.most_polygons));
       for (int k = 0; k < count; ++k) {
         std::vector<int> p(shape.triangles ? 3 : 2 + random() % 8);
-        for (int& corner : p)
-          corner = static_cast<int>(random() % static_cast<unsigned>(vertices));
+        do
+          for (int& corner : p)
+            corner = static_cast<int>(random() % static_cast<unsigned>(vertices));
+        while (shape.distinct && (p[0] == p[1] || p[0] == p[2] || p[1] == p[2]));
         polygons.push_back(p);
       }
       if (round % 5 == 0 && !shape.triangles) {
@@ -356,12 +374,7 @@ TEST(Connectivity, RingsFollowTheirDefinitionOnAnyThreadCount)
       }
       polygons.push_back({0, vertices + 3, vertices + 5});
 
-      Connectivity c;
-      for (const std::vector<int>& p : polygons) {
-        for (int corner : p)
-          c.add_index(corner);
-        c.add_index(-1);
-      }
+      Connectivity c = appended(polygons);
       Tables expected;
       {
         Thread_settings single(1);
@@ -380,6 +393,44 @@ TEST(Connectivity, RingsFollowTheirDefinitionOnAnyThreadCount)
         expect_tables(again, expected);
       }
     }
+}
+
+TEST(Connectivity, RingsOfEachKindOfMeshFollowTheirDefinition)
+{
+  // Triangles of three different vertices each are read without comparing their corners,
+  // triangles that repeat a vertex and other polygons each their own way: a mesh of each kind,
+  // with vertices no polygon uses, each vertex at every corner position, an edge five
+  // triangles share, and the first and last vertices met once.
+  const Polygons triangles = {{2, 0, 1}, {1, 2, 3}, {3, 2, 4}, {2, 1, 5},
+                              {2, 1, 6}, {7, 2, 1}, {4, 3, 9}, {12, 9, 3}};
+  auto with = [&](const Polygons& before, const Polygons& after) {
+    Polygons polygons = before;
+    polygons.insert(polygons.end(), triangles.begin(), triangles.end());
+    polygons.insert(polygons.end(), after.begin(), after.end());
+    return polygons;
+  };
+  const struct {
+    const char* name;
+    Polygons polygons;
+  } meshes[] = {
+      {"triangles", triangles},
+      {"triangles, the last repeating a vertex", with({}, {{3, 9, 3}})},
+      {"triangles, the first repeating a vertex", with({{1, 1, 0}}, {})},
+      {"triangles and a quad", with({}, {{5, 6, 10, 11}})},
+      {"polygons repeating vertices, one of 2 corners",
+       with({{9, 4, 9}}, {{0, 12}, {4, 3, 12, 4, 8}})},
+  };
+  for (const auto& mesh : meshes)
+    on_compared_thread_counts([&] {
+      SCOPED_TRACE(mesh.name);
+      Connectivity c = appended(mesh.polygons);
+      c.build_all_index();
+      Polygons one_ring, polygon_ring;
+      rings_by_definition(mesh.polygons, c.vertex_number(), one_ring, polygon_ring);
+      const Tables t = tables_of(c);
+      EXPECT_EQ(t.one_ring, one_ring);
+      EXPECT_EQ(t.polygon_ring, polygon_ring);
+    });
 }
 
 TEST(Connectivity, FirstFaultInIndexOrderOnAnyThreadCount)
