@@ -4,12 +4,10 @@
 // rings to their first query: the rows "and_rings" time both.
 #include "mesh/Connectivity.hpp"
 
-#include "grid_triangles.hpp"
+#include "bench/benchmark_rows.hpp"
+#include "bench/grid_triangles.hpp"
 
 #include <benchmark/benchmark.h>
-
-#include <algorithm>
-#include <vector>
 
 namespace
 {
@@ -21,15 +19,21 @@ Connectivity grid(int columns = grid_columns, int rows = grid_rows)
   return mesh;
 }
 
-void build_all_index(benchmark::State& state, int columns, int rows, bool and_rings)
+// The tables built again and again on one mesh; with warm_up, once more before the timing starts.
+void build_all_index(benchmark::State& state, int columns, int rows, bool and_rings,
+                     bool warm_up = false)
 {
   Connectivity mesh = grid(columns, rows);
-  for (auto _ : state) {
+  auto build = [&] {
     mesh.build_all_index();
     benchmark::DoNotOptimize(mesh.get_index_triangulated());
     if (and_rings)
       benchmark::DoNotOptimize(mesh.get_one_ring(0));
-  }
+  };
+  if (warm_up)
+    build();
+  for (auto _ : state)
+    build();
   if (mesh.get_triangle_number() != 2 * rows * columns ||
       mesh.vertex_number() != (rows + 1) * (columns + 1) ||
       mesh.get_one_ring(columns + 2).size() != 6)
@@ -37,46 +41,7 @@ void build_all_index(benchmark::State& state, int columns, int rows, bool and_ri
   state.SetItemsProcessed(state.iterations() * mesh.get_triangle_number());
 }
 
-void BM_build_all_index(benchmark::State& state)
-{
-  build_all_index(state, grid_columns, grid_rows, false);
-}
-BENCHMARK(BM_build_all_index)->Unit(benchmark::kMillisecond);
-
-void BM_build_all_index_and_rings(benchmark::State& state)
-{
-  build_all_index(state, grid_columns, grid_rows, true);
-}
-BENCHMARK(BM_build_all_index_and_rings)->Unit(benchmark::kMillisecond);
-
-double fastest(const std::vector<double>& times)
-{
-  return *std::min_element(times.begin(), times.end());
-}
-
-// A 4M build with its rings lasts long enough that Google Benchmark runs it only a few times
-// per repetition, so that the first touches of the process's fresh memory weigh on the first
-// repetition far more than on a 1M row's many iterations: the fastest of four repetitions is
-// what compares with the 1M rows.
-void BM_build_all_index_4m(benchmark::State& state)
-{
-  build_all_index(state, 2 * grid_columns, 2 * grid_rows, false);
-}
-BENCHMARK(BM_build_all_index_4m)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(4)
-    ->ComputeStatistics("min", fastest);
-
-void BM_build_all_index_and_rings_4m(benchmark::State& state)
-{
-  build_all_index(state, 2 * grid_columns, 2 * grid_rows, true);
-}
-BENCHMARK(BM_build_all_index_and_rings_4m)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(4)
-    ->ComputeStatistics("min", fastest);
-
-void BM_add_polygons(benchmark::State& state)
+void add_polygons(benchmark::State& state)
 {
   for (auto _ : state) {
     Connectivity mesh = grid();
@@ -84,7 +49,25 @@ void BM_add_polygons(benchmark::State& state)
   }
   state.SetItemsProcessed(state.iterations() * 2 * grid_rows * grid_columns);
 }
-BENCHMARK(BM_add_polygons)->Unit(benchmark::kMillisecond);
+
+using benchmark::State;
+
+// The 4M rows are timed as bench_readers times its 4M loads, and for the same reason: memory that
+// has lain free in the kernel for about a second is slow to touch again on this machine, which
+// spoils now and then a step that takes or frees much memory. Each repetition builds the tables
+// once untimed, so that the timed build replaces tables as a 1M row's iterations do, and times
+// one build (so that a slow one spoils only its own repetition); the fastest of eight
+// repetitions is what compares with the 1M rows.
+[[maybe_unused]] const bool registered = benchmark_rows::register_rows({
+    {"BM_build_all_index", [](State& s) { build_all_index(s, grid_columns, grid_rows, false); }},
+    {"BM_build_all_index_and_rings",
+     [](State& s) { build_all_index(s, grid_columns, grid_rows, true); }},
+    {"BM_build_all_index_4m",
+     [](State& s) { build_all_index(s, 2 * grid_columns, 2 * grid_rows, false, true); }, 8, 1},
+    {"BM_build_all_index_and_rings_4m",
+     [](State& s) { build_all_index(s, 2 * grid_columns, 2 * grid_rows, true, true); }, 8, 1},
+    {"BM_add_polygons", add_polygons},
+});
 
 } // namespace
 

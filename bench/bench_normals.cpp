@@ -4,7 +4,8 @@
 // by update_vertex_normals.
 #include "mesh/Mesh_object.hpp"
 
-#include "grid_triangles.hpp"
+#include "bench/benchmark_rows.hpp"
+#include "bench/grid_triangles.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -33,7 +34,7 @@ template <typename Vertex, typename Triangle> void for_each_grid_element(Vertex 
   for_each_grid_triangle(tri);
 }
 
-void BM_quillmoor_build_normal_per_vertex(benchmark::State& state)
+void quillmoor_normals(benchmark::State& state)
 {
   Mesh_object mesh;
   for_each_grid_element([&](double x, double y, double z) { mesh.add_vertex(x, y, z); },
@@ -49,7 +50,6 @@ void BM_quillmoor_build_normal_per_vertex(benchmark::State& state)
     state.SkipWithError("unexpected normals");
   state.SetItemsProcessed(state.iterations() * mesh.polygon_number());
 }
-BENCHMARK(BM_quillmoor_build_normal_per_vertex)->Unit(benchmark::kMillisecond);
 
 #ifdef QUILLMOOR_HAVE_OPENMESH
 struct Double_traits : OpenMesh::DefaultTraits {
@@ -79,18 +79,16 @@ template <typename Mesh> void openmesh_normals(benchmark::State& state)
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(mesh.n_faces()));
 }
 
-void BM_openmesh_float_update_normals(benchmark::State& state)
-{
-  openmesh_normals<OpenMesh::TriMesh_ArrayKernelT<>>(state);
-}
-BENCHMARK(BM_openmesh_float_update_normals)->Unit(benchmark::kMillisecond);
-
-void BM_openmesh_double_update_normals(benchmark::State& state)
-{
-  openmesh_normals<OpenMesh::TriMesh_ArrayKernelT<Double_traits>>(state);
-}
-BENCHMARK(BM_openmesh_double_update_normals)->Unit(benchmark::kMillisecond);
 #endif
+
+[[maybe_unused]] const bool registered = benchmark_rows::register_rows({
+    {"BM_quillmoor_build_normal_per_vertex", quillmoor_normals},
+#ifdef QUILLMOOR_HAVE_OPENMESH
+    {"BM_openmesh_float_update_normals", openmesh_normals<OpenMesh::TriMesh_ArrayKernelT<>>},
+    {"BM_openmesh_double_update_normals",
+     openmesh_normals<OpenMesh::TriMesh_ArrayKernelT<Double_traits>>},
+#endif
+});
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "mesh/Mesh_object.hpp"
 
 #include "bench/curved_grid.hpp"
+#include "bench/temporary_folder.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -12,7 +13,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <signal.h>
 #include <spawn.h>
@@ -49,9 +49,9 @@ for line in sys.stdin:
         print(big, small, flush=True)
 )";
 
-std::string write_grid(const std::string& folder)
+std::string write_grid(const Temporary_folder& folder)
 {
-  const std::string path = folder + "/grid.off";
+  const std::string path = folder.file("grid.off");
   curved_grid::mesh().save_off_file(path);
   return path;
 }
@@ -114,17 +114,8 @@ double median(std::vector<double> values)
 }
 
 struct Fixture {
-  std::string folder;
-  std::string off;
-  Fixture()
-  {
-    char pattern[] = "/tmp/quillmoor_bench_python_XXXXXX";
-    if (mkdtemp(pattern) == nullptr)
-      abort();
-    folder = pattern;
-    off = write_grid(folder);
-  }
-  ~Fixture() { std::filesystem::remove_all(folder); }
+  Temporary_folder folder{"quillmoor_bench_python_"};
+  std::string off = write_grid(folder);
 };
 
 void BM_Load_python_vs_cpp(benchmark::State& state)

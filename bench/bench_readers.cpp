@@ -13,7 +13,9 @@
 #include "mesh/io/Text_scanner.hpp"
 #include "mesh/io/Text_writer.hpp"
 
+#include "bench/benchmark_rows.hpp"
 #include "bench/curved_grid.hpp"
+#include "bench/temporary_folder.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -56,19 +58,23 @@ using curved_grid::rows;
 using curved_grid::triangles;
 using curved_grid::vertices;
 
+// Every coordinate rounded to single precision, as the PLY and STL files hold them.
+void round_to_floats(Mesh_object& mesh)
+{
+  for (int v = 0; v < mesh.get_vertex_number(); ++v)
+    for (int d = 0; d < 3; ++d)
+      mesh.set_vertex(v, d, static_cast<float>(mesh.get_vertex(v, d)));
+}
+
 // The benchmark files of a grid: the library's own writers, an OFF file without its comment
 // header (which every peer reader accepts), an OBJ file, and binary PLY and STL files of the
 // grid in single precision.
 struct Files {
-  std::string folder, off, obj, ply, stl;
+  Temporary_folder folder{"quillmoor_bench_"};
+  std::string off = folder.file("grid.off"), obj = folder.file("grid.obj");
+  std::string ply = folder.file("grid.ply"), stl = folder.file("grid.stl");
   Files(int columns, int rows)
   {
-    char pattern[] = "/tmp/quillmoor_bench_XXXXXX";
-    if (mkdtemp(pattern) == nullptr)
-      abort();
-    folder = pattern;
-    off = folder + "/grid.off";
-    obj = folder + "/grid.obj";
     Mesh_object mesh = curved_grid::mesh(columns, rows);
     Text_writer out;
     out.open(off, "w");
@@ -82,15 +88,10 @@ struct Files {
     if (!out.close())
       abort();
     mesh.save_obj_file(obj);
-    ply = folder + "/grid.ply";
-    stl = folder + "/grid.stl";
-    for (int v = 0; v < mesh.get_vertex_number(); ++v)
-      for (int d = 0; d < 3; ++d)
-        mesh.set_vertex(v, d, static_cast<float>(mesh.get_vertex(v, d)));
+    round_to_floats(mesh);
     mesh.save_mesh_file(ply);
     mesh.save_mesh_file(stl);
   }
-  ~Files() { std::filesystem::remove_all(folder); }
 };
 
 const Files& files()
@@ -112,13 +113,6 @@ void check(benchmark::State& state, bool ok)
   state.SetItemsProcessed(state.iterations() * triangles);
 }
 
-// On a shared machine the fastest of several repetitions (--benchmark_repetitions=N) is the
-// steadiest figure to compare.
-double fastest(const std::vector<double>& times)
-{
-  return *std::min_element(times.begin(), times.end());
-}
-
 bool expected(const Mesh_object& mesh)
 {
   // The last triangle's third corner is the vertex above the last cell's first.
@@ -127,18 +121,24 @@ bool expected(const Mesh_object& mesh)
          mesh.get_index(triangles - 1, 2) == last_cell + columns + 1;
 }
 
-void BM_quillmoor_load_off_file(benchmark::State& state)
+void load(Mesh_object& mesh, const Files& grid, bool obj)
+{
+  if (obj)
+    mesh.load_obj_file(grid.obj);
+  else
+    mesh.load_off_file(grid.off);
+}
+
+// The OFF or the OBJ file loaded into one mesh, again in each iteration.
+void load_text_file(benchmark::State& state, bool obj)
 {
   Mesh_object mesh;
   for (auto _ : state) {
-    mesh.load_off_file(files().off);
+    load(mesh, files(), obj);
     benchmark::DoNotOptimize(mesh.get_index());
   }
   check(state, expected(mesh));
 }
-BENCHMARK(BM_quillmoor_load_off_file)
-    ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("min", fastest);
 
 // The two reading passes alone, as a load runs them (the file read once, the vertex pass and
 // then the polygon pass over its text), without the tables a load builds after them.
@@ -159,40 +159,17 @@ void reading_passes(benchmark::State& state, const std::string& path,
   check(state, entries == 4 * static_cast<std::size_t>(triangles));
 }
 
-void BM_quillmoor_off_reading_passes(benchmark::State& state)
+void off_passes(Text_scanner& in, Point_set& set, Connectivity& connectivity)
 {
-  reading_passes(state, files().off, [](Text_scanner& in, Point_set& set, Connectivity& c) {
-    Off_format::read_vertices(in, set, files().off);
-    Off_format::read_polygons(in, c, files().off);
-  });
+  Off_format::read_vertices(in, set, files().off);
+  Off_format::read_polygons(in, connectivity, files().off);
 }
-BENCHMARK(BM_quillmoor_off_reading_passes)
-    ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("min", fastest);
 
-void BM_quillmoor_obj_reading_passes(benchmark::State& state)
+void obj_passes(Text_scanner& in, Point_set& set, Connectivity& connectivity)
 {
-  reading_passes(state, files().obj, [](Text_scanner& in, Point_set& set, Connectivity& c) {
-    Obj_format::read_vertices(in, set, files().obj);
-    Obj_format::read_polygons(in, c, set.size(), files().obj);
-  });
+  Obj_format::read_vertices(in, set, files().obj);
+  Obj_format::read_polygons(in, connectivity, set.size(), files().obj);
 }
-BENCHMARK(BM_quillmoor_obj_reading_passes)
-    ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("min", fastest);
-
-void BM_quillmoor_load_obj_file(benchmark::State& state)
-{
-  Mesh_object mesh;
-  for (auto _ : state) {
-    mesh.load_obj_file(files().obj);
-    benchmark::DoNotOptimize(mesh.get_index());
-  }
-  check(state, expected(mesh));
-}
-BENCHMARK(BM_quillmoor_load_obj_file)
-    ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("min", fastest);
 
 // A load and then one ring query: a load leaves the rings to their first query, which builds
 // them, so this is the load with every table.
@@ -200,43 +177,27 @@ void load_then_ring(benchmark::State& state, bool obj)
 {
   Mesh_object mesh;
   for (auto _ : state) {
-    if (obj)
-      mesh.load_obj_file(files().obj);
-    else
-      mesh.load_off_file(files().off);
+    load(mesh, files(), obj);
     benchmark::DoNotOptimize(mesh.connectivity.get_one_ring(0));
   }
   check(state, expected(mesh) && mesh.connectivity.get_one_ring(columns + 2).size() == 6);
 }
 
-void BM_quillmoor_load_off_file_then_ring(benchmark::State& state)
-{
-  load_then_ring(state, false);
-}
-BENCHMARK(BM_quillmoor_load_off_file_then_ring)
-    ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("min", fastest);
-
-void BM_quillmoor_load_obj_file_then_ring(benchmark::State& state)
-{
-  load_then_ring(state, true);
-}
-BENCHMARK(BM_quillmoor_load_obj_file_then_ring)
-    ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("min", fastest);
-
-// The grid of 4,000,000 triangles, as an OBJ or an OFF file. A load this long runs once per
-// repetition, and the first one in the process pays for the kernel's first touches of fresh
-// memory that the 1M rows spread over many iterations: the fastest of a few repetitions is
-// what compares with them.
+// The grid of 4,000,000 triangles, as an OBJ or an OFF file. On this machine memory that has lain
+// free in the kernel for about a second is slow to touch again: the hypervisor takes free 2 MiB
+// blocks back and backs them anew on the next touch, and it does so every two seconds or so to
+// the blocks freed just before. A load that meets it spends a second or more longer in the
+// kernel. The 1M rows load again and again into a mesh that holds the last load, so that nearly
+// every load takes memory freed a moment earlier, and a slow one weighs little on their many
+// iterations. A 4M load is timed in the same state: each repetition loads the file untimed and
+// then times one load into the same mesh (one, so that a slow load spoils only its own
+// repetition), and the fastest of eight repetitions is what compares with the 1M rows.
 void load_4m(benchmark::State& state, bool obj)
 {
   Mesh_object mesh;
+  load(mesh, files_4m(), obj);
   for (auto _ : state) {
-    if (obj)
-      mesh.load_obj_file(files_4m().obj);
-    else
-      mesh.load_off_file(files_4m().off);
+    load(mesh, files_4m(), obj);
     benchmark::DoNotOptimize(mesh.get_index());
   }
   if (mesh.get_triangle_number() != 4 * triangles)
@@ -244,27 +205,9 @@ void load_4m(benchmark::State& state, bool obj)
   state.SetItemsProcessed(state.iterations() * 4 * triangles);
 }
 
-void BM_quillmoor_load_off_file_4m(benchmark::State& state)
-{
-  load_4m(state, false);
-}
-BENCHMARK(BM_quillmoor_load_off_file_4m)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(4)
-    ->ComputeStatistics("min", fastest);
-
-void BM_quillmoor_load_obj_file_4m(benchmark::State& state)
-{
-  load_4m(state, true);
-}
-BENCHMARK(BM_quillmoor_load_obj_file_4m)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(4)
-    ->ComputeStatistics("min", fastest);
-
 // The practical limit: the file read into memory once, its numbers converted with
 // std::from_chars into a float and an int array sized from the counts.
-void BM_from_chars_parse_off(benchmark::State& state)
+void from_chars_parse_off(benchmark::State& state)
 {
   size_t checked_corners = 0;
   for (auto _ : state) {
@@ -308,12 +251,9 @@ void BM_from_chars_parse_off(benchmark::State& state)
   }
   check(state, checked_corners == 4 * static_cast<size_t>(triangles));
 }
-BENCHMARK(BM_from_chars_parse_off)
-    ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("min", fastest);
 
-// A binary PLY or STL file through the entry point, which builds the polygon tables at the
-// end. STL corners are welded into vertices numbered in order of first use: the counts tell.
+// A PLY or STL file through the entry point, which builds the polygon tables at the end. STL
+// corners are welded into vertices numbered in order of first use: the counts tell.
 void load_mesh_file(benchmark::State& state, const std::string& path, bool welded)
 {
   Mesh_object mesh;
@@ -340,22 +280,8 @@ template <typename Format> void read_arrays(benchmark::State& state, const std::
                           static_cast<int64_t>(std::filesystem::file_size(path)));
 }
 
-void BM_quillmoor_load_ply(benchmark::State& state)
-{
-  load_mesh_file(state, files().ply, false);
-}
-BENCHMARK(BM_quillmoor_load_ply)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
-
-void BM_quillmoor_ply_reader(benchmark::State& state)
-{
-  read_arrays<Ply_format>(state, files().ply);
-}
-BENCHMARK(BM_quillmoor_ply_reader)
-    ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("min", fastest);
-
 // The floor for any reader: the file's bytes read into memory and nothing else.
-void BM_read_ply_bytes(benchmark::State& state)
+void read_ply_bytes(benchmark::State& state)
 {
   const std::string& file = files().ply;
   for (auto _ : state) {
@@ -370,42 +296,19 @@ void BM_read_ply_bytes(benchmark::State& state)
   state.SetBytesProcessed(state.iterations() *
                           static_cast<int64_t>(std::filesystem::file_size(file)));
 }
-BENCHMARK(BM_read_ply_bytes)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
-
-void BM_quillmoor_load_stl(benchmark::State& state)
-{
-  load_mesh_file(state, files().stl, true);
-}
-BENCHMARK(BM_quillmoor_load_stl)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
-
-void BM_quillmoor_stl_reader(benchmark::State& state)
-{
-  read_arrays<Stl_format>(state, files().stl);
-}
-BENCHMARK(BM_quillmoor_stl_reader)
-    ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("min", fastest);
 
 // ASCII PLY (x y z, faces 3 a b c) and ASCII STL (facet normal, outer loop, three vertex lines)
 // files of the grid in single precision, as scanners and CAD programs export them.
 struct Ascii_files {
-  std::string folder, ply, stl;
+  Temporary_folder folder{"quillmoor_bench_ascii_"};
+  std::string ply = folder.file("grid.ply"), stl = folder.file("grid.stl");
   Ascii_files()
   {
-    char pattern[] = "/tmp/quillmoor_bench_ascii_XXXXXX";
-    if (mkdtemp(pattern) == nullptr)
-      abort();
-    folder = pattern;
-    ply = folder + "/grid.ply";
-    stl = folder + "/grid.stl";
     Mesh_object mesh = curved_grid::mesh();
-    for (int v = 0; v < mesh.get_vertex_number(); ++v)
-      for (int d = 0; d < 3; ++d)
-        mesh.set_vertex(v, d, static_cast<float>(mesh.get_vertex(v, d)));
+    round_to_floats(mesh);
     mesh.save_mesh_file(ply, true);
     mesh.save_mesh_file(stl, true);
   }
-  ~Ascii_files() { std::filesystem::remove_all(folder); }
 };
 
 const Ascii_files& ascii_files()
@@ -413,38 +316,6 @@ const Ascii_files& ascii_files()
   static Ascii_files made;
   return made;
 }
-
-void BM_quillmoor_load_ascii_ply(benchmark::State& state)
-{
-  load_mesh_file(state, ascii_files().ply, false);
-}
-BENCHMARK(BM_quillmoor_load_ascii_ply)
-    ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("min", fastest);
-
-void BM_quillmoor_ascii_ply_reader(benchmark::State& state)
-{
-  read_arrays<Ply_format>(state, ascii_files().ply);
-}
-BENCHMARK(BM_quillmoor_ascii_ply_reader)
-    ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("min", fastest);
-
-void BM_quillmoor_load_ascii_stl(benchmark::State& state)
-{
-  load_mesh_file(state, ascii_files().stl, true);
-}
-BENCHMARK(BM_quillmoor_load_ascii_stl)
-    ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("min", fastest);
-
-void BM_quillmoor_ascii_stl_reader(benchmark::State& state)
-{
-  read_arrays<Stl_format>(state, ascii_files().stl);
-}
-BENCHMARK(BM_quillmoor_ascii_stl_reader)
-    ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("min", fastest);
 
 #ifdef QUILLMOOR_HAVE_OPENMESH
 // OpenMesh's reader into its triangle mesh, which builds its half-edge connectivity.
@@ -461,19 +332,6 @@ void openmesh_read(benchmark::State& state, const std::string& path)
   }
   check(state, faces == triangles && points == vertices);
 }
-void BM_openmesh_read_ply(benchmark::State& state)
-{
-  openmesh_read(state, files().ply);
-}
-BENCHMARK(BM_openmesh_read_ply)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
-
-void BM_openmesh_read_ascii_ply(benchmark::State& state)
-{
-  openmesh_read(state, ascii_files().ply);
-}
-BENCHMARK(BM_openmesh_read_ascii_ply)
-    ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("min", fastest);
 #endif
 
 #ifdef QUILLMOOR_HAVE_ASSIMP
@@ -500,59 +358,10 @@ void assimp_read(benchmark::State& state, const std::string& path, bool join_by_
   }
   check(state, faces == triangles && (join_by_position ? points == vertices : points >= vertices));
 }
-
-// The binary PLY file without any post-processing step.
-void BM_assimp_read_ply(benchmark::State& state)
-{
-  assimp_read(state, files().ply, false);
-}
-BENCHMARK(BM_assimp_read_ply)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
-
-// The binary STL file with the vertex-joining step.
-void BM_assimp_read_stl_joined(benchmark::State& state)
-{
-  assimp_read(state, files().stl, true);
-}
-BENCHMARK(BM_assimp_read_stl_joined)
-    ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("min", fastest);
-
-void BM_assimp_read_ascii_ply(benchmark::State& state)
-{
-  assimp_read(state, ascii_files().ply, false);
-}
-BENCHMARK(BM_assimp_read_ascii_ply)
-    ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("min", fastest);
-
-void BM_assimp_read_ascii_stl_joined(benchmark::State& state)
-{
-  assimp_read(state, ascii_files().stl, true);
-}
-BENCHMARK(BM_assimp_read_ascii_stl_joined)
-    ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("min", fastest);
-#endif
-
-#ifdef QUILLMOOR_HAVE_OPENMESH
-void BM_openmesh_read_off(benchmark::State& state)
-{
-  openmesh_read(state, files().off);
-}
-BENCHMARK(BM_openmesh_read_off)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
-#endif
-
-#ifdef QUILLMOOR_HAVE_ASSIMP
-// The OFF file without any post-processing step.
-void BM_assimp_read_off(benchmark::State& state)
-{
-  assimp_read(state, files().off, false);
-}
-BENCHMARK(BM_assimp_read_off)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 #endif
 
 #ifdef QUILLMOOR_HAVE_TINYOBJLOADER
-void BM_tinyobjloader_load_obj(benchmark::State& state)
+void tinyobjloader_load_obj(benchmark::State& state)
 {
   size_t corners = 0, coordinates = 0;
   for (auto _ : state) {
@@ -572,10 +381,55 @@ void BM_tinyobjloader_load_obj(benchmark::State& state)
   check(state, corners == 3 * static_cast<size_t>(triangles) &&
                    coordinates == 3 * static_cast<size_t>(vertices));
 }
-BENCHMARK(BM_tinyobjloader_load_obj)
-    ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("min", fastest);
 #endif
+
+using benchmark::State;
+
+// The timed rows, in the order they run. Binary PLY and STL files go through a peer without any
+// post-processing step, but for assimp's "joined" rows, which join the STL corners into vertices.
+[[maybe_unused]] const bool registered = benchmark_rows::register_rows({
+    {"BM_quillmoor_load_off_file", [](State& s) { load_text_file(s, false); }},
+    {"BM_quillmoor_off_reading_passes",
+     [](State& s) { reading_passes(s, files().off, off_passes); }},
+    {"BM_quillmoor_obj_reading_passes",
+     [](State& s) { reading_passes(s, files().obj, obj_passes); }},
+    {"BM_quillmoor_load_obj_file", [](State& s) { load_text_file(s, true); }},
+    {"BM_quillmoor_load_off_file_then_ring", [](State& s) { load_then_ring(s, false); }},
+    {"BM_quillmoor_load_obj_file_then_ring", [](State& s) { load_then_ring(s, true); }},
+    {"BM_quillmoor_load_off_file_4m", [](State& s) { load_4m(s, false); }, 8, 1},
+    {"BM_quillmoor_load_obj_file_4m", [](State& s) { load_4m(s, true); }, 8, 1},
+    {"BM_from_chars_parse_off", from_chars_parse_off},
+    {"BM_quillmoor_load_ply", [](State& s) { load_mesh_file(s, files().ply, false); }},
+    {"BM_quillmoor_ply_reader", [](State& s) { read_arrays<Ply_format>(s, files().ply); }},
+    {"BM_read_ply_bytes", read_ply_bytes},
+    {"BM_quillmoor_load_stl", [](State& s) { load_mesh_file(s, files().stl, true); }},
+    {"BM_quillmoor_stl_reader", [](State& s) { read_arrays<Stl_format>(s, files().stl); }},
+    {"BM_quillmoor_load_ascii_ply", [](State& s) { load_mesh_file(s, ascii_files().ply, false); }},
+    {"BM_quillmoor_ascii_ply_reader",
+     [](State& s) { read_arrays<Ply_format>(s, ascii_files().ply); }},
+    {"BM_quillmoor_load_ascii_stl", [](State& s) { load_mesh_file(s, ascii_files().stl, true); }},
+    {"BM_quillmoor_ascii_stl_reader",
+     [](State& s) { read_arrays<Stl_format>(s, ascii_files().stl); }},
+#ifdef QUILLMOOR_HAVE_OPENMESH
+    {"BM_openmesh_read_ply", [](State& s) { openmesh_read(s, files().ply); }},
+    {"BM_openmesh_read_ascii_ply", [](State& s) { openmesh_read(s, ascii_files().ply); }},
+#endif
+#ifdef QUILLMOOR_HAVE_ASSIMP
+    {"BM_assimp_read_ply", [](State& s) { assimp_read(s, files().ply, false); }},
+    {"BM_assimp_read_stl_joined", [](State& s) { assimp_read(s, files().stl, true); }},
+    {"BM_assimp_read_ascii_ply", [](State& s) { assimp_read(s, ascii_files().ply, false); }},
+    {"BM_assimp_read_ascii_stl_joined", [](State& s) { assimp_read(s, ascii_files().stl, true); }},
+#endif
+#ifdef QUILLMOOR_HAVE_OPENMESH
+    {"BM_openmesh_read_off", [](State& s) { openmesh_read(s, files().off); }},
+#endif
+#ifdef QUILLMOOR_HAVE_ASSIMP
+    {"BM_assimp_read_off", [](State& s) { assimp_read(s, files().off, false); }},
+#endif
+#ifdef QUILLMOOR_HAVE_TINYOBJLOADER
+    {"BM_tinyobjloader_load_obj", tinyobjloader_load_obj},
+#endif
+});
 
 // Peak resident memory of one load, each in a process of its own. getrusage's peak survives
 // fork and exec, so the processes come from a small one forked at the start of main, before
@@ -622,30 +476,29 @@ bool load(Reader reader, const std::string& path)
   return false;
 }
 
-bool read_all(int fd, void* data, size_t size)
+// Moves size bytes through step (a read or a write), which may move fewer at a time.
+template <typename Byte, typename Step> bool move_all(int fd, Byte* p, size_t size, Step step)
 {
-  char* p = static_cast<char*>(data);
   while (size > 0) {
-    const ssize_t got = read(fd, p, size);
-    if (got <= 0)
+    const ssize_t moved = step(fd, p, size);
+    if (moved <= 0)
       return false;
-    p += got;
-    size -= static_cast<size_t>(got);
+    p += moved;
+    size -= static_cast<size_t>(moved);
   }
   return true;
 }
 
+bool read_all(int fd, void* data, size_t size)
+{
+  return move_all(fd, static_cast<char*>(data), size,
+                  [](int f, char* p, size_t n) { return read(f, p, n); });
+}
+
 bool write_all(int fd, const void* data, size_t size)
 {
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t put = write(fd, p, size);
-    if (put <= 0)
-      return false;
-    p += put;
-    size -= static_cast<size_t>(put);
-  }
-  return true;
+  return move_all(fd, static_cast<const char*>(data), size,
+                  [](int f, const char* p, size_t n) { return write(f, p, n); });
 }
 
 class Memory_probe
