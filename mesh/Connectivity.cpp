@@ -1021,7 +1021,7 @@ private:
   // One byte per vertex, each 0 between polygons: the vertices of a polygon already met.
   std::vector<unsigned char> met;
 
-  bool count();
+  template <bool only_triangles> bool count();
   void place();
   template <bool plain_triangles> void build();
 
@@ -1057,7 +1057,7 @@ private:
 
 bool Ring_walk::run()
 {
-  if (!count())
+  if (!(triangles ? count<true>() : count<false>()))
     return false;
   place();
   if (plain)
@@ -1069,7 +1069,7 @@ bool Ring_walk::run()
 
 // Counts the polygons around each vertex into around_start[v + 2], after checking each
 // polygon's corners.
-bool Ring_walk::count()
+template <bool only_triangles> bool Ring_walk::count()
 {
   around_start.assign(vertices + 2, 0);
   Ring_start* const in = around_start.data() + 2;
@@ -1077,8 +1077,8 @@ bool Ring_walk::count()
   auto is_outside = [largest](int c) { return static_cast<unsigned>(c) > largest; };
   bool repeats = false;
   for (std::size_t k = 0; k < polygons; ++k) {
-    const int* corner = corners_of(k);
-    const int n = size_of(k);
+    const int* corner = only_triangles ? index + 4 * k : corners_of(k);
+    const int n = only_triangles ? 3 : size_of(k);
     bool over = false;
     for (int j = 0; j < n; ++j)
       over |= is_outside(corner[j]);
