@@ -385,8 +385,8 @@ void tinyobjloader_load_obj(benchmark::State& state)
 
 using benchmark::State;
 
-// The timed rows, in the order they run. Binary PLY and STL files go through a peer without any
-// post-processing step, but for assimp's "joined" rows, which join the STL corners into vertices.
+// The timed rows, in the order they run. The peers read each file without any post-processing
+// step, but for assimp's "joined" rows, which join the STL corners into vertices.
 [[maybe_unused]] const bool registered = benchmark_rows::register_rows({
     {"BM_quillmoor_load_off_file", [](State& s) { load_text_file(s, false); }},
     {"BM_quillmoor_off_reading_passes",
