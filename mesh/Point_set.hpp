@@ -349,8 +349,10 @@ public:
   int export_visible_off(const char* path, double divisor) const;
 
 private:
-  // The OFF reader reserves room for the vertices a file announces.
+  // The OFF reader reserves room for the vertices a file announces; the OBJ reader reads into
+  // the room an emptied set kept.
   friend class Off_format;
+  friend class Obj_format;
 
   static constexpr double snap_tolerance = 0.00001;
 

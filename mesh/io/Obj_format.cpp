@@ -145,6 +145,16 @@ void read_vertex_part(Text_scanner& in, std::size_t bytes, Vertex_part& part)
       // Once the part's first face is found, only the lines beginning with v are looked at.
       if (part.first_face != nullptr)
         in.seek(Text_scanner::find_line_beginning_with(in.position(), last, "v"));
+      // The usual v line, "v x y z" with plain decimals after single blanks, read at once.
+      float xyz[3];
+      const char* line = in.position();
+      if (in.remaining() >= 2 && line[0] == 'v' && line[1] == ' ' &&
+          (in.seek(line + 2), in.read_plain_line(xyz, 3))) {
+        part.xyz.insert(part.xyz.end(), xyz, xyz + 3);
+        ++part.records;
+        continue;
+      }
+      in.seek(line);
       if (!in.next_token(token))
         break;
       if (token == "v") {
@@ -256,10 +266,15 @@ void Obj_format::read_vertices(Text_scanner& in, Point_set& set, const std::stri
   const int parts = Text_scanner::reading_parts(first, last);
   const std::vector<const char*> starts = Text_scanner::record_parts(first, last, parts);
   std::vector<Vertex_part> results(static_cast<std::size_t>(parts));
+  // The first part is read into the room of an empty set's array: no fresh pages for a set
+  // loaded again.
+  if (set.size() == 0)
+    results[0].xyz = std::move(set.vertex);
   // Each part's result is made apart and stored once: parts side by side in results share
   // cache lines.
   Text_scanner::read_parts(starts, [&](int p, Text_scanner& part) {
     Vertex_part result;
+    result.xyz = std::move(results[static_cast<std::size_t>(p)].xyz);
     read_vertex_part(part, part.remaining(), result);
     results[static_cast<std::size_t>(p)] = std::move(result);
   });

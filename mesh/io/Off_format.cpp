@@ -65,15 +65,19 @@ void read_vertex_part(Text_scanner& in, long long first, long long stored, int n
 {
   try {
     long long g = first;
-    for (; g < stored && in.next_data_line(); ++g, ++part.records) {
+    for (; g < stored; ++g, ++part.records) {
       float values[6];
-      if (in.read_floats_on_line(values, needed) < needed) {
-        part.fault = true;
-        return;
+      if (!in.read_plain_line(values, needed)) {
+        if (!in.next_data_line())
+          break;
+        if (in.read_floats_on_line(values, needed) < needed) {
+          part.fault = true;
+          return;
+        }
+        in.skip_line();
       }
       for (int k = 0; k < 3; ++k)
         xyz[3 * g + k] = values[k];
-      in.skip_line();
     }
     if (g == stored && g > first)
       part.block_end = in.position();
@@ -322,7 +326,12 @@ void Off_format::read_vertex_block(Text_scanner& in, Point_set& set, bool six_co
     Output_array::reserve(set.vertex,
                           set.vertex.size() + coordinates_to_reserve(count, in.remaining()));
     for (int stored = 0; stored < count; ++stored) {
+      // A line of plain decimals after single blanks, the usual form, read at once.
       float xyz[6];
+      if (in.read_plain_line(xyz, needed)) {
+        set.add_vertex(xyz[0], xyz[1], xyz[2]);
+        continue;
+      }
       if (!in.next_data_line() || in.read_floats_on_line(xyz, needed) < needed)
         in.fail();
       set.add_vertex(xyz[0], xyz[1], xyz[2]);

@@ -134,6 +134,11 @@ public:
   // at the line end or at the first text that is not a number. Returns how many were read.
   int read_floats_on_line(float* values, int count);
 
+  // The usual form of a vertex record: count plain decimals (Plain_decimal) from the scan
+  // position on, single blanks between them, read into values as read_float reads them, and
+  // the rest of the line passed; false, the scan not moved, for any other text.
+  bool read_plain_line(float* values, int count);
+
   // A data line holds something other than blanks and does not begin (after blanks) with #.
   // Passes whole lines until count data lines are passed; false when the text ends first.
   bool skip_data_lines(long long count);
@@ -323,6 +328,21 @@ inline bool Text_scanner::convert_float(float& value)
     return true;
   }
   return convert_float_exactly(value);
+}
+
+inline bool Text_scanner::read_plain_line(float* values, int count)
+{
+  const char* p = cursor;
+  for (int k = 0; k < count; ++k) {
+    if (k > 0 && !(p < end && *p++ == ' '))
+      return false;
+    p = Plain_decimal::convert(p, end, values[k]);
+    if (p == nullptr || (p < end && (*p == 'x' || *p == 'X')))
+      return false;
+  }
+  const char* stop = line_end(p, end);
+  cursor = stop == end ? end : stop + 1;
+  return true;
 }
 
 inline bool Text_scanner::read_float(float& value)

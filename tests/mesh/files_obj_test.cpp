@@ -68,6 +68,27 @@ TEST_F(Obj_test, VerticesComeFromVLinesOnly)
   EXPECT_EQ(set.load_obj_file(file.c_str()), 0);
   EXPECT_EQ(coordinates_of(set), (std::vector<double>{1, 2, 3, -1.5, 0.1f, 100, 7, 8, 9}));
 
+  // Coordinates of every form after v, on its line or the next ones.
+  const struct {
+    const char* name;
+    const char* text;
+    std::vector<double> coordinates;
+  } forms[] = {
+      {"plain decimals and a comment", "v 1 -2.5 0.125 # c\n", {1, -2.5, 0.125}},
+      {"hexadecimal numbers", "v 0x1p1 2 3\nv 2 3 0x1p1\n", {2, 2, 3, 2, 3, 2}},
+      {"two blanks", "v 1  2 3\n", {1, 2, 3}},
+      {"an exponent last", "v 1 2 3e1\n", {1, 2, 30}},
+      {"the last number on the next line", "v 1 2\n3\n", {1, 2, 3}},
+      {"a CRLF line end", "v 1 2 3\r\nv 4 5 6\r\n", {1, 2, 3, 4, 5, 6}},
+      {"at the text's end", "v 4 5 6", {4, 5, 6}},
+  };
+  for (const auto& c : forms) {
+    SCOPED_TRACE(c.name);
+    Point_set points;
+    EXPECT_EQ(points.load_obj_file(write("forms.obj", c.text)), 0);
+    EXPECT_EQ(coordinates_of(points), c.coordinates);
+  }
+
   // Lines of any length; a file of vertices alone is a point cloud.
   Mesh_object mesh;
   EXPECT_EQ(mesh.load_obj_file(write("long.obj", "# " + std::string(3000, 'c') + "\nv 1 2 3\ng " +
