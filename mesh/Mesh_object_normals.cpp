@@ -193,25 +193,45 @@ int Mesh_object::build_normal_per_vertex()
   double* normals = reset_normals(attribute_slot(normal_slot), normals_per_vertex, 3 * n_vertex);
   const int* index = connectivity.get_index();
   const int n_index = connectivity.size_index();
-  std::vector<int> last_polygon(static_cast<size_t>(n_vertex), -1);
+  // The vertices some polygon uses; the others keep the zero normal.
+  std::vector<unsigned char> used(static_cast<size_t>(n_vertex), 0);
+  // For polygons of more than three corners, the last polygon added to each vertex, so that a
+  // vertex a polygon lists twice takes its normal once; made at the first such polygon.
+  std::vector<int> last_polygon;
+  auto add = [&](int v, const V_3D& n) {
+    used[static_cast<size_t>(v)] = 1;
+    normals[3 * v] += n.x;
+    normals[3 * v + 1] += n.y;
+    normals[3 * v + 2] += n.z;
+  };
   for_each_polygon_normal(connectivity, point_set, [&](int p, const V_3D& n, int start, int size) {
     const int end = start + size;
     if (end > n_index)
       connectivity.get_index(end - 1);
+    if (size == 3) {
+      // All three corners are vertices of the set (for_each_polygon_normal tested them).
+      const int a = index[start], b = index[start + 1], c = index[start + 2];
+      add(a, n);
+      if (b != a)
+        add(b, n);
+      if (c != a && c != b)
+        add(c, n);
+      return;
+    }
+    if (last_polygon.empty())
+      last_polygon.assign(static_cast<size_t>(n_vertex), -1);
     for (int k = start; k < end; ++k) {
       const int v = index[k];
       if (static_cast<unsigned>(v) < static_cast<unsigned>(n_vertex) && last_polygon[v] != p) {
         last_polygon[v] = p;
-        normals[3 * v] += n.x;
-        normals[3 * v + 1] += n.y;
-        normals[3 * v + 2] += n.z;
+        add(v, n);
       }
     }
   });
   // A vertex no polygon uses (one beyond the highest index the polygons use included) keeps
   // the zero normal.
   for (int i = 0; i < n_vertex; ++i) {
-    if (last_polygon[static_cast<size_t>(i)] == -1)
+    if (!used[static_cast<size_t>(i)])
       continue;
     const V_3D n = V_3D(normals[3 * i], normals[3 * i + 1], normals[3 * i + 2]).normalized();
     normals[3 * i] = n.x;

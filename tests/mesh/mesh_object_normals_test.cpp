@@ -268,9 +268,13 @@ TEST(MeshObjectNormals, IsolatedVertexGetsZeroAndCancellingVertexZUp)
 
 TEST(MeshObjectNormals, PerVertexIsTheNormalisedSumOverThePolygonRing)
 {
-  // An irregular mesh: a torus, one polygon repeating a vertex and one pentagon.
+  // An irregular mesh: a torus, polygons repeating a vertex (triangles with each corner pair
+  // equal, a quad) and one pentagon.
   Mesh_object mesh = Mesh_object::build_torus(2, 0.7, 5, 7);
   mesh.add_polygon(std::vector<int>{3, 9, 3, 20});
+  mesh.add_polygon(std::vector<int>{4, 4, 11});
+  mesh.add_polygon(std::vector<int>{5, 12, 5});
+  mesh.add_polygon(std::vector<int>{6, 13, 13});
   mesh.add_polygon(std::vector<int>{1, 8, 15, 22, 29});
   mesh.build_connectivity_index();
   mesh.build_normal_per_polygon();
