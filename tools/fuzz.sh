@@ -57,6 +57,8 @@ if [ -z "$readers" ]; then
   done
 fi
 
+# afl-fuzz and its compilers, beside what the build needs.
+EXTRA_PACKAGES="afl++ clang" tools/setup.sh
 build=${FUZZ_BUILD:-$root/build-fuzz}
 for variant in plain sanitize; do
   sanitize=OFF
