@@ -3,6 +3,7 @@
 #include "cli/commands.hpp"
 #include "cli/mesh_files.hpp"
 #include "common/Failure.hpp"
+#include "common/rounded_pi.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -123,8 +124,8 @@ void transform(Mesh_object& mesh, const Options& o)
   else if (o.normals == "polygon")
     mesh.build_normal_per_polygon();
   else if (o.normals == "corner")
-    // The library takes an angle above 3.14159 as degrees and any other as radians.
-    mesh.build_normal_intermediate(o.crease_degrees > 3.14159
+    // The library takes an angle above rounded_pi as degrees and any other as radians.
+    mesh.build_normal_intermediate(o.crease_degrees > rounded_pi
                                        ? o.crease_degrees
                                        : o.crease_degrees * 3.14159265358979323846 / 180);
 }

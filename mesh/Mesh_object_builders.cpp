@@ -1,6 +1,8 @@
 // Mesh_object builders of standard shapes: cube, icosahedron, parametric sphere, torus.
 #include "mesh/Mesh_object.hpp"
 
+#include "common/rounded_pi.hpp"
+
 #include <cmath>
 
 namespace quillmoor
@@ -44,11 +46,11 @@ Mesh_object Mesh_object::build_torus(double R, double r, int n, int m)
 {
   Mesh_object mesh;
   for (int u = 0; u < n; ++u) {
-    const double theta = (static_cast<double>(u) / n) * 2 * 3.14159;
+    const double theta = (static_cast<double>(u) / n) * 2 * rounded_pi;
     const double c = R + r * cos(theta);
     const int w = (u + 1) % n;
     for (int j = 0; j < m; ++j) {
-      const double phi = (static_cast<double>(j) / m) * 2 * 3.14159;
+      const double phi = (static_cast<double>(j) / m) * 2 * rounded_pi;
       mesh.point_set.add_vertex(c * cos(phi), c * sin(phi), r * sin(theta));
       const int next = (j + 1) % m;
       mesh.connectivity.add_polygon(u * m + j, u * m + next, w * m + next, w * m + j);
@@ -62,9 +64,9 @@ Mesh_object Mesh_object::build_parametric_sphere(int n, int m)
 {
   Mesh_object mesh;
   for (int i = 0; i < n; ++i) {
-    const double theta = (static_cast<double>(i + 1) / (n + 1)) * 3.14159;
+    const double theta = (static_cast<double>(i + 1) / (n + 1)) * rounded_pi;
     for (int j = 0; j < m; ++j) {
-      const double phi = (static_cast<double>(j) / m) * 6.28318;
+      const double phi = (static_cast<double>(j) / m) * (2 * rounded_pi);
       mesh.point_set.add_vertex(sin(theta) * cos(phi), sin(theta) * sin(phi), cos(theta));
       if (i < n - 1) {
         const int next = (j + 1) % m;
