@@ -1,6 +1,8 @@
 // compute_statistics: counts, topology, bounding box, area, volume and attribute kinds.
 #include "cli/Mesh_statistics.hpp"
 
+#include "mesh/Attribute_slots.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -206,7 +208,7 @@ Mesh_statistics compute_statistics(const Mesh_object& mesh)
   s.normals = kind_name(mesh.normal_type(), normal_kinds);
   s.colors = kind_name(mesh.color_type(), color_kinds);
   if (mesh.texture_type() != -1) {
-    const Vector_parameter& texture = mesh.v_parameter[2];
+    const Vector_parameter& texture = mesh.v_parameter[texture_slot];
     s.texture_pairs = texture.size_double() > 0 ? texture.size_double(0) / 2 : 0;
   }
   return s;

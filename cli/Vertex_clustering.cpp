@@ -1,6 +1,8 @@
 // Vertex_clustering: one vertex per grid cell, and the cell size that meets a triangle budget.
 #include "cli/Vertex_clustering.hpp"
 
+#include "mesh/Attribute_slots.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -44,7 +46,7 @@ Mesh_object Vertex_clustering::cluster(const Mesh_object& mesh, double cell)
   }
   std::sort(keyed.begin(), keyed.end());
 
-  const bool colors = mesh.color_type() == 1;
+  const bool colors = mesh.color_type() == colors_per_vertex;
   std::vector<int> cluster_of(static_cast<size_t>(n));
   std::vector<double> points, color;
   int clusters = 0;

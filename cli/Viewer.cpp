@@ -6,6 +6,7 @@
 #include "cli/picture_files.hpp"
 #include "common/Failure.hpp"
 #include "geometry/Segment.hpp"
+#include "mesh/Attribute_slots.hpp"
 #include "render/Drawable_mesh.hpp"
 
 #include <GL/glu.h>
@@ -102,7 +103,7 @@ Viewer::Viewer(const Mesh_object& mesh, const std::string& title) : mesh(mesh), 
   // Normals from the file are kept; otherwise the mesh is shaded smoothly.
   if (this->mesh.normal_type() == -1 && this->mesh.polygon_number() > 0)
     this->mesh.build_normal_per_vertex();
-  polygon_normals = this->mesh.normal_type() == 1;
+  polygon_normals = this->mesh.normal_type() == normals_per_polygon;
   if (this->mesh.get_triangle_number() > proxy_threshold) {
     proxy = Vertex_clustering::reduce(this->mesh, proxy_triangles);
     has_proxy = proxy.polygon_number() > 0;

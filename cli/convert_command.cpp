@@ -4,6 +4,7 @@
 #include "cli/mesh_files.hpp"
 #include "common/Failure.hpp"
 #include "common/rounded_pi.hpp"
+#include "mesh/Attribute_slots.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -96,12 +97,13 @@ int parse(const Arguments& arguments, Options& o)
 // but per-vertex normals and colours.
 void keep_vertex_attributes(Mesh_object& mesh)
 {
-  if (mesh.normal_type() != 2 && !mesh.v_parameter.empty())
-    mesh.v_parameter[0] = Vector_parameter();
-  if (mesh.color_type() != 1 && mesh.v_parameter.size() > 1)
-    mesh.v_parameter[1] = Vector_parameter();
-  if (mesh.v_parameter.size() > 2)
-    mesh.v_parameter.resize(2);
+  auto has = [&](int slot) { return mesh.v_parameter.size() > static_cast<std::size_t>(slot); };
+  if (mesh.normal_type() != normals_per_vertex && has(normal_slot))
+    mesh.v_parameter[normal_slot] = Vector_parameter();
+  if (mesh.color_type() != colors_per_vertex && has(color_slot))
+    mesh.v_parameter[color_slot] = Vector_parameter();
+  if (has(texture_slot))
+    mesh.v_parameter.resize(texture_slot);
 }
 
 // The options' changes, in this order: merge tables, triangulation, unitizing, normals.

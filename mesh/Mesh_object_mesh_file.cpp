@@ -3,6 +3,7 @@
 
 #include "common/Rollback_on_failure.hpp"
 #include "common/fail.hpp"
+#include "mesh/Attribute_slots.hpp"
 #include "mesh/Mesh_object_loader.hpp"
 #include "mesh/io/Mesh_arrays.hpp"
 #include "mesh/io/Obj_format.hpp"
@@ -127,7 +128,7 @@ Obj_normals obj_normals(const Mesh_object& mesh, const std::string& path)
     normals.values.insert(normals.values.end(), pool.begin() + 3 * n, pool.begin() + 3 * n + 3);
   };
   if (per_vertex) {
-    normals.type = 2;
+    normals.type = normals_per_vertex;
     const bool one_per_vertex = pool.size() == 3 * vertices;
     for (std::size_t v = 0; v < vertices; ++v) {
       if (of_vertex[v] >= 0 || one_per_vertex)
@@ -136,11 +137,11 @@ Obj_normals obj_normals(const Mesh_object& mesh, const std::string& path)
         normals.values.insert(normals.values.end(), 3, 0.0);
     }
   } else if (per_polygon) {
-    normals.type = 1;
+    normals.type = normals_per_polygon;
     for (int n : of_polygon)
       append(n);
   } else {
-    normals.type = 3;
+    normals.type = normals_per_corner;
     for (int n : named)
       append(n);
   }
@@ -167,16 +168,17 @@ int Mesh_object::load_mesh_file(const std::string& path)
     Mesh_object_loader loader;
     loader.load_obj_texture(path, this);
     // Texture lists that do not line up with the polygons are dropped.
-    if (texture_type() == 0 && (get_texture_polygon_number() != polygon_number() ||
-                                v_parameter[2].get_double(0).size() == 0))
-      v_parameter.resize(2);
+    if (texture_type() == texture_pairs_per_corner &&
+        (get_texture_polygon_number() != polygon_number() ||
+         v_parameter[texture_slot].get_double(0).size() == 0))
+      v_parameter.resize(texture_slot);
     const Obj_normals normals = obj_normals(*this, path);
     if (normals.type != 0) {
-      copy_values(normals.values,
-                  typed_values(attribute_slot(0), normals.type, normals.values.size(), path));
-      if (normals.type == 3) {
+      copy_values(normals.values, typed_values(attribute_slot(normal_slot), normals.type,
+                                               normals.values.size(), path));
+      if (normals.type == normals_per_corner) {
         // The first corner number of each polygon.
-        Vector_parameter& slot = v_parameter[0];
+        Vector_parameter& slot = v_parameter[normal_slot];
         slot.resize_int(2);
         slot.resize_int(1, polygon_number());
         for (int p = 0, corner = 0; p < polygon_number(); corner += polygon_size(p), ++p)
@@ -205,16 +207,20 @@ int Mesh_object::load_mesh_file(const std::string& path)
   const std::size_t polygons = static_cast<std::size_t>(polygon_number());
 
   if (arrays.normal_binding == Mesh_arrays::per_vertex)
-    copy_values(arrays.normals, typed_values(attribute_slot(0), 2, 3 * vertices, path));
+    copy_values(arrays.normals,
+                typed_values(attribute_slot(normal_slot), normals_per_vertex, 3 * vertices, path));
   else if (arrays.normal_binding == Mesh_arrays::per_polygon)
-    copy_values(arrays.normals, typed_values(attribute_slot(0), 1, 3 * polygons, path));
+    copy_values(arrays.normals,
+                typed_values(attribute_slot(normal_slot), normals_per_polygon, 3 * polygons, path));
   if (arrays.color_binding == Mesh_arrays::per_vertex)
-    copy_values(arrays.colors, typed_values(attribute_slot(1), 1, 4 * vertices, path));
+    copy_values(arrays.colors,
+                typed_values(attribute_slot(color_slot), colors_per_vertex, 4 * vertices, path));
   else if (arrays.color_binding == Mesh_arrays::per_polygon)
-    copy_values(arrays.colors, typed_values(attribute_slot(1), 2, 4 * polygons, path));
+    copy_values(arrays.colors,
+                typed_values(attribute_slot(color_slot), colors_per_polygon, 4 * polygons, path));
   if (!arrays.texture_corners.empty()) {
     set_intermediate_texture();
-    Vector_parameter& slot = v_parameter[2];
+    Vector_parameter& slot = v_parameter[texture_slot];
     slot.resize_double(1);
     slot.get_double(0).resize(0);
     double_vector& pool = slot.get_double(0);
@@ -260,32 +266,35 @@ Mesh_arrays arrays_of(const Mesh_object& mesh)
   };
 
   const int normal_type = mesh.normal_type();
-  if (normal_type >= 1 && normal_type <= 3) {
-    std::vector<double> normals = values_of(slots[0]);
-    const std::size_t wanted = 3 * (normal_type == 1   ? polygons
-                                    : normal_type == 2 ? vertices
-                                                       : corners);
+  if (normal_type == normals_per_polygon || normal_type == normals_per_vertex ||
+      normal_type == normals_per_corner) {
+    std::vector<double> normals = values_of(slots[normal_slot]);
+    const std::size_t wanted = 3 * (normal_type == normals_per_polygon  ? polygons
+                                    : normal_type == normals_per_vertex ? vertices
+                                                                        : corners);
     if (normals.size() == wanted) {
       arrays.normals = std::move(normals);
-      arrays.normal_binding = normal_type == 1   ? Mesh_arrays::per_polygon
-                              : normal_type == 2 ? Mesh_arrays::per_vertex
-                                                 : Mesh_arrays::per_corner;
+      arrays.normal_binding = normal_type == normals_per_polygon  ? Mesh_arrays::per_polygon
+                              : normal_type == normals_per_vertex ? Mesh_arrays::per_vertex
+                                                                  : Mesh_arrays::per_corner;
     }
   }
 
   const int color_type = mesh.color_type();
-  if (color_type == 1 || color_type == 2) {
-    std::vector<double> colors = values_of(slots[1]);
-    if (colors.size() == 4 * (color_type == 1 ? vertices : polygons)) {
+  if (color_type == colors_per_vertex || color_type == colors_per_polygon) {
+    std::vector<double> colors = values_of(slots[color_slot]);
+    if (colors.size() == 4 * (color_type == colors_per_vertex ? vertices : polygons)) {
       arrays.colors = std::move(colors);
-      arrays.color_binding = color_type == 1 ? Mesh_arrays::per_vertex : Mesh_arrays::per_polygon;
+      arrays.color_binding =
+          color_type == colors_per_vertex ? Mesh_arrays::per_vertex : Mesh_arrays::per_polygon;
     }
-  } else if (color_type == 3 && static_cast<std::size_t>(mesh.polygon_number()) == polygons) {
+  } else if (color_type == colors_per_corner &&
+             static_cast<std::size_t>(mesh.polygon_number()) == polygons) {
     // Corner k of polygon p sits at 4 * (first corner number of p + k).
-    std::vector<double> all = values_of(slots[1]);
+    std::vector<double> all = values_of(slots[color_slot]);
     std::vector<double> colors;
     colors.reserve(4 * corners);
-    const Vector_parameter& slot = slots[1];
+    const Vector_parameter& slot = slots[color_slot];
     bool complete = slot.size_int() >= 2 && slot.size_int(1) == mesh.polygon_number();
     for (int p = 0; complete && p < mesh.polygon_number(); ++p) {
       const std::size_t first = static_cast<std::size_t>(slot.get_int(1, p));
@@ -300,8 +309,8 @@ Mesh_arrays arrays_of(const Mesh_object& mesh)
     }
   }
 
-  if (mesh.texture_type() == 0) {
-    const Vector_parameter& slot = slots[2];
+  if (mesh.texture_type() == texture_pairs_per_corner) {
+    const Vector_parameter& slot = slots[texture_slot];
     arrays.texture_pairs = values_of(slot);
     if (slot.size_int() >= 3)
       arrays.texture_corners = slot.get_int(2).get_vector();

@@ -2,6 +2,7 @@
 // primitives, queries and merging, and the C++ members under their own names.
 #include "cli/Mesh_statistics.hpp"
 #include "common/rounded_pi.hpp"
+#include "mesh/Attribute_slots.hpp"
 #include "mesh/Mesh_object.hpp"
 #include "mesh/Mesh_object_loader.hpp"
 #include "python/bindings.hpp"
@@ -181,7 +182,7 @@ py::array_t<double> corner_normals(Mesh_object& mesh, double crease_degrees)
 py::object vertex_colors(const Mesh_object& mesh)
 {
   const int count = mesh.get_vertex_number();
-  if (mesh.color_type() != 1 || count == 0)
+  if (mesh.color_type() != colors_per_vertex || count == 0)
     return py::none();
   double r = 0, g = 0, b = 0, a = 0;
   if (mesh.get_per_vertex_color(0, &r, &g, &b, &a) != 0)
@@ -209,7 +210,7 @@ py::object texture_coordinates(const Mesh_object& mesh)
 {
   if (mesh.texture_type() == -1)
     return py::none();
-  const Vector_parameter& slot = mesh.v_parameter[2];
+  const Vector_parameter& slot = mesh.v_parameter[texture_slot];
   const double_vector& pairs = slot.get_double(0);
   const int_vector& numbers = slot.get_int(2);
   const py::ssize_t pair_count = pairs.size() / 2;
