@@ -166,7 +166,7 @@ int Matrix::set_translation(double tx, double ty, double tz)
   return 0;
 }
 
-int Matrix::set_translation(V_3D const& t)
+int Matrix::set_translation(const V_3D& t)
 {
   return set_translation(t.x, t.y, t.z);
 }
@@ -184,7 +184,7 @@ int Matrix::add_translation(double tx, double ty, double tz)
   return 0;
 }
 
-int Matrix::add_translation(V_3D const& t)
+int Matrix::add_translation(const V_3D& t)
 {
   return add_translation(t.x, t.y, t.z);
 }
@@ -396,7 +396,7 @@ Matrix operator*(const Matrix& a, const Matrix& b)
   return r;
 }
 
-V_3D operator*(const Matrix& m, V_3D const& p)
+V_3D operator*(const Matrix& m, const V_3D& p)
 {
   const double* e = m.element;
   return V_3D(e[0] * p.x + e[1] * p.y + e[2] * p.z + e[3],
@@ -404,7 +404,7 @@ V_3D operator*(const Matrix& m, V_3D const& p)
               e[8] * p.x + e[9] * p.y + e[10] * p.z + e[11]);
 }
 
-V_3D operator*(V_3D const& p, const Matrix& m)
+V_3D operator*(const V_3D& p, const Matrix& m)
 {
   const double* e = m.element;
   return V_3D(p.x * e[0] + p.y * e[4] + p.z * e[8], p.x * e[1] + p.y * e[5] + p.z * e[9],

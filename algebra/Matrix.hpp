@@ -41,10 +41,10 @@ public:
 
   int set_translation(double* t); // reads t[0..2]
   int set_translation(double tx, double ty, double tz);
-  int set_translation(V_3D const& t);
+  int set_translation(const V_3D& t);
   int add_translation(double* t);
   int add_translation(double tx, double ty, double tz);
-  int add_translation(V_3D const& t);
+  int add_translation(const V_3D& t);
   int get_position(double* t) const; // writes the translation to t[0..2]
   V_3D get_position() const;
 
@@ -98,8 +98,8 @@ public:
 
 private:
   friend Matrix operator*(const Matrix& a, const Matrix& b);
-  friend V_3D operator*(const Matrix& m, V_3D const& p);
-  friend V_3D operator*(V_3D const& p, const Matrix& m);
+  friend V_3D operator*(const Matrix& m, const V_3D& p);
+  friend V_3D operator*(const V_3D& p, const Matrix& m);
   friend std::vector<double> operator*(const Matrix& m, const std::vector<double>& v);
   friend Matrix operator*(const Matrix& m, const double& s);
   friend Matrix operator-(const Matrix& a, const Matrix& b);
@@ -111,9 +111,9 @@ private:
 
 Matrix operator*(const Matrix& a, const Matrix& b);
 // M · (x, y, z, 1): translation applied, row 3 ignored.
-V_3D operator*(const Matrix& m, V_3D const& p);
+V_3D operator*(const Matrix& m, const V_3D& p);
 // Row vector times the 3 × 3 part: no translation.
-V_3D operator*(V_3D const& p, const Matrix& m);
+V_3D operator*(const V_3D& p, const Matrix& m);
 // The vector must have exactly 4 elements.
 std::vector<double> operator*(const Matrix& m, const std::vector<double>& v);
 std::vector<double> operator*(const std::vector<double>& v, const Matrix& m);

@@ -81,19 +81,19 @@ double V_3D::area(V_3D o) const
   return 0.5 * vector_prod(o).norm();
 }
 
-double V_3D::cos_angle(V_3D const& o) const
+double V_3D::cos_angle(const V_3D& o) const
 {
   return (o / o.norm()).dot(*this / norm());
 }
 
 // The single-precision lengths let the cosine of (anti)parallel vectors stray just past ±1,
 // where acos would give NaN: it is clamped first.
-double V_3D::angle(V_3D const& o) const
+double V_3D::angle(const V_3D& o) const
 {
   return std::acos(std::clamp(cos_angle(o), -1.0, 1.0));
 }
 
-double V_3D::cos_angle_to_plane_with_normal(V_3D const& n) const
+double V_3D::cos_angle_to_plane_with_normal(const V_3D& n) const
 {
   if (n.norm() <= 1e-6)
     quill_fail("Error in angle_to_plane_with_normal in V_3D, normal has norm=0\n");
@@ -105,7 +105,7 @@ double V_3D::cos_angle_to_plane_with_normal(V_3D const& n) const
   return u.dot(projected) / length;
 }
 
-double V_3D::distance_to_oriented_plane(V_3D const& n, V_3D const& p0) const
+double V_3D::distance_to_oriented_plane(const V_3D& n, const V_3D& p0) const
 {
   double length = n.norm();
   if (length < 1e-6)
@@ -113,27 +113,27 @@ double V_3D::distance_to_oriented_plane(V_3D const& n, V_3D const& p0) const
   return (*this - p0).dot(n / length);
 }
 
-int V_3D::equal(V_3D const& o, double tolerance) const
+int V_3D::equal(const V_3D& o, double tolerance) const
 {
   return (*this - o).norm() <= tolerance ? 1 : 0;
 }
 
-bool V_3D::operator<(V_3D const& o) const
+bool V_3D::operator<(const V_3D& o) const
 {
   return x < o.x && y < o.y && z < o.z;
 }
 
-bool V_3D::operator<=(V_3D const& o) const
+bool V_3D::operator<=(const V_3D& o) const
 {
   return x <= o.x && y <= o.y && z <= o.z;
 }
 
-bool V_3D::operator>(V_3D const& o) const
+bool V_3D::operator>(const V_3D& o) const
 {
   return x > o.x && y > o.y && z > o.z;
 }
 
-bool V_3D::operator>=(V_3D const& o) const
+bool V_3D::operator>=(const V_3D& o) const
 {
   return x >= o.x && y >= o.y && z >= o.z;
 }
@@ -148,23 +148,23 @@ double V_3D::get_min_of_coeff() const
   return std::min({x, y, z});
 }
 
-V_3D V_3D::get_max_scalar(V_3D const& o) const
+V_3D V_3D::get_max_scalar(const V_3D& o) const
 {
   return V_3D(std::max(x, o.x), std::max(y, o.y), std::max(z, o.z));
 }
 
-V_3D V_3D::get_min_scalar(V_3D const& o) const
+V_3D V_3D::get_min_scalar(const V_3D& o) const
 {
   return V_3D(std::min(x, o.x), std::min(y, o.y), std::min(z, o.z));
 }
 
-double V_3D::tetrahedra_volume(V_3D const& a, V_3D const& b, V_3D const& c) const
+double V_3D::tetrahedra_volume(const V_3D& a, const V_3D& b, const V_3D& c) const
 {
   return 0.5 * (a - *this).vector_prod(b - *this).dot(c - *this);
 }
 
-int V_3D::get_barycenter_coordinates_tetrahedra(V_3D const& a, V_3D const& b, V_3D const& c,
-                                                V_3D const& d, double* la, double* lb, double* lc,
+int V_3D::get_barycenter_coordinates_tetrahedra(const V_3D& a, const V_3D& b, const V_3D& c,
+                                                const V_3D& d, double* la, double* lb, double* lc,
                                                 double* ld) const
 {
   double volume = a.tetrahedra_volume(b, c, d);
@@ -175,20 +175,20 @@ int V_3D::get_barycenter_coordinates_tetrahedra(V_3D const& a, V_3D const& b, V_
   return 0;
 }
 
-int V_3D::is_inside_volume(V_3D const& a, V_3D const& b, V_3D const& c, V_3D const& d) const
+int V_3D::is_inside_volume(const V_3D& a, const V_3D& b, const V_3D& c, const V_3D& d) const
 {
   double la, lb, lc, ld;
   get_barycenter_coordinates_tetrahedra(a, b, c, d, &la, &lb, &lc, &ld);
   return la > 0 && lb > 0 && lc > 0 && ld > 0 ? 1 : 0;
 }
 
-bool operator==(V_3D const& a, V_3D const& b)
+bool operator==(const V_3D& a, const V_3D& b)
 {
   return std::fabs(a.x - b.x) < 0.0001 && std::fabs(a.y - b.y) < 0.0001 &&
          std::fabs(a.z - b.z) < 0.0001;
 }
 
-bool operator!=(V_3D const& a, V_3D const& b)
+bool operator!=(const V_3D& a, const V_3D& b)
 {
   return !(a == b);
 }

@@ -36,7 +36,7 @@ public:
   double& operator[](int k_dim);
   double operator[](int k_dim) const;
 
-  V_3D& operator+=(V_3D const& v);
+  V_3D& operator+=(const V_3D& v);
   V_3D& operator/=(const double& s); // no check for s = 0
 
   double dot(V_3D o) const;
@@ -45,55 +45,55 @@ public:
   double norm() const;       // single precision
   V_3D normalized() const;   // (0, 0, 1) when the length is below 1e-9
   double area(V_3D o) const; // half the length of this × o
-  double cos_angle(V_3D const& o) const;
-  double angle(V_3D const& o) const; // radians, in 0..π
+  double cos_angle(const V_3D& o) const;
+  double angle(const V_3D& o) const; // radians, in 0..π
   // Cosine of the angle between this vector and the plane of normal n; n must be of unit length
   // for the result to be that cosine. Ends the program when n is null or this is parallel to n.
-  double cos_angle_to_plane_with_normal(V_3D const& n) const;
+  double cos_angle_to_plane_with_normal(const V_3D& n) const;
   // Signed distance from this point to the plane of normal n (any length) through p0; positive
   // on the side n points to. Ends the program when n is null.
-  double distance_to_oriented_plane(V_3D const& n, V_3D const& p0) const;
-  int equal(V_3D const& o, double tolerance) const; // 1 when the distance is <= tolerance
+  double distance_to_oriented_plane(const V_3D& n, const V_3D& p0) const;
+  int equal(const V_3D& o, double tolerance) const; // 1 when the distance is <= tolerance
 
   // Componentwise partial orders: all three coordinates must satisfy the relation.
-  bool operator<(V_3D const& o) const;
-  bool operator<=(V_3D const& o) const;
-  bool operator>(V_3D const& o) const;
-  bool operator>=(V_3D const& o) const;
+  bool operator<(const V_3D& o) const;
+  bool operator<=(const V_3D& o) const;
+  bool operator>(const V_3D& o) const;
+  bool operator>=(const V_3D& o) const;
 
   double get_max_of_coeff() const;
   double get_min_of_coeff() const;
-  V_3D get_max_scalar(V_3D const& o) const; // componentwise maxima
-  V_3D get_min_scalar(V_3D const& o) const; // componentwise minima
+  V_3D get_max_scalar(const V_3D& o) const; // componentwise maxima
+  V_3D get_min_scalar(const V_3D& o) const; // componentwise minima
 
   // 0.5 · ((a − p) × (b − p)) · (c − p) with p this point: three times the signed volume,
   // positive when the three edges form a right-handed triple.
-  double tetrahedra_volume(V_3D const& a, V_3D const& b, V_3D const& c) const;
+  double tetrahedra_volume(const V_3D& a, const V_3D& b, const V_3D& c) const;
   // Barycentric coordinates of this point in the tetrahedron a, b, c, d; not finite when the
   // tetrahedron is flat. Returns 0.
-  int get_barycenter_coordinates_tetrahedra(V_3D const& a, V_3D const& b, V_3D const& c,
-                                            V_3D const& d, double* la, double* lb, double* lc,
+  int get_barycenter_coordinates_tetrahedra(const V_3D& a, const V_3D& b, const V_3D& c,
+                                            const V_3D& d, double* la, double* lb, double* lc,
                                             double* ld) const;
   // 1 when all four barycentric coordinates are strictly positive (boundary points are outside).
-  int is_inside_volume(V_3D const& a, V_3D const& b, V_3D const& c, V_3D const& d) const;
+  int is_inside_volume(const V_3D& a, const V_3D& b, const V_3D& c, const V_3D& d) const;
 };
 
-V_3D operator+(V_3D const& a, V_3D const& b);
-V_3D operator-(V_3D const& a, V_3D const& b);
-V_3D operator*(const double& s, V_3D const& v);
-V_3D operator*(V_3D const& v, const double& s);
-V_3D operator/(V_3D const& v, const double& s); // no check for s = 0
+V_3D operator+(const V_3D& a, const V_3D& b);
+V_3D operator-(const V_3D& a, const V_3D& b);
+V_3D operator*(const double& s, const V_3D& v);
+V_3D operator*(const V_3D& v, const double& s);
+V_3D operator/(const V_3D& v, const double& s); // no check for s = 0
 
 // Equal when every coordinate differs by less than 0.0001 (strictly).
-bool operator==(V_3D const& a, V_3D const& b);
-bool operator!=(V_3D const& a, V_3D const& b);
+bool operator==(const V_3D& a, const V_3D& b);
+bool operator!=(const V_3D& a, const V_3D& b);
 
 // Writes (x,y,z) with the stream's formatting, no blanks, no line end.
 std::ostream& operator<<(std::ostream& out, V_3D v);
 
 inline V_3D::V_3D(double x, double y, double z) : x(x), y(y), z(z) {}
 
-inline V_3D& V_3D::operator+=(V_3D const& v)
+inline V_3D& V_3D::operator+=(const V_3D& v)
 {
   x += v.x;
   y += v.y;
@@ -125,7 +125,7 @@ inline double V_3D::norm() const
   return static_cast<double>(std::sqrt(static_cast<float>(x * x + y * y + z * z)));
 }
 
-inline V_3D operator/(V_3D const& v, const double& s)
+inline V_3D operator/(const V_3D& v, const double& s)
 {
   return V_3D(v.x / s, v.y / s, v.z / s);
 }
@@ -138,22 +138,22 @@ inline V_3D V_3D::normalized() const
   return *this / length;
 }
 
-inline V_3D operator+(V_3D const& a, V_3D const& b)
+inline V_3D operator+(const V_3D& a, const V_3D& b)
 {
   return V_3D(a.x + b.x, a.y + b.y, a.z + b.z);
 }
 
-inline V_3D operator-(V_3D const& a, V_3D const& b)
+inline V_3D operator-(const V_3D& a, const V_3D& b)
 {
   return V_3D(a.x - b.x, a.y - b.y, a.z - b.z);
 }
 
-inline V_3D operator*(const double& s, V_3D const& v)
+inline V_3D operator*(const double& s, const V_3D& v)
 {
   return V_3D(s * v.x, s * v.y, s * v.z);
 }
 
-inline V_3D operator*(V_3D const& v, const double& s)
+inline V_3D operator*(const V_3D& v, const double& s)
 {
   return s * v;
 }

@@ -67,7 +67,7 @@ double V_4D::operator[](int k_dim) const
   return (&x)[checked_subscript_index(k_dim)];
 }
 
-V_4D& V_4D::operator+=(V_4D const& v)
+V_4D& V_4D::operator+=(const V_4D& v)
 {
   x += v.x;
   y += v.y;
@@ -85,48 +85,48 @@ V_4D& V_4D::operator/=(const double& s)
   return *this;
 }
 
-bool V_4D::equal(V_4D const& o, double tolerance) const
+bool V_4D::equal(const V_4D& o, double tolerance) const
 {
   V_4D d = *this - o;
   return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z + d.w * d.w) <= tolerance;
 }
 
-bool V_4D::equal(V_4D const& o) const
+bool V_4D::equal(const V_4D& o) const
 {
   return equal(o, 0.00001);
 }
 
-V_4D operator+(V_4D const& a, V_4D const& b)
+V_4D operator+(const V_4D& a, const V_4D& b)
 {
   return V_4D(a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w);
 }
 
-V_4D operator-(V_4D const& a, V_4D const& b)
+V_4D operator-(const V_4D& a, const V_4D& b)
 {
   return V_4D(a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w);
 }
 
-V_4D operator*(const double& s, V_4D const& v)
+V_4D operator*(const double& s, const V_4D& v)
 {
   return V_4D(s * v.x, s * v.y, s * v.z, s * v.w);
 }
 
-V_4D operator*(V_4D const& v, const double& s)
+V_4D operator*(const V_4D& v, const double& s)
 {
   return s * v;
 }
 
-V_4D operator/(V_4D const& v, const double& s)
+V_4D operator/(const V_4D& v, const double& s)
 {
   return V_4D(v.x / s, v.y / s, v.z / s, v.w / s);
 }
 
-bool operator==(V_4D const& a, V_4D const& b)
+bool operator==(const V_4D& a, const V_4D& b)
 {
   return a.equal(b);
 }
 
-bool operator!=(V_4D const& a, V_4D const& b)
+bool operator!=(const V_4D& a, const V_4D& b)
 {
   return !(a == b);
 }

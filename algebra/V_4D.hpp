@@ -27,23 +27,23 @@ public:
   double& operator[](int k_dim);
   double operator[](int k_dim) const;
 
-  V_4D& operator+=(V_4D const& v);
+  V_4D& operator+=(const V_4D& v);
   V_4D& operator/=(const double& s); // no check for s = 0
 
   // True when the Euclidean distance in four dimensions (double precision) is <= tolerance.
-  bool equal(V_4D const& o, double tolerance) const;
-  bool equal(V_4D const& o) const; // tolerance 0.00001
+  bool equal(const V_4D& o, double tolerance) const;
+  bool equal(const V_4D& o) const; // tolerance 0.00001
 };
 
-V_4D operator+(V_4D const& a, V_4D const& b);
-V_4D operator-(V_4D const& a, V_4D const& b);
-V_4D operator*(const double& s, V_4D const& v);
-V_4D operator*(V_4D const& v, const double& s);
-V_4D operator/(V_4D const& v, const double& s); // no check for s = 0
+V_4D operator+(const V_4D& a, const V_4D& b);
+V_4D operator-(const V_4D& a, const V_4D& b);
+V_4D operator*(const double& s, const V_4D& v);
+V_4D operator*(const V_4D& v, const double& s);
+V_4D operator/(const V_4D& v, const double& s); // no check for s = 0
 
 // Distance at most 0.00001, unlike the per-coordinate test of V_3D.
-bool operator==(V_4D const& a, V_4D const& b);
-bool operator!=(V_4D const& a, V_4D const& b);
+bool operator==(const V_4D& a, const V_4D& b);
+bool operator!=(const V_4D& a, const V_4D& b);
 
 // Writes (x,y,z,w) with the stream's formatting, no blanks, no line end.
 std::ostream& operator<<(std::ostream& out, V_4D v);

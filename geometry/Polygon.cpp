@@ -14,12 +14,12 @@ Polygon::Polygon(const std::vector<V_3D>& vertices)
   set_polygon(vertices);
 }
 
-Polygon::Polygon(V_3D const& v0, V_3D const& v1, V_3D const& v2)
+Polygon::Polygon(const V_3D& v0, const V_3D& v1, const V_3D& v2)
 {
   set_polygon(v0, v1, v2);
 }
 
-Polygon::Polygon(V_3D const& v0, V_3D const& v1, V_3D const& v2, V_3D const& v3)
+Polygon::Polygon(const V_3D& v0, const V_3D& v1, const V_3D& v2, const V_3D& v3)
 {
   set_polygon(v0, v1, v2, v3);
 }
@@ -33,19 +33,19 @@ int Polygon::set_polygon(const std::vector<V_3D>& vertices)
   return 0;
 }
 
-int Polygon::set_polygon(V_3D const& v0, V_3D const& v1, V_3D const& v2)
+int Polygon::set_polygon(const V_3D& v0, const V_3D& v1, const V_3D& v2)
 {
   vertex = {v0, v1, v2};
   return 0;
 }
 
-int Polygon::set_polygon(V_3D const& v0, V_3D const& v1, V_3D const& v2, V_3D const& v3)
+int Polygon::set_polygon(const V_3D& v0, const V_3D& v1, const V_3D& v2, const V_3D& v3)
 {
   vertex = {v0, v1, v2, v3};
   return 0;
 }
 
-int Polygon::add_vertex(V_3D const& v)
+int Polygon::add_vertex(const V_3D& v)
 {
   vertex.push_back(v);
   return 0;
@@ -176,7 +176,7 @@ std::vector<Polygon> Polygon::subdivide_barycenter_mid_edge() const
 {
   std::vector<V_3D> mid = edge_midpoints(vertex);
   V_3D barycenter;
-  for (V_3D const& v : vertex)
+  for (const V_3D& v : vertex)
     barycenter += v;
   barycenter /= size();
   std::vector<Polygon> pieces;
@@ -185,7 +185,7 @@ std::vector<Polygon> Polygon::subdivide_barycenter_mid_edge() const
   return pieces;
 }
 
-V_3D Polygon::closest_point(V_3D const& p, int* region) const
+V_3D Polygon::closest_point(const V_3D& p, int* region) const
 {
   if (size() < 3)
     quill_fail("Error in closest_polygon_point in Polygon, Polygon size is not ok [%d]\n", size());
@@ -208,24 +208,24 @@ V_3D Polygon::closest_point(V_3D const& p, int* region) const
     }
   }
   *region = 1;
-  for (V_3D const& v : vertex)
+  for (const V_3D& v : vertex)
     if ((answer - v).norm() < 0.00001)
       *region = 2;
   return answer;
 }
 
-V_3D Polygon::closest_point(V_3D const& p) const
+V_3D Polygon::closest_point(const V_3D& p) const
 {
   int region = 0;
   return closest_point(p, &region);
 }
 
-double Polygon::shortest_distance_to_point(V_3D const& p) const
+double Polygon::shortest_distance_to_point(const V_3D& p) const
 {
   return (closest_point(p) - p).norm();
 }
 
-std::vector<V_3D> Polygon::plane_intersection(V_3D const& n, V_3D const& p0, int* type,
+std::vector<V_3D> Polygon::plane_intersection(const V_3D& n, const V_3D& p0, int* type,
                                               std::vector<int>* codes) const
 {
   std::vector<int>& code = *codes;
@@ -282,13 +282,13 @@ std::vector<V_3D> Polygon::plane_intersection(V_3D const& n, V_3D const& p0, int
   return {edge.get_last()};
 }
 
-std::vector<V_3D> Polygon::plane_intersection(V_3D const& n, V_3D const& p0, int* type) const
+std::vector<V_3D> Polygon::plane_intersection(const V_3D& n, const V_3D& p0, int* type) const
 {
   std::vector<int> codes;
   return plane_intersection(n, p0, type, &codes);
 }
 
-std::vector<V_3D> Polygon::half_space_intersection(V_3D const& n, V_3D const& p0, int* type)
+std::vector<V_3D> Polygon::half_space_intersection(const V_3D& n, const V_3D& p0, int* type)
 {
   int cut = 0;
   std::vector<V_3D> s = plane_intersection(n, p0, &cut);
@@ -319,7 +319,7 @@ std::vector<V_3D> Polygon::half_space_intersection(V_3D const& n, V_3D const& p0
       clipped.push_back(vertex[i]);
     } else if (!crossed) {
       crossed = true;
-      V_3D const& prev = vertex[(i + size() - 1) % size()];
+      const V_3D& prev = vertex[(i + size() - 1) % size()];
       // Enter the crossing points so that the outline keeps the polygon's orientation.
       if ((s[1] - s[0]).vector_prod(s[0] - prev).dot(nrm) < 0) {
         clipped.push_back(s[0]);

@@ -21,15 +21,15 @@ public:
   Polygon() = default;
   // Fewer than 3 vertices end the program.
   Polygon(const std::vector<V_3D>& vertices);
-  Polygon(V_3D const& v0, V_3D const& v1, V_3D const& v2);
-  Polygon(V_3D const& v0, V_3D const& v1, V_3D const& v2, V_3D const& v3);
+  Polygon(const V_3D& v0, const V_3D& v1, const V_3D& v2);
+  Polygon(const V_3D& v0, const V_3D& v1, const V_3D& v2, const V_3D& v3);
 
   // Replaces the vertices; fewer than 3 end the program. Returns 0.
   int set_polygon(const std::vector<V_3D>& vertices);
-  int set_polygon(V_3D const& v0, V_3D const& v1, V_3D const& v2);
-  int set_polygon(V_3D const& v0, V_3D const& v1, V_3D const& v2, V_3D const& v3);
+  int set_polygon(const V_3D& v0, const V_3D& v1, const V_3D& v2);
+  int set_polygon(const V_3D& v0, const V_3D& v1, const V_3D& v2, const V_3D& v3);
   // Appends without any size limit, so a polygon of fewer than 3 vertices can be built.
-  int add_vertex(V_3D const& v);
+  int add_vertex(const V_3D& v);
   int add_vertex(double x, double y, double z);
   int add_vertex(const std::vector<V_3D>& vertices);
   int destroy();
@@ -58,21 +58,21 @@ public:
   // region: 0 the projection of p onto the plane is inside and returned, 1 the nearest point
   // is on an edge, 2 it is a vertex (within 0.00001). Edges are measured from the projection;
   // when all are 9999.9 or farther the answer is (0, 0, 0). Needs at least 3 vertices.
-  V_3D closest_point(V_3D const& p, int* region) const;
-  V_3D closest_point(V_3D const& p) const;
-  double shortest_distance_to_point(V_3D const& p) const;
+  V_3D closest_point(const V_3D& p, int* region) const;
+  V_3D closest_point(const V_3D& p) const;
+  double shortest_distance_to_point(const V_3D& p) const;
 
   // Contact of the outline with the plane of normal n (any length) through p0. type: 0 none
   // (empty), 1 cut (two crossing points), 2 vertices touched only (one vertex), 3 an edge in
   // the plane (its two vertices). codes receives one Segment::plane_intersection code per edge.
-  std::vector<V_3D> plane_intersection(V_3D const& n, V_3D const& p0, int* type,
+  std::vector<V_3D> plane_intersection(const V_3D& n, const V_3D& p0, int* type,
                                        std::vector<int>* codes) const;
-  std::vector<V_3D> plane_intersection(V_3D const& n, V_3D const& p0, int* type) const;
+  std::vector<V_3D> plane_intersection(const V_3D& n, const V_3D& p0, int* type) const;
 
   // The polygon clipped to the side (x - p0) · n > 0, in the polygon's orientation. type:
   // 1 clipped, 0 kept whole (all vertices), 2 discarded (the single point (-1, -1, -1)); when
   // the plane does not cut the outline the side is judged by V0 alone.
-  std::vector<V_3D> half_space_intersection(V_3D const& n, V_3D const& p0, int* type);
+  std::vector<V_3D> half_space_intersection(const V_3D& n, const V_3D& p0, int* type);
 
 private:
   std::vector<V_3D> vertex;

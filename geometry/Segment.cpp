@@ -20,7 +20,7 @@ bool is_end_index(int k_index)
 
 } // namespace
 
-Segment::Segment(V_3D const& start, V_3D const& last) : start(start), last(last) {}
+Segment::Segment(const V_3D& start, const V_3D& last) : start(start), last(last) {}
 
 int Segment::set(V_3D start_point, V_3D last_point)
 {
@@ -78,7 +78,7 @@ V_3D Segment::unit_vector() const
   return (last - start).normalized();
 }
 
-V_3D Segment::closest_point(V_3D const& p) const
+V_3D Segment::closest_point(const V_3D& p) const
 {
   V_3D e = unit_vector();
   double t = (p - start).dot(e);
@@ -89,17 +89,17 @@ V_3D Segment::closest_point(V_3D const& p) const
   return start + t * e;
 }
 
-double Segment::distance_to_point(V_3D const& p) const
+double Segment::distance_to_point(const V_3D& p) const
 {
   return (p - closest_point(p)).norm();
 }
 
 Segment Segment::closest_to_segment(const Segment& other) const
 {
-  V_3D const& a0 = start;
-  V_3D const& a1 = last;
-  V_3D const& b0 = other.start;
-  V_3D const& b1 = other.last;
+  const V_3D& a0 = start;
+  const V_3D& a1 = last;
+  const V_3D& b0 = other.start;
+  const V_3D& b1 = other.last;
   V_3D u = a1 - a0;
   V_3D v = b1 - b0;
   V_3D w = b0 - a0;
@@ -127,14 +127,14 @@ Segment Segment::closest_to_segment(const Segment& other) const
 
   // Candidates in visiting order; a projection off its segment is skipped. Equal
   // distances keep the first pair.
-  V_3D const* mine[3] = {&a0, &a1, pa_valid ? &pa : nullptr};
-  V_3D const* theirs[3] = {&b0, &b1, pb_valid ? &pb : nullptr};
+  const V_3D* mine[3] = {&a0, &a1, pa_valid ? &pa : nullptr};
+  const V_3D* theirs[3] = {&b0, &b1, pb_valid ? &pb : nullptr};
   double best = 99999.99;
   Segment result;
-  for (V_3D const* m : mine) {
+  for (const V_3D* m : mine) {
     if (!m)
       continue;
-    for (V_3D const* o : theirs) {
+    for (const V_3D* o : theirs) {
       if (!o)
         continue;
       double dist = (*o - *m).norm();
@@ -152,7 +152,7 @@ double Segment::distance_to_segment(const Segment& other) const
   return closest_to_segment(other).length();
 }
 
-V_3D Segment::plane_intersection(V_3D const& n, V_3D const& p0, int* code) const
+V_3D Segment::plane_intersection(const V_3D& n, const V_3D& p0, int* code) const
 {
   V_3D u = last - start;
   double e = u.dot(n);

@@ -12,14 +12,14 @@ class Segment
 {
 public:
   Segment() = default;
-  Segment(V_3D const& start, V_3D const& last);
+  Segment(const V_3D& start, const V_3D& last);
 
   int set(V_3D start, V_3D last);
   // Both ends back to (0, 0, 0); returns 0.
   int destroy();
 
-  V_3D const& get_start() const { return start; }
-  V_3D const& get_last() const { return last; }
+  const V_3D& get_start() const { return start; }
+  const V_3D& get_last() const { return last; }
 
   // Index 0 is start, any other index is last; an index other than 0 or 1 prints a
   // warning and the call goes on with last.
@@ -36,8 +36,8 @@ public:
   // Direction from start to last; (0, 0, 1) for a zero-length segment.
   V_3D unit_vector() const;
 
-  V_3D closest_point(V_3D const& p) const;
-  double distance_to_point(V_3D const& p) const;
+  V_3D closest_point(const V_3D& p) const;
+  double distance_to_point(const V_3D& p) const;
 
   // The segment from the chosen point on this segment (start) to the chosen point on
   // other (last). Nearly parallel supporting lines (an absolute bound on the
@@ -48,7 +48,7 @@ public:
   // Crossing with the plane of normal n (any length) through p0. code: 0 no crossing,
   // 1 strictly between the ends, 2 at an end (within 0.0001), 3 lying in the plane.
   // Returns the crossing of the supporting line, or (-1, -1, -1) when parallel.
-  V_3D plane_intersection(V_3D const& n, V_3D const& p0, int* code) const;
+  V_3D plane_intersection(const V_3D& n, const V_3D& p0, int* code) const;
 
 private:
   V_3D start;

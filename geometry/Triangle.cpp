@@ -20,7 +20,7 @@ bool is_vertex_index(int k)
 
 } // namespace
 
-Triangle::Triangle(V_3D const& v0, V_3D const& v1, V_3D const& v2) : vertex{v0, v1, v2} {}
+Triangle::Triangle(const V_3D& v0, const V_3D& v1, const V_3D& v2) : vertex{v0, v1, v2} {}
 
 int Triangle::destroy()
 {
@@ -72,7 +72,7 @@ V_3D Triangle::normal() const
   return (vertex[2] - vertex[0]).vector_prod(vertex[1] - vertex[0]).normalized();
 }
 
-int Triangle::barycentric_coordinates(V_3D const& p, double* a, double* b, double* c) const
+int Triangle::barycentric_coordinates(const V_3D& p, double* a, double* b, double* c) const
 {
   if ((p - vertex[0]).dot(normal()) > 0.0001)
     return -1;
@@ -93,7 +93,7 @@ int Triangle::is_vertex_inside(V_3D p) const
   return a <= 1 && b <= 1 && c <= 1 && a + b + c - 1 <= 0.0001 ? 1 : 0;
 }
 
-V_3D Triangle::closest_point(V_3D const& p, int* region) const
+V_3D Triangle::closest_point(const V_3D& p, int* region) const
 {
   V_3D n = normal();
   V_3D q = p - (p - vertex[0]).dot(n) * n;
@@ -115,13 +115,13 @@ V_3D Triangle::closest_point(V_3D const& p, int* region) const
     chosen = 1;
 
   *region = 1;
-  for (V_3D const& v : vertex)
+  for (const V_3D& v : vertex)
     if ((d[chosen] - v).norm() < 0.00001)
       *region = 2;
   return d[chosen];
 }
 
-std::vector<V_3D> Triangle::plane_intersection(V_3D const& n, V_3D const& p0, int* type, int* t0,
+std::vector<V_3D> Triangle::plane_intersection(const V_3D& n, const V_3D& p0, int* type, int* t0,
                                                int* t1, int* t2) const
 {
   int code[3];
@@ -171,7 +171,7 @@ std::vector<V_3D> Triangle::plane_intersection(V_3D const& n, V_3D const& p0, in
   return {};
 }
 
-std::vector<V_3D> Triangle::plane_intersection(V_3D const& n, V_3D const& p0, int* type) const
+std::vector<V_3D> Triangle::plane_intersection(const V_3D& n, const V_3D& p0, int* type) const
 {
   int t0 = 0;
   int t1 = 0;

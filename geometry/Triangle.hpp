@@ -15,7 +15,7 @@ class Triangle
 {
 public:
   Triangle() = default;
-  Triangle(V_3D const& v0, V_3D const& v1, V_3D const& v2);
+  Triangle(const V_3D& v0, const V_3D& v1, const V_3D& v2);
 
   // All three vertices back to (0, 0, 0); returns 0.
   int destroy();
@@ -34,21 +34,21 @@ public:
   // Area ratios a (edge 0 side), b (edge 1), c (edge 2) of p; they sum to 1 inside the
   // triangle. Returns -1, leaving the outputs untouched, when p lies more than 0.0001 off the
   // plane on the normal's side; points off the other side are not rejected. Returns 0 otherwise.
-  int barycentric_coordinates(V_3D const& p, double* a, double* b, double* c) const;
+  int barycentric_coordinates(const V_3D& p, double* a, double* b, double* c) const;
   // 1 when p is inside, edges and vertices included (within 0.0001 on the sum of ratios).
   int is_vertex_inside(V_3D p) const;
 
   // region: 0 the projection of p is inside and returned, 1 the nearest point is on an edge,
   // 2 it is a vertex (within 0.00001). Edges are measured from p itself.
-  V_3D closest_point(V_3D const& p, int* region) const;
+  V_3D closest_point(const V_3D& p, int* region) const;
 
   // Intersection with the plane of normal n (any length) through p0. type: 0 no contact
   // (empty), 1 cut (two crossing points), 2 a vertex touched (that vertex), 3 an edge in the
   // plane (its two vertices). t0, t1, t2 receive the Segment::plane_intersection codes of the
   // three edges.
-  std::vector<V_3D> plane_intersection(V_3D const& n, V_3D const& p0, int* type, int* t0, int* t1,
+  std::vector<V_3D> plane_intersection(const V_3D& n, const V_3D& p0, int* type, int* t0, int* t1,
                                        int* t2) const;
-  std::vector<V_3D> plane_intersection(V_3D const& n, V_3D const& p0, int* type) const;
+  std::vector<V_3D> plane_intersection(const V_3D& n, const V_3D& p0, int* type) const;
 
 private:
   V_3D vertex[3];

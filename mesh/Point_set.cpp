@@ -64,7 +64,7 @@ int Point_set::add_vertex(const std::vector<double>& to_add)
 int Point_set::add_vertex(const std::vector<V_3D>& to_add)
 {
   vertex.reserve(vertex.size() + 3 * to_add.size());
-  for (V_3D const& point : to_add)
+  for (const V_3D& point : to_add)
     add_vertex(point);
   return 0;
 }
@@ -76,7 +76,7 @@ int Point_set::add_vertex(const Point_set& other)
   return 0;
 }
 
-int Point_set::exist(V_3D const& point, double tolerance) const
+int Point_set::exist(const V_3D& point, double tolerance) const
 {
   int n = size();
   for (int i = 0; i < n; ++i)
@@ -85,7 +85,7 @@ int Point_set::exist(V_3D const& point, double tolerance) const
   return -1;
 }
 
-int Point_set::add_unique(V_3D const& point, double tolerance)
+int Point_set::add_unique(const V_3D& point, double tolerance)
 {
   if (exist(point, tolerance) != -1)
     return -1;
@@ -108,7 +108,7 @@ int Point_set::eliminate(const std::vector<int>& k_index)
   return 0;
 }
 
-int Point_set::eliminate(V_3D const& point, double tolerance)
+int Point_set::eliminate(const V_3D& point, double tolerance)
 {
   int i = exist(point, tolerance);
   if (i == -1)
@@ -243,7 +243,7 @@ template <typename F> Point_set map_vertices(const Point_set& s, F f)
 
 Point_set operator+(const Point_set& s, V_3D v)
 {
-  return map_vertices(s, [&](V_3D const& p) { return p + v; });
+  return map_vertices(s, [&](const V_3D& p) { return p + v; });
 }
 
 Point_set operator+(V_3D v, const Point_set& s)
@@ -253,12 +253,12 @@ Point_set operator+(V_3D v, const Point_set& s)
 
 Point_set operator-(const Point_set& s, V_3D v)
 {
-  return map_vertices(s, [&](V_3D const& p) { return p - v; });
+  return map_vertices(s, [&](const V_3D& p) { return p - v; });
 }
 
 Point_set operator-(V_3D v, const Point_set& s)
 {
-  return map_vertices(s, [&](V_3D const& p) { return v - p; });
+  return map_vertices(s, [&](const V_3D& p) { return v - p; });
 }
 
 bool operator==(const Point_set& a, const Point_set& b)

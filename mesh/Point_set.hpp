@@ -139,7 +139,7 @@ public:
     return 0;
   }
   int add_vertex(const double* xyz) { return add_vertex(xyz[0], xyz[1], xyz[2]); }
-  int add_vertex(V_3D const& point) { return add_vertex(point.x, point.y, point.z); }
+  int add_vertex(const V_3D& point) { return add_vertex(point.x, point.y, point.z); }
   // n vertices from 3n consecutive doubles.
   int add_vertex(int n, double* xyz);
   // to_add holds x, y, z triples; its length must be a multiple of 3.
@@ -149,15 +149,15 @@ public:
   int add_vertex(const Point_set& other);
 
   // Lowest vertex index within Euclidean distance tolerance (inclusive) of the point, or -1.
-  int exist(V_3D const& point, double tolerance) const;
+  int exist(const V_3D& point, double tolerance) const;
   int exist(double x, double y, double z, double tolerance) const
   {
     return exist(V_3D(x, y, z), tolerance);
   }
-  int exist(V_3D const& point) const { return exist(point, snap_tolerance); }
+  int exist(const V_3D& point) const { return exist(point, snap_tolerance); }
   int exist(double x, double y, double z) const { return exist(V_3D(x, y, z), snap_tolerance); }
   // Appends the point and returns 0 unless exist() finds it; then returns -1.
-  int add_unique(V_3D const& point, double tolerance);
+  int add_unique(const V_3D& point, double tolerance);
   int add_unique(const double* xyz, double tolerance)
   {
     return add_unique(V_3D(xyz[0], xyz[1], xyz[2]), tolerance);
@@ -172,7 +172,7 @@ public:
   // Each entry is taken against the set as already shrunk by the entries before it.
   int eliminate(const std::vector<int>& k_index);
   // Removes the first vertex that exist() finds and returns 0, or returns -1.
-  int eliminate(V_3D const& point, double tolerance);
+  int eliminate(const V_3D& point, double tolerance);
   int eliminate(const double* xyz, double tolerance)
   {
     return eliminate(V_3D(xyz[0], xyz[1], xyz[2]), tolerance);
@@ -181,11 +181,11 @@ public:
   {
     return eliminate(V_3D(x, y, z), tolerance);
   }
-  int eliminate(V_3D const& point) { return eliminate(point, snap_tolerance); }
+  int eliminate(const V_3D& point) { return eliminate(point, snap_tolerance); }
   int eliminate(const double* xyz) { return eliminate(xyz, snap_tolerance); }
   int eliminate(double x, double y, double z) { return eliminate(x, y, z, snap_tolerance); }
   // points holds x, y, z triples (length a multiple of 3); each point is removed as by
-  // eliminate(V_3D const&), in list order; points not found are skipped. Returns 0.
+  // eliminate(const V_3D&), in list order; points not found are skipped. Returns 0.
   int eliminate(const std::vector<double>& points);
   // Keep / remove vertices k_start .. k_end, both included; 0 <= k_start <= k_end < size().
   int keep_index(int k_start, int k_end);
@@ -194,37 +194,37 @@ public:
   // Whole-set transforms, in place; all return 0. Angles in radians.
   int translate(double dx, double dy, double dz);
   int translate(const double* d) { return translate(d[0], d[1], d[2]); }
-  int translate(V_3D const& d) { return translate(d.x, d.y, d.z); }
+  int translate(const V_3D& d) { return translate(d.x, d.y, d.z); }
   // Scaling about the origin; a factor below 1e-6 in absolute value prints a warning and
   // still flattens the set.
   int scale(double sx, double sy, double sz);
   int scale(const double* s) { return scale(s[0], s[1], s[2]); }
-  int scale(V_3D const& s) { return scale(s.x, s.y, s.z); }
+  int scale(const V_3D& s) { return scale(s.x, s.y, s.z); }
   int scale(double s) { return scale(s, s, s); }
   // Scaling about the middle of the bounding box.
   int scale_centered(double sx, double sy, double sz);
   int scale_centered(const double* s) { return scale_centered(s[0], s[1], s[2]); }
-  int scale_centered(V_3D const& s) { return scale_centered(s.x, s.y, s.z); }
+  int scale_centered(const V_3D& s) { return scale_centered(s.x, s.y, s.z); }
   int scale_centered(double s) { return scale_centered(s, s, s); }
   // Each vertex v becomes m * v (column vector, translation applied).
   int matrix_transform(const Matrix& m);
   // Rotation about the axis through the origin.
   int rotate(double ax, double ay, double az, double angle);
   int rotate(const double* axis, double angle) { return rotate(axis[0], axis[1], axis[2], angle); }
-  int rotate(V_3D const& axis, double angle) { return rotate(axis.x, axis.y, axis.z, angle); }
+  int rotate(const V_3D& axis, double angle) { return rotate(axis.x, axis.y, axis.z, angle); }
   // Rotation about the axis through center.
-  int rotate(double ax, double ay, double az, double angle, V_3D const& center);
-  int rotate(const double* axis, double angle, V_3D const& center)
+  int rotate(double ax, double ay, double az, double angle, const V_3D& center);
+  int rotate(const double* axis, double angle, const V_3D& center)
   {
     return rotate(axis[0], axis[1], axis[2], angle, center);
   }
-  int rotate(V_3D const& axis, double angle, V_3D const& center)
+  int rotate(const V_3D& axis, double angle, const V_3D& center)
   {
     return rotate(axis.x, axis.y, axis.z, angle, center);
   }
   // Rotation about the axis through the middle of the bounding box.
   int rotate_centered(double ax, double ay, double az, double angle);
-  int rotate_centered(V_3D const& axis, double angle)
+  int rotate_centered(const V_3D& axis, double angle)
   {
     return rotate_centered(axis.x, axis.y, axis.z, angle);
   }
@@ -247,7 +247,7 @@ public:
   // Nearest / farthest vertex to the point; the distance is returned and the vertex index
   // written to *index, lowest index on ties. With no vertex nearer than 9999999 (closest)
   // or farther than 0 (further), *index is left as it was.
-  double get_closest_distance(V_3D const& point, int* index) const;
+  double get_closest_distance(const V_3D& point, int* index) const;
   double get_closest_distance(double x, double y, double z, int* index) const
   {
     return get_closest_distance(V_3D(x, y, z), index);
@@ -256,7 +256,7 @@ public:
   {
     return get_closest_distance(V_3D(xyz[0], xyz[1], xyz[2]), index);
   }
-  double get_further_distance(V_3D const& point, int* index) const;
+  double get_further_distance(const V_3D& point, int* index) const;
   double get_further_distance(double x, double y, double z, int* index) const
   {
     return get_further_distance(V_3D(x, y, z), index);
@@ -269,7 +269,7 @@ public:
   // later one the nearest strictly farther than the one before. Of equal distances only the
   // lowest index appears, distances of 9999.9 or more never do, and entries left when the
   // candidates run out are 0. n must be at least 1.
-  std::vector<int> N_closest(V_3D const& point, int n) const;
+  std::vector<int> N_closest(const V_3D& point, int n) const;
   std::vector<int> N_closest(double x, double y, double z, int n) const
   {
     return N_closest(V_3D(x, y, z), n);
@@ -279,7 +279,7 @@ public:
     return N_closest(V_3D(xyz[0], xyz[1], xyz[2]), n);
   }
   // The vertex of N_closest(point, 1).
-  V_3D get_closest_vertex(V_3D const& point) const;
+  V_3D get_closest_vertex(const V_3D& point) const;
   V_3D get_closest_vertex(const double* xyz) const
   {
     return get_closest_vertex(V_3D(xyz[0], xyz[1], xyz[2]));
@@ -288,7 +288,7 @@ public:
   {
     return get_closest_vertex(V_3D(x, y, z));
   }
-  double distance_to_index(V_3D const& point, int k) const;
+  double distance_to_index(const V_3D& point, int k) const;
   double distance_to_index(const double* xyz, int k) const
   {
     return distance_to_index(V_3D(xyz[0], xyz[1], xyz[2]), k);
@@ -300,26 +300,26 @@ public:
 
   // Selections: vertex indices in increasing order.
   // Distance to center at most r (inside) or greater than r (outside).
-  std::vector<int> inside_circle(V_3D const& center, double r) const;
+  std::vector<int> inside_circle(const V_3D& center, double r) const;
   std::vector<int> inside_circle(double x, double y, double z, double r) const
   {
     return inside_circle(V_3D(x, y, z), r);
   }
-  std::vector<int> outside_circle(V_3D const& center, double r) const;
+  std::vector<int> outside_circle(const V_3D& center, double r) const;
   std::vector<int> outside_circle(double x, double y, double z, double r) const
   {
     return outside_circle(V_3D(x, y, z), r);
   }
   // Axis-aligned box given by two opposite corners in any order, boundary included.
-  std::vector<int> inside_box(V_3D const& corner_a, V_3D const& corner_b) const;
-  std::vector<int> outside_box(V_3D const& corner_a, V_3D const& corner_b) const;
+  std::vector<int> inside_box(const V_3D& corner_a, const V_3D& corner_b) const;
+  std::vector<int> outside_box(const V_3D& corner_a, const V_3D& corner_b) const;
   // Strictly inside the tetrahedron (inside) or outside or on its boundary (outside).
-  std::vector<int> inside_tetrahedra(V_3D const& a, V_3D const& b, V_3D const& c,
-                                     V_3D const& d) const;
-  std::vector<int> outside_tetrahedra(V_3D const& a, V_3D const& b, V_3D const& c,
-                                      V_3D const& d) const;
+  std::vector<int> inside_tetrahedra(const V_3D& a, const V_3D& b, const V_3D& c,
+                                     const V_3D& d) const;
+  std::vector<int> outside_tetrahedra(const V_3D& a, const V_3D& b, const V_3D& c,
+                                      const V_3D& d) const;
   // Strictly on the side normal points to, of the plane through plane_point.
-  std::vector<int> in_half_space(V_3D const& normal, V_3D const& plane_point) const;
+  std::vector<int> in_half_space(const V_3D& normal, const V_3D& plane_point) const;
   // Indices 0 .. size()-1 absent from the list.
   std::vector<int> other_index(const std::vector<int>& k_index) const;
 

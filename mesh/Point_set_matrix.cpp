@@ -26,7 +26,7 @@ int Point_set::rotate(double ax, double ay, double az, double angle)
   return matrix_transform(rotation);
 }
 
-int Point_set::rotate(double ax, double ay, double az, double angle, V_3D const& center)
+int Point_set::rotate(double ax, double ay, double az, double angle, const V_3D& center)
 {
   Matrix rotation;
   rotation.set_rotation_matrix(ax, ay, az, angle);

@@ -4,7 +4,7 @@
 namespace quillmoor
 {
 
-double Point_set::get_closest_distance(V_3D const& point, int* index) const
+double Point_set::get_closest_distance(const V_3D& point, int* index) const
 {
   double best = 9999999;
   int n = size();
@@ -18,7 +18,7 @@ double Point_set::get_closest_distance(V_3D const& point, int* index) const
   return best;
 }
 
-double Point_set::get_further_distance(V_3D const& point, int* index) const
+double Point_set::get_further_distance(const V_3D& point, int* index) const
 {
   double best = 0;
   int n = size();
@@ -32,7 +32,7 @@ double Point_set::get_further_distance(V_3D const& point, int* index) const
   return best;
 }
 
-std::vector<int> Point_set::N_closest(V_3D const& point, int n) const
+std::vector<int> Point_set::N_closest(const V_3D& point, int n) const
 {
   if (n < 1)
     quill_fail("Error in N_closest in Point_set, N (%d) must be at least 1\n", n);
@@ -60,12 +60,12 @@ std::vector<int> Point_set::N_closest(V_3D const& point, int n) const
   return result;
 }
 
-V_3D Point_set::get_closest_vertex(V_3D const& point) const
+V_3D Point_set::get_closest_vertex(const V_3D& point) const
 {
   return get_vertex(N_closest(point, 1)[0]);
 }
 
-double Point_set::distance_to_index(V_3D const& point, int k) const
+double Point_set::distance_to_index(const V_3D& point, int k) const
 {
   return (point - get_vertex(k)).norm();
 }
@@ -86,46 +86,46 @@ template <typename F> std::vector<int> select(const Point_set& s, F keep)
 
 } // namespace
 
-std::vector<int> Point_set::inside_circle(V_3D const& center, double r) const
+std::vector<int> Point_set::inside_circle(const V_3D& center, double r) const
 {
-  return select(*this, [&](V_3D const& v) { return (v - center).norm() <= r; });
+  return select(*this, [&](const V_3D& v) { return (v - center).norm() <= r; });
 }
 
-std::vector<int> Point_set::outside_circle(V_3D const& center, double r) const
+std::vector<int> Point_set::outside_circle(const V_3D& center, double r) const
 {
-  return select(*this, [&](V_3D const& v) { return (v - center).norm() > r; });
+  return select(*this, [&](const V_3D& v) { return (v - center).norm() > r; });
 }
 
-std::vector<int> Point_set::inside_box(V_3D const& corner_a, V_3D const& corner_b) const
-{
-  V_3D low = corner_a.get_min_scalar(corner_b);
-  V_3D high = corner_a.get_max_scalar(corner_b);
-  return select(*this, [&](V_3D const& v) { return v >= low && v <= high; });
-}
-
-std::vector<int> Point_set::outside_box(V_3D const& corner_a, V_3D const& corner_b) const
+std::vector<int> Point_set::inside_box(const V_3D& corner_a, const V_3D& corner_b) const
 {
   V_3D low = corner_a.get_min_scalar(corner_b);
   V_3D high = corner_a.get_max_scalar(corner_b);
-  return select(*this, [&](V_3D const& v) { return !(v >= low && v <= high); });
+  return select(*this, [&](const V_3D& v) { return v >= low && v <= high; });
 }
 
-std::vector<int> Point_set::inside_tetrahedra(V_3D const& a, V_3D const& b, V_3D const& c,
-                                              V_3D const& d) const
+std::vector<int> Point_set::outside_box(const V_3D& corner_a, const V_3D& corner_b) const
 {
-  return select(*this, [&](V_3D const& v) { return v.is_inside_volume(a, b, c, d) == 1; });
+  V_3D low = corner_a.get_min_scalar(corner_b);
+  V_3D high = corner_a.get_max_scalar(corner_b);
+  return select(*this, [&](const V_3D& v) { return !(v >= low && v <= high); });
 }
 
-std::vector<int> Point_set::outside_tetrahedra(V_3D const& a, V_3D const& b, V_3D const& c,
-                                               V_3D const& d) const
+std::vector<int> Point_set::inside_tetrahedra(const V_3D& a, const V_3D& b, const V_3D& c,
+                                              const V_3D& d) const
 {
-  return select(*this, [&](V_3D const& v) { return v.is_inside_volume(a, b, c, d) == 0; });
+  return select(*this, [&](const V_3D& v) { return v.is_inside_volume(a, b, c, d) == 1; });
 }
 
-std::vector<int> Point_set::in_half_space(V_3D const& normal, V_3D const& plane_point) const
+std::vector<int> Point_set::outside_tetrahedra(const V_3D& a, const V_3D& b, const V_3D& c,
+                                               const V_3D& d) const
+{
+  return select(*this, [&](const V_3D& v) { return v.is_inside_volume(a, b, c, d) == 0; });
+}
+
+std::vector<int> Point_set::in_half_space(const V_3D& normal, const V_3D& plane_point) const
 {
   return select(
-      *this, [&](V_3D const& v) { return v.distance_to_oriented_plane(normal, plane_point) > 0; });
+      *this, [&](const V_3D& v) { return v.distance_to_oriented_plane(normal, plane_point) > 0; });
 }
 
 std::vector<int> Point_set::other_index(const std::vector<int>& k_index) const

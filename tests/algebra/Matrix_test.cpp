@@ -43,7 +43,7 @@ void expect_rows(const Matrix& m, std::initializer_list<double> rows, double tol
   EXPECT_EQ(i, 16);
 }
 
-void expect_v3(V_3D const& v, double x, double y, double z, double tolerance = 0)
+void expect_v3(const V_3D& v, double x, double y, double z, double tolerance = 0)
 {
   EXPECT_NEAR(v.x, x, tolerance);
   EXPECT_NEAR(v.y, y, tolerance);

@@ -8,7 +8,7 @@
 namespace
 {
 
-void expect_same(V_3D const& actual, V_3D const& expected)
+void expect_same(const V_3D& actual, const V_3D& expected)
 {
   EXPECT_DOUBLE_EQ(actual.x, expected.x);
   EXPECT_DOUBLE_EQ(actual.y, expected.y);
@@ -149,7 +149,7 @@ TEST(V_3D, SetAndGetOverloads)
   p[2] = 11;
   v[0] = 12;
   EXPECT_EQ(v.z, 11);
-  V_3D const& cv = v;
+  const V_3D& cv = v;
   EXPECT_EQ(cv[0], 12);
   EXPECT_EQ(cv[1], 2);
   EXPECT_EQ(cv[2], 11);
@@ -227,7 +227,7 @@ TEST(V_3D, Output)
 TEST(V_3D, Failures)
 {
   V_3D v(1, 2, 3);
-  V_3D const& cv = v;
+  const V_3D& cv = v;
   EXPECT_FAILS_WITH(v[3] = 0, "error in operator [] in V_3d, index [3] not correct\n");
   EXPECT_FAILS_WITH(v[-1] = 0, "error in operator [] in V_3d, index [-1] not correct\n");
   EXPECT_FAILS_WITH((void)cv[3], "error in operator [] in V_3d, index [3] not correct\n");

@@ -23,7 +23,7 @@ TEST(V_4D, ConstructionAndOutput)
 TEST(V_4D, Access)
 {
   V_4D v(1, 2, 3, 4);
-  V_4D const& cv = v;
+  const V_4D& cv = v;
   for (int k = 0; k < 4; ++k) {
     SCOPED_TRACE(k);
     EXPECT_EQ(v(k), k + 1);
@@ -40,7 +40,7 @@ TEST(V_4D, Access)
 TEST(V_4D, AccessFailures)
 {
   V_4D v;
-  V_4D const& cv = v;
+  const V_4D& cv = v;
   expect_failures({
       {"v(4) = 0", [&] { v(4) = 0; }, "Error in V_4D(4), index must be between [0,3]\n"},
       {"cv(-1)", [&] { (void)cv(-1); }, "Error in V_4D(-1), index must be between [0,3]\n"},

@@ -45,7 +45,7 @@ Polygon with_vertices(int n)
 
 TEST(Polygon, ConstructionAndEditing)
 {
-  V_3D const a(0, 0, 0), b(2, 0, 0), c(2, 2, 0), d(0, 2, 0);
+  const V_3D a(0, 0, 0), b(2, 0, 0), c(2, 2, 0), d(0, 2, 0);
   EXPECT_EQ(Polygon().size(), 0);
   EXPECT_TRUE(same_points(vertices_of(Polygon(a, b, c)), {a, b, c}));
   EXPECT_TRUE(same_points(vertices_of(Polygon(a, b, c, d)), square_vertices));

@@ -29,7 +29,7 @@ TEST(Triangle, VerticesEdgesAreaAndNormal)
   EXPECT_TRUE(same_point(flat.normal(), V_3D(0, 0, 1)));
   EXPECT_DOUBLE_EQ(flat.area(), 0);
 
-  V_3D const ends[3][2] = {{{0, 0, 0}, {4, 0, 0}}, {{4, 0, 0}, {0, 4, 0}}, {{0, 4, 0}, {0, 0, 0}}};
+  const V_3D ends[3][2] = {{{0, 0, 0}, {4, 0, 0}}, {{4, 0, 0}, {0, 4, 0}}, {{0, 4, 0}, {0, 0, 0}}};
   for (int k = 0; k < 3; ++k) {
     SCOPED_TRACE(k);
     EXPECT_TRUE(same_point(corner.get_segment(k).get_start(), ends[k][0]));
@@ -145,8 +145,8 @@ TEST(Triangle, SingleCutEdgeEndsTheProgram)
   // The plane passes through V2 in decimal arithmetic; after rounding both edges at V2 miss
   // it, leaving edge 0 as the only crossing.
   const Triangle t(V_3D(0, 9, 0), V_3D(-5, -4, 0), V_3D(-4.2, -0.7, 0));
-  V_3D const n(0.1, -0.6, 0);
-  V_3D const p0(-0.54, -0.09, 0);
+  const V_3D n(0.1, -0.6, 0);
+  const V_3D p0(-0.54, -0.09, 0);
   const char* message =
       "Error in plane_intersection((0.1,-0.6,0),(-0.54,-0.09,0)) Unknown configuration "
       "type=(1,0,0)\n";

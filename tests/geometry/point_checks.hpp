@@ -9,7 +9,7 @@
 #include <vector>
 
 // Tighter than V_3D's operator==, so results a few 1e-5 apart stay distinguishable.
-inline ::testing::AssertionResult same_point(V_3D const& actual, V_3D const& expected)
+inline ::testing::AssertionResult same_point(const V_3D& actual, const V_3D& expected)
 {
   if (std::fabs(actual.x - expected.x) < 1e-6 && std::fabs(actual.y - expected.y) < 1e-6 &&
       std::fabs(actual.z - expected.z) < 1e-6)
