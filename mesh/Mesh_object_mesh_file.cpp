@@ -206,18 +206,18 @@ int Mesh_object::load_mesh_file(const std::string& path)
     connectivity.build_all_index();
   const std::size_t polygons = static_cast<std::size_t>(polygon_number());
 
+  // Values per vertex or per polygon into their slot, with the slot's type code.
+  auto keep = [&](const std::vector<double>& values, int slot, int type, std::size_t n) {
+    copy_values(values, typed_values(attribute_slot(slot), type, n, path));
+  };
   if (arrays.normal_binding == Mesh_arrays::per_vertex)
-    copy_values(arrays.normals,
-                typed_values(attribute_slot(normal_slot), normals_per_vertex, 3 * vertices, path));
+    keep(arrays.normals, normal_slot, normals_per_vertex, 3 * vertices);
   else if (arrays.normal_binding == Mesh_arrays::per_polygon)
-    copy_values(arrays.normals,
-                typed_values(attribute_slot(normal_slot), normals_per_polygon, 3 * polygons, path));
+    keep(arrays.normals, normal_slot, normals_per_polygon, 3 * polygons);
   if (arrays.color_binding == Mesh_arrays::per_vertex)
-    copy_values(arrays.colors,
-                typed_values(attribute_slot(color_slot), colors_per_vertex, 4 * vertices, path));
+    keep(arrays.colors, color_slot, colors_per_vertex, 4 * vertices);
   else if (arrays.color_binding == Mesh_arrays::per_polygon)
-    copy_values(arrays.colors,
-                typed_values(attribute_slot(color_slot), colors_per_polygon, 4 * polygons, path));
+    keep(arrays.colors, color_slot, colors_per_polygon, 4 * polygons);
   if (!arrays.texture_corners.empty()) {
     set_intermediate_texture();
     Vector_parameter& slot = v_parameter[texture_slot];
