@@ -271,10 +271,16 @@ TEST(MeshObjectNormals, PerVertexIsTheNormalisedSumOverThePolygonRing)
   // An irregular mesh: a torus, polygons repeating a vertex (triangles with each corner pair
   // equal, a quad) and one pentagon.
   Mesh_object mesh = Mesh_object::build_torus(2, 0.7, 5, 7);
-  mesh.add_polygon(std::vector<int>{3, 9, 3, 20});
-  mesh.add_polygon(std::vector<int>{4, 4, 11});
-  mesh.add_polygon(std::vector<int>{5, 12, 5});
-  mesh.add_polygon(std::vector<int>{6, 13, 13});
+  {
+    // Each polygon repeating a vertex is added with a warning naming that vertex.
+    Collected_warnings warnings;
+    mesh.add_polygon(std::vector<int>{3, 9, 3, 20});
+    mesh.add_polygon(std::vector<int>{4, 4, 11});
+    mesh.add_polygon(std::vector<int>{5, 12, 5});
+    mesh.add_polygon(std::vector<int>{6, 13, 13});
+    ASSERT_EQ(warnings.lines.size(), 4u);
+    EXPECT_NE(warnings.lines[3].find("degenerated polygon [13]"), std::string::npos);
+  }
   mesh.add_polygon(std::vector<int>{1, 8, 15, 22, 29});
   mesh.build_connectivity_index();
   mesh.build_normal_per_polygon();
