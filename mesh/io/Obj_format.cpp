@@ -146,15 +146,17 @@ void read_vertex_part(Text_scanner& in, std::size_t bytes, Vertex_part& part)
       if (part.first_face != nullptr)
         in.seek(Text_scanner::find_line_beginning_with(in.position(), last, "v"));
       // The usual v line, "v x y z" with plain decimals after single blanks, read at once.
-      float xyz[3];
       const char* line = in.position();
-      if (in.remaining() >= 2 && line[0] == 'v' && line[1] == ' ' &&
-          (in.seek(line + 2), in.read_plain_line(xyz, 3))) {
-        part.xyz.insert(part.xyz.end(), xyz, xyz + 3);
-        ++part.records;
-        continue;
+      if (in.remaining() >= 2 && line[0] == 'v' && line[1] == ' ') {
+        float xyz[3];
+        in.seek(line + 2);
+        if (in.read_plain_line(xyz, 3)) {
+          part.xyz.insert(part.xyz.end(), xyz, xyz + 3);
+          ++part.records;
+          continue;
+        }
+        in.seek(line);
       }
-      in.seek(line);
       if (!in.next_token(token))
         break;
       if (token == "v") {

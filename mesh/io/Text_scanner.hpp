@@ -183,6 +183,9 @@ private:
   // The plain decimal forms are converted here; the rest goes to convert_float_exactly.
   bool convert_float(float& value);
   bool convert_float_exactly(float& value);
+  // The end of the plain decimal at p converted into value; nullptr when the text there is no
+  // plain decimal or a hexadecimal form goes on from it (0x...), which convert_float_exactly reads.
+  const char* plain_float_end(const char* p, float& value) const;
   bool convert_int(int& value);
   // Length of the run of non-white characters starting at p.
   std::size_t run_length(const char* p) const;
@@ -318,12 +321,16 @@ inline __attribute__((always_inline)) bool Text_scanner::read_int_on_line(int& v
   return convert_int(value);
 }
 
+inline const char* Text_scanner::plain_float_end(const char* p, float& value) const
+{
+  const char* stop = Plain_decimal::convert(p, end, value);
+  return stop != nullptr && !(stop < end && (*stop == 'x' || *stop == 'X')) ? stop : nullptr;
+}
+
 inline bool Text_scanner::convert_float(float& value)
 {
-  // A plain decimal is converted where it stands; every other form, and a number that a
-  // hexadecimal form goes on from, the exact way.
-  const char* stop = Plain_decimal::convert(cursor, end, value);
-  if (stop != nullptr && !(stop < end && (*stop == 'x' || *stop == 'X'))) {
+  // A plain decimal is converted where it stands; every other form the exact way.
+  if (const char* stop = plain_float_end(cursor, value)) {
     cursor = stop;
     return true;
   }
@@ -336,8 +343,8 @@ inline bool Text_scanner::read_plain_line(float* values, int count)
   for (int k = 0; k < count; ++k) {
     if (k > 0 && !(p < end && *p++ == ' '))
       return false;
-    p = Plain_decimal::convert(p, end, values[k]);
-    if (p == nullptr || (p < end && (*p == 'x' || *p == 'X')))
+    p = plain_float_end(p, values[k]);
+    if (p == nullptr)
       return false;
   }
   const char* stop = line_end(p, end);
