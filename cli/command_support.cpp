@@ -3,6 +3,7 @@
 #include "cli/commands.hpp"
 #include "cli/mesh_files.hpp"
 #include "common/Failure.hpp"
+#include "mesh/io/Mesh_formats.hpp"
 
 #include <cstdio>
 
@@ -24,11 +25,11 @@ std::string without_line_end(std::string line)
   return line;
 }
 
-std::string load_named(const std::string& path, const std::string& format, Mesh_object& mesh,
-                       const std::string& name, int* status)
+std::string load_named(const std::string& path, Mesh_object& mesh, const std::string& name,
+                       int* status)
 {
   try {
-    const std::string found = load_mesh(path, format, mesh);
+    const std::string found = load_mesh(path, mesh);
     report_warnings(name);
     return found;
   } catch (const Failure& failure) {
@@ -76,7 +77,7 @@ std::string load_input(const std::string& path, Mesh_object& mesh, const char* u
       *status = usage_error(path + ": unknown format (known: " + known_extensions + ")", usage);
       return "";
     }
-    return load_named(path, format, mesh, path, status);
+    return load_named(path, mesh, path, status);
   }
   // The readers open a file by name, twice: standard input goes through a file.
   Temporary_file copy(".in");
@@ -85,8 +86,8 @@ std::string load_input(const std::string& path, Mesh_object& mesh, const char* u
     *status = 1;
     return "";
   }
-  const std::string format =
-      format_of_content(file_head(copy.path(), 4096), file_size(copy.path()));
+  const std::string format = format_of_content(
+      file_head(copy.path(), Mesh_formats::content_head_bytes), file_size(copy.path()));
   if (format.empty()) {
     *status = usage_error(
         "standard input: unknown format (known: " + std::string(known_extensions) + ")", usage);
@@ -98,7 +99,7 @@ std::string load_input(const std::string& path, Mesh_object& mesh, const char* u
     *status = 1;
     return "";
   }
-  return load_named(named.path(), format, mesh, "standard input", status);
+  return load_named(named.path(), mesh, "standard input", status);
 }
 
 } // namespace cli

@@ -5,6 +5,7 @@
 #include "common/Failure.hpp"
 #include "common/rounded_pi.hpp"
 #include "mesh/Attribute_slots.hpp"
+#include "mesh/io/Mesh_formats.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,10 +19,22 @@ namespace cli
 namespace
 {
 
-const char* const usage =
+// The titles of the formats that have encodings: "PLY and STL".
+std::string encoded_titles()
+{
+  std::vector<std::string> titles;
+  for (const Mesh_format& format : Mesh_formats::table())
+    if (!format.encodings.empty())
+      titles.push_back(format.title);
+  return Mesh_formats::sentence(titles, " and ");
+}
+
+const std::string usage_text =
     "Usage: quillmoor convert IN OUT [OPTIONS]\n"
     "       quillmoor convert --merge IN1 IN2... OUT [OPTIONS]\n"
-    "Reads IN (.off .obj .g .ply .stl, by extension; - for standard input, told by content)\n"
+    "Reads IN (" +
+    Mesh_formats::extension_list() +
+    ", by extension; - for standard input, told by content)\n"
     "and writes OUT in the format of its extension (- for standard output, OFF unless --to\n"
     "says), with every attribute the format holds (G: positions and polygons only).\n"
     "  --triangulate          split every polygon into a fan of triangles\n"
@@ -29,8 +42,12 @@ const char* const usage =
     "                         corner[=ANGLE] (crease angle in degrees, 30 by default)\n"
     "  --unitize              centres the mesh on the origin and scales its largest side to 1\n"
     "  --merge                all inputs but the last argument, one mesh (no attributes kept)\n"
-    "  --to FORMAT            format for standard output: off, obj, g, ply or stl\n"
-    "  --ascii, --binary      encoding of PLY and STL output (binary by default)\n";
+    "  --to FORMAT            format for standard output: " +
+    Mesh_formats::name_list() +
+    "\n"
+    "  --ascii, --binary      encoding of " +
+    encoded_titles() + " output (binary by default)\n";
+const char* const usage = usage_text.c_str();
 
 struct Options {
   Arguments files;
@@ -64,7 +81,7 @@ int parse(const Arguments& arguments, Options& o)
       o.encoding = a.substr(2);
     } else if (a == "--to") {
       if (!value(o.to) || format_of_path("standard_output." + o.to) != o.to)
-        return usage_error("convert: --to needs off, obj, g, ply or stl", usage);
+        return usage_error("convert: --to needs " + Mesh_formats::name_list(), usage);
     } else if (a == "--normals") {
       std::string kind;
       if (!value(kind))
@@ -159,8 +176,9 @@ int convert_command(const Arguments& arguments)
   const std::string format = output == "-" ? o.to : format_of_path(output);
   if (format.empty())
     return usage_error(output + ": unknown format (known: " + known_extensions + ")", usage);
-  if (!o.encoding.empty() && format != "ply" && format != "stl")
-    return usage_error("convert: --" + o.encoding + " applies to PLY and STL output only", usage);
+  if (!o.encoding.empty() && Mesh_formats::by_name(format)->encodings.empty())
+    return usage_error(
+        "convert: --" + o.encoding + " applies to " + encoded_titles() + " output only", usage);
 
   Mesh_object mesh;
   int status = 0;

@@ -2,6 +2,7 @@
 #include "cli/Info_report.hpp"
 #include "cli/Mesh_statistics.hpp"
 #include "cli/commands.hpp"
+#include "mesh/io/Mesh_formats.hpp"
 
 #include <chrono>
 #include <cstdio>
@@ -14,14 +15,17 @@ namespace cli
 namespace
 {
 
-const char* const usage =
+const std::string usage_text =
     "Usage: quillmoor info [--json] FILE...\n"
-    "For each mesh file (.off .obj .g .ply .stl; - for standard input): format, counts,\n"
+    "For each mesh file (" +
+    Mesh_formats::extension_list() +
+    "; - for standard input): format, counts,\n"
     "polygon sizes, edges, boundary and non-manifold edges, components,\n"
     "unreferenced vertices, degenerate polygons, whether it is closed and\n"
     "consistently oriented, bounding box, attributes, area, volume (when\n"
     "closed) and the load time.\n"
     "  --json   one JSON object per file and line, with fixed keys\n";
+const char* const usage = usage_text.c_str();
 
 } // namespace
 

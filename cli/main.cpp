@@ -2,6 +2,7 @@
 #include "cli/commands.hpp"
 #include "cli/mesh_files.hpp"
 #include "common/fail.hpp"
+#include "mesh/io/Mesh_formats.hpp"
 #include <quillmoor/version.hpp>
 
 #include <cstdio>
@@ -12,16 +13,20 @@ using namespace quillmoor::cli;
 namespace
 {
 
-const char* const usage = "Usage: quillmoor COMMAND [ARGUMENTS]\n"
-                          "Inspect, convert and view mesh files (.off .obj .g .ply .stl).\n"
-                          "\n"
-                          "Commands:\n"
-                          "  info FILE...     counts, topology, geometry and attributes\n"
-                          "  convert IN OUT   rewrites a mesh in the format of OUT's extension\n"
-                          "  view FILE        shows the mesh in a window\n"
-                          "\n"
-                          "quillmoor COMMAND --help shows the command's options; quillmoor "
-                          "--version the version.\n";
+const std::string usage_text =
+    "Usage: quillmoor COMMAND [ARGUMENTS]\n"
+    "Inspect, convert and view mesh files (" +
+    quillmoor::Mesh_formats::extension_list() +
+    ").\n"
+    "\n"
+    "Commands:\n"
+    "  info FILE...     counts, topology, geometry and attributes\n"
+    "  convert IN OUT   rewrites a mesh in the format of OUT's extension\n"
+    "  view FILE        shows the mesh in a window\n"
+    "\n"
+    "quillmoor COMMAND --help shows the command's options; quillmoor "
+    "--version the version.\n";
+const char* const usage = usage_text.c_str();
 
 } // namespace
 

@@ -1,7 +1,9 @@
 // Mesh formats by extension or content, loads and saves, standard input and output as files.
 #include "cli/mesh_files.hpp"
 
-#include <cctype>
+#include "mesh/io/Mesh_formats.hpp"
+
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -13,52 +15,10 @@ namespace quillmoor
 namespace cli
 {
 
-const char* const known_extensions = ".off .obj .g .ply .stl";
+const std::string known_extensions = Mesh_formats::extension_list();
 
 namespace
 {
-
-std::string lower(std::string s)
-{
-  for (char& c : s)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-// The first token of the text that is not in a # comment.
-std::string first_word(const std::string& text)
-{
-  std::istringstream in(text);
-  std::string word;
-  while (in >> word) {
-    if (word[0] != '#')
-      return word;
-    std::getline(in, word);
-  }
-  return "";
-}
-
-// 80 header bytes, the facet count n, then 50 bytes per facet, and nothing else.
-bool is_binary_stl(const std::string& head, long long size)
-{
-  if (head.size() < 84 || size < 84)
-    return false;
-  unsigned long long n = 0;
-  for (int k = 3; k >= 0; --k)
-    n = (n << 8) | static_cast<unsigned char>(head[80 + static_cast<size_t>(k)]);
-  return static_cast<unsigned long long>(size) == 84 + 50 * n;
-}
-
-// The encoding on a PLY header's format line, e.g. "binary_little_endian".
-std::string ply_encoding(const std::string& head)
-{
-  std::istringstream in(head);
-  std::string word;
-  while (in >> word)
-    if (word == "format" && in >> word)
-      return word;
-  return "";
-}
 
 // G files: a comment, the counts, then the vertex and polygon lines the library's appending
 // writers give (the polygon lines of OFF are those of G). Written beside the target and
@@ -87,48 +47,20 @@ void save_g_file(const Mesh_object& mesh, const std::string& path)
 
 std::string format_of_path(const std::string& path)
 {
-  const size_t dot = path.find_last_of('.');
-  const size_t slash = path.find_last_of('/');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-    return "";
-  const std::string extension = lower(path.substr(dot + 1));
-  if (extension == "off" || extension == "obj" || extension == "g" || extension == "ply" ||
-      extension == "stl")
-    return extension;
-  return "";
+  const Mesh_format* format = Mesh_formats::by_path(path);
+  return format != nullptr ? format->name : "";
 }
 
 std::string format_of_content(const std::string& head, long long size)
 {
-  if (is_binary_stl(head, size))
-    return "stl";
-  if (head.compare(0, 4, "ply\n") == 0 || head.compare(0, 5, "ply\r\n") == 0)
-    return "ply";
-  const std::string word = first_word(head);
-  if (word == "solid")
-    return "stl";
-  if (word.size() >= 3 && word.compare(word.size() - 3, 3, "OFF") == 0 && word.size() <= 4)
-    return "off";
-  if (word == "v" || word == "vt" || word == "vn" || word == "f" || word == "o" || word == "g" ||
-      word == "mtllib" || word == "usemtl" || word == "s")
-    return "obj";
-  if (!word.empty() && std::isdigit(static_cast<unsigned char>(word[0])))
-    return "g";
-  return "";
+  const Mesh_format* format =
+      Mesh_formats::by_content(head, size < 0 ? 0 : static_cast<std::uint64_t>(size));
+  return format != nullptr ? format->name : "";
 }
 
-std::string load_mesh(const std::string& path, const std::string& format, Mesh_object& mesh)
+std::string load_mesh(const std::string& path, Mesh_object& mesh)
 {
-  mesh.load_mesh_file(path);
-  const std::string head = file_head(path, 4096);
-  if (format == "obj" || format == "g")
-    return format == "obj" ? "OBJ" : "G";
-  if (format == "ply")
-    return "PLY " + ply_encoding(head);
-  if (format == "stl")
-    return is_binary_stl(head, file_size(path)) ? "STL binary" : "STL ascii";
-  const std::string keyword = first_word(head);
-  return keyword == "COFF" || keyword == "NOFF" ? keyword : "OFF";
+  return Mesh_formats::load(path, mesh);
 }
 
 void save_mesh(const Mesh_object& mesh, const std::string& path, const std::string& format,

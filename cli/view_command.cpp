@@ -3,6 +3,7 @@
 #include "cli/commands.hpp"
 #include "cli/mesh_files.hpp"
 #include "common/Failure.hpp"
+#include "mesh/io/Mesh_formats.hpp"
 
 #include <cstdio>
 
@@ -14,15 +15,18 @@ namespace cli
 namespace
 {
 
-const char* const usage =
+const std::string usage_text =
     "Usage: quillmoor view FILE [--texture PICTURE.ppm] [--screenshot OUT.ppm|OUT.png]\n"
-    "Shows the mesh (.off .obj .g .ply .stl; - for standard input) in a window, fitted and\n"
+    "Shows the mesh (" +
+    Mesh_formats::extension_list() +
+    "; - for standard input) in a window, fitted and\n"
     "centred.\n"
     "  --texture PICTURE.ppm   draws a mesh with texture coordinates with the picture (P3 PPM)\n"
     "  --screenshot OUT        writes the first frame to OUT (PNG or binary PPM) and ends\n"
     "Mouse: left drag turns, middle drag pans, right drag zooms. Keys: z/s zoom, W wireframe,\n"
     "F filled, N per-vertex/per-polygon normals, D polygon grid, B bounding box, C colours from\n"
     "the file on/off, R reset view, P writes quillmoor_screenshot_N.png, Q quits.\n";
+const char* const usage = usage_text.c_str();
 
 bool has_extension(const std::string& path, const std::string& extension)
 {

@@ -301,6 +301,12 @@ void Off_format::check_face_parts(const Connectivity& connectivity,
   }
 }
 
+Mesh_content Off_format::content(std::string_view head)
+{
+  return Text_scanner::is_off_keyword(Mesh_formats::first_word(head)) ? Mesh_content::certain
+                                                                      : Mesh_content::none;
+}
+
 void Off_format::read_vertices(Text_scanner& in, Point_set& set, const std::string& path)
 {
   in.rewind();

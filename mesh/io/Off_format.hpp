@@ -2,6 +2,8 @@
 // columns of COFF, the saved-mesh layout and the visible-scene export.
 #pragma once
 
+#include "mesh/io/Mesh_formats.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -27,6 +29,9 @@ class Text_writer;
 class Off_format
 {
 public:
+  // Certain when the first word of head outside # comments is an OFF keyword (OFF, COFF,
+  // NOFF, ...), else none.
+  static Mesh_content content(std::string_view head);
   // Point_set::load_off_file: the keyword, the vertex count and the vertices, appended.
   static void read_vertices(Text_scanner& in, Point_set& set, const std::string& path);
   // Connectivity::load_off_file: the keyword, the counts, the vertex lines passed over and

@@ -493,11 +493,9 @@ public:
   {
   }
 
-  void read()
+  // The whole file, read into in; returns the header's encoding word.
+  const char* read(const Text_scanner& in)
   {
-    Text_scanner in;
-    if (!in.open(path, Text_scanner::Pages::at_open))
-      quill_fail("ERROR loading %s in load_mesh_file\n", path.c_str());
     const std::string_view bytes = in.bytes();
     const std::size_t body = read_header(bytes);
     assign_roles();
@@ -520,6 +518,9 @@ public:
     }
     if (vertex_texture)
       mesh.texture_corners = mesh.index;
+    return encoding == Encoding::ascii           ? "ascii"
+           : encoding == Encoding::little_endian ? "binary_little_endian"
+                                                 : "binary_big_endian";
   }
 
 private:
@@ -1525,8 +1526,22 @@ private:
 
 void Ply_format::read(const std::string& path, Mesh_arrays& mesh)
 {
+  Text_scanner in;
+  if (!in.open(path, Text_scanner::Pages::at_open))
+    quill_fail("ERROR loading %s in load_mesh_file\n", path.c_str());
+  read(in, path, mesh);
+}
+
+const char* Ply_format::read(const Text_scanner& in, const std::string& path, Mesh_arrays& mesh)
+{
   mesh = Mesh_arrays();
-  Ply_reader(path, mesh).read();
+  return Ply_reader(path, mesh).read(in);
+}
+
+Mesh_content Ply_format::content(std::string_view head)
+{
+  return head.substr(0, 4) == "ply\n" || head.substr(0, 5) == "ply\r\n" ? Mesh_content::certain
+                                                                        : Mesh_content::none;
 }
 
 bool Ply_format::write(const std::string& path, const Mesh_arrays& mesh, bool ascii)

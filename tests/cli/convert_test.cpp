@@ -1,4 +1,5 @@
 #include "mesh/Mesh_object.hpp"
+#include "mesh/io/Mesh_formats.hpp"
 
 #include "meshes.hpp"
 #include "quillmoor_run.hpp"
@@ -13,7 +14,7 @@ using quillmoor::Mesh_object;
 namespace
 {
 
-const char* const formats[] = {"off", "obj", "g", "ply", "stl"};
+const std::vector<std::string> formats = quillmoor::Mesh_formats::names();
 
 Mesh_object load(const std::string& path)
 {
@@ -50,16 +51,16 @@ TEST(Convert, EveryFormatPairKeepsCountsPositionsAndPolygons)
   Quillmoor_folder folder;
   folder.write("mesh.off", odd_mesh());
   const Mesh_object original = load(folder.path("mesh.off"));
-  for (const char* from : formats) {
-    const std::string source = std::string("source.") + from;
+  for (const std::string& from : formats) {
+    const std::string source = "source." + from;
     ASSERT_EQ(folder.run({"convert", "mesh.off", source}).status, 0);
-    for (const char* to : formats)
+    for (const std::string& to : formats)
       for (const char* encoding : {"--binary", "--ascii"}) {
-        const bool encoded = std::string(to) == "ply" || std::string(to) == "stl";
+        const bool encoded = !quillmoor::Mesh_formats::by_name(to)->encodings.empty();
         if (!encoded && std::string(encoding) == "--ascii")
           continue;
-        SCOPED_TRACE(std::string(from) + " -> " + to + " " + (encoded ? encoding : ""));
-        const std::string target = std::string("target_from_") + from + "." + to;
+        SCOPED_TRACE(from + " -> " + to + " " + (encoded ? encoding : ""));
+        const std::string target = "target_from_" + from + "." + to;
         std::vector<std::string> words = {"convert", source, target};
         if (encoded)
           words.push_back(encoding);
@@ -108,7 +109,7 @@ TEST(Convert, StandardInputAndOutput)
   Quillmoor_folder folder;
   folder.write("grid.off", odd_mesh());
   const Mesh_object original = load(folder.path("grid.off"));
-  for (const char* format : formats) {
+  for (const std::string& format : formats) {
     SCOPED_TRACE(format);
     ASSERT_EQ(folder.run({"convert", "grid.off", std::string("grid.") + format}).status, 0);
     // Standard input is told by its content; standard output takes --to.
