@@ -1,3 +1,4 @@
+#include "fifo_writer.hpp"
 #include "meshes.hpp"
 #include "quillmoor_run.hpp"
 
@@ -261,6 +262,39 @@ TEST(Info, FormatsAndAttributes)
     EXPECT_NE(r.out.find(std::string("\"format\":\"") + c.format + "\""), std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find(c.attributes), std::string::npos) << r.out;
+  }
+}
+
+} // namespace
+
+namespace
+{
+
+// info reads a named pipe once, as the load does, and opens it no more after the load.
+TEST(Info, NamedPipesAreReadOnce)
+{
+  Quillmoor_folder folder;
+  const struct {
+    const char* file;
+    const char* text;
+    const char* format;
+  } cases[] = {
+      {"x.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nf 1/1 2/2 3/3\n", "OBJ"},
+      {"x.off", "COFF\n3 1 0\n0 0 0 1 0 0 1\n1 0 0 0 1 0 1\n0 1 0 0 0 1 1\n3 0 1 2\n", "COFF"},
+      {"x.stl",
+       "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"
+       "endloop\nendfacet\nendsolid t\n",
+       "STL ascii"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    Fifo_writer pipe(folder.path(c.file), c.text);
+    ASSERT_TRUE(pipe.ready());
+    const Run_result r = folder.run({"info", "--json", c.file});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(std::string("\"format\":\"") + c.format + "\",\"vertices\":3,"),
+              std::string::npos)
+        << r.out;
   }
 }
 

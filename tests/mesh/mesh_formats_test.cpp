@@ -3,6 +3,7 @@
 #include "mesh/Mesh_object.hpp"
 
 #include "failure.hpp"
+#include "fifo_writer.hpp"
 #include "file_bytes.hpp"
 #include "files_fixture.hpp"
 
@@ -180,6 +181,50 @@ TEST_F(Mesh_formats_test, Utf16And32TextRefused)
   expect_load_failure(
       "UTF-32", write("wide.g", utf32le),
       "ERROR in load_mesh_file, %s: UTF-32 text is not read; convert it to UTF-8\n");
+}
+
+} // namespace
+
+namespace
+{
+
+// Every format from a named pipe: one open, one read, every attribute the file holds.
+TEST_F(Mesh_formats_test, NamedPipesAreReadOnce)
+{
+  const struct {
+    const char* file;
+    const char* text;
+    int normal_type, color_type, texture_type;
+  } cases[] = {
+      {"x.obj",
+       "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nvn 0 0 1\nf 1/1/1 2/2/1 3/3/1\n", 2, -1,
+       0},
+      {"x.off", "COFF\n3 1 0\n0 0 0 1 0 0 1\n1 0 0 0 1 0 1\n0 1 0 0 0 1 1\n3 0 1 2\n", -1, 1, -1},
+      {"x.g", "3 1\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", -1, -1, -1},
+      {"x.ply",
+       "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+       "property float z\nelement face 1\nproperty list uchar int vertex_indices\nend_header\n"
+       "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n",
+       -1, -1, -1},
+      {"x.stl",
+       "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"
+       "endloop\nendfacet\nendsolid t\n",
+       -1, -1, -1},
+  };
+  Throwing_failures mode;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string file = path(c.file);
+    Fifo_writer pipe(file, c.text);
+    ASSERT_TRUE(pipe.ready());
+    Mesh_object mesh;
+    mesh.load_mesh_file(file);
+    EXPECT_EQ(mesh.get_vertex_number(), 3);
+    EXPECT_EQ(mesh.polygon_number(), 1);
+    EXPECT_EQ(mesh.normal_type(), c.normal_type);
+    EXPECT_EQ(mesh.color_type(), c.color_type);
+    EXPECT_EQ(mesh.texture_type(), c.texture_type);
+  }
 }
 
 } // namespace
