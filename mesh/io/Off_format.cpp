@@ -31,12 +31,15 @@ size_t coordinates_to_reserve(int count, size_t remaining)
 // The count line as every pass reads it, so that all of them find the vertex records at the
 // same place: V is the leading integer of the first token that is no comment (0 at least), F
 // the next integer (on a later line when the count line holds only V; 0 when there is none),
-// and the rest of the line of the last number read is passed over.
+// and the rest of the line of the last number read is passed over. A negative F is a bad file
+// (a negative V reads no vertex, and the faces then fail on the vertices they use).
 void read_counts(Text_scanner& in, int& vertices, int& faces)
 {
   vertices = std::max(0, in.read_count());
   if (!in.read_int(faces))
     faces = 0;
+  if (faces < 0)
+    in.fail();
   in.skip_line();
 }
 

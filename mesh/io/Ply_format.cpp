@@ -593,8 +593,15 @@ private:
         if (!has_format)
           quill_fail("ERROR in PLY file %s: the header has no format line\n", path.c_str());
         return std::min(at, text.size());
-      } else {
+      } else if (std::all_of(keyword.begin(), keyword.end(),
+                             [](char c) { return (c >= 'a' && c <= 'z') || c == '_'; })) {
+        // A word of lower-case letters and underscores is taken for a keyword misspelt.
         header_fault(line_number);
+      } else {
+        // A line that begins with no keyword at all, such as the bare "Created by Blender ..."
+        // line of some exporters.
+        quill_warn("Warning: PLY file %s: header line %d begins with no keyword; skipped\n",
+                   path.c_str(), line_number);
       }
     }
   }

@@ -781,8 +781,8 @@ const char* Stl_format::read(const Text_scanner& in, const std::string& path, Me
                "n bytes)\n",
                path.c_str());
   case Layout::facets_after_count:
-    quill_fail("ERROR in STL file %s: the count gives %llu facets but %llu bytes follow the "
-               "header, room for %llu\n",
+    quill_fail("ERROR in STL file %s: the facet count is %llu but %llu bytes follow the header, "
+               "%llu whole facets\n",
                path.c_str(), static_cast<unsigned long long>(facets),
                static_cast<unsigned long long>(after), static_cast<unsigned long long>(after / 50));
   case Layout::binary_with_tail:

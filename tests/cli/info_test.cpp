@@ -241,6 +241,8 @@ TEST(Info, FormatsAndAttributes)
   stl += std::string("\1\0\0\0", 4) + std::string(reinterpret_cast<const char*>(facet), 48) +
          std::string(2, '\0') + "trailing";
   folder.write("tail.stl", stl);
+  // An OFF file under another format's extension is read as OFF.
+  folder.write("bunny.obj", coff);
   struct Case {
     const char* file;
     const char* format;
@@ -249,6 +251,7 @@ TEST(Info, FormatsAndAttributes)
   } cases[] = {
       {"tri.off", "COFF", "\"normals\":\"none\",\"colors\":\"per vertex\",\"texture_pairs\":-1"},
       {"tail.stl", "STL binary", "\"vertices\":3,\"polygons\":1"},
+      {"bunny.obj", "COFF", "\"vertices\":8,\"polygons\":6"},
       {"-", "STL binary", "\"vertices\":3,\"polygons\":1", stl},
       {"cube.coff.off", "COFF",
        "\"normals\":\"none\",\"colors\":\"per vertex\",\"texture_pairs\":-1"},
