@@ -496,7 +496,7 @@ public:
   void read()
   {
     Text_scanner in;
-    if (!in.open(path, Text_scanner::Pages::at_open))
+    if (!in.open(path))
       quill_fail("ERROR loading %s in load_mesh_file\n", path.c_str());
     const std::string_view bytes = in.bytes();
     const std::size_t body = read_header(bytes);

@@ -719,7 +719,7 @@ void Stl_format::read(const std::string& path, Mesh_arrays& mesh)
 {
   mesh = Mesh_arrays();
   Text_scanner in;
-  if (!in.open(path, Text_scanner::Pages::at_open))
+  if (!in.open(path))
     quill_fail("ERROR loading %s in load_mesh_file\n", path.c_str());
   const std::string_view bytes = in.bytes();
   const bool sized_binary =
