@@ -1,14 +1,14 @@
-// Mesh formats by extension or content, loads and saves, standard input and output as files.
+// Mesh formats by extension or content, loads and saves.
 #include "cli/mesh_files.hpp"
 
+#include "common/Failure.hpp"
 #include "mesh/io/Mesh_formats.hpp"
+#include "mesh/io/Off_format.hpp"
+#include "mesh/io/Text_writer.hpp"
 
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
-#include <iostream>
-#include <sstream>
-#include <unistd.h>
 
 namespace quillmoor
 {
@@ -20,27 +20,30 @@ const std::string known_extensions = Mesh_formats::extension_list();
 namespace
 {
 
-// G files: a comment, the counts, then the vertex and polygon lines the library's appending
-// writers give (the polygon lines of OFF are those of G). Written beside the target and
-// renamed over it, so a failed save leaves an earlier file as it was.
+// G files: a comment (the mesh's name up to a line end), the counts, the vertex lines and the
+// polygon lines of OFF, replacing the target only once complete.
 void save_g_file(const Mesh_object& mesh, const std::string& path)
 {
-  const std::string part = path + ".part";
-  FILE* out = fopen(part.c_str(), "w");
-  if (out == nullptr ||
-      fprintf(out, "# %s\n%d %d\n", mesh.get_name().c_str(), mesh.point_set.size(),
-              mesh.connectivity.polygon_number()) < 0 ||
-      fclose(out) != 0) {
-    fprintf(stderr, "quillmoor: cannot write %s\n", path.c_str());
-    exit(1);
-  }
-  mesh.point_set.write_g_type(part);
-  mesh.connectivity.write_off_type(part);
-  if (rename(part.c_str(), path.c_str()) != 0) {
-    remove(part.c_str());
-    fprintf(stderr, "quillmoor: cannot write %s\n", path.c_str());
-    exit(1);
-  }
+  Text_writer out;
+  if (!out.open_replace(path))
+    throw Failure("cannot write " + path);
+  const std::string& name = mesh.get_name();
+  out.text("# ");
+  out.text(name.substr(0, name.find_first_of("\r\n")));
+  out.text("\n");
+  out.integer(mesh.point_set.size());
+  out.text(" ");
+  out.integer(mesh.connectivity.polygon_number());
+  out.text("\n");
+  const double* xyz = mesh.point_set.get_vertex();
+  for (int v = 0; v < mesh.point_set.size(); ++v)
+    for (int k = 0; k < 3; ++k) {
+      out.exact(xyz[3 * static_cast<size_t>(v) + static_cast<size_t>(k)]);
+      out.text(k < 2 ? " " : "\n");
+    }
+  Off_format::write_polygon_lines(out, mesh.connectivity);
+  if (!out.close())
+    throw Failure("cannot write " + path);
 }
 
 } // namespace
@@ -70,21 +73,6 @@ void save_mesh(const Mesh_object& mesh, const std::string& path, const std::stri
     save_g_file(mesh, path);
   else
     mesh.save_mesh_file(path, ascii);
-}
-
-bool copy_standard_input(const std::string& path)
-{
-  std::ofstream out(path, std::ios::binary);
-  out << std::cin.rdbuf();
-  return !std::cin.bad() && out.good();
-}
-
-bool copy_to_standard_output(const std::string& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  std::cout << in.rdbuf();
-  std::cout.flush();
-  return in.good() || in.eof() ? std::cout.good() : false;
 }
 
 long long file_size(const std::string& path)

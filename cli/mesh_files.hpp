@@ -1,5 +1,5 @@
 // Mesh files for the command: formats told by extension or content, loading with the
-// attributes a file carries, saving, and standard input and output through temporary files.
+// attributes a file carries, and saving.
 #pragma once
 
 #include "mesh/Mesh_object.hpp"
@@ -28,15 +28,13 @@ std::string format_of_content(const std::string& head, long long size);
 // the library does.
 std::string load_mesh(const std::string& path, Mesh_object& mesh);
 // Saves the mesh, whose polygon tables must be current, in the format: G by the command's own
-// writer (a comment, the counts, then the library's vertex and polygon lines), the others with
-// everything they hold by save_mesh_file, PLY and STL binary unless ascii.
+// writer (a comment, the counts, then vertex lines with the fewest digits that read back
+// exactly, and the library's polygon lines), the others with everything they hold by
+// save_mesh_file, PLY and STL binary unless ascii. Fails (throws Failure) as the library does,
+// the G writer with "cannot write PATH".
 void save_mesh(const Mesh_object& mesh, const std::string& path, const std::string& format,
                bool ascii);
 
-// Copies all of standard input into the file; false on a read or write error.
-bool copy_standard_input(const std::string& path);
-// Copies the file to standard output; false on a read or write error.
-bool copy_to_standard_output(const std::string& path);
 // Size of a file in bytes, -1 when it cannot be opened.
 long long file_size(const std::string& path);
 // Up to n first bytes of a file.

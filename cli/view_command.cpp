@@ -23,6 +23,7 @@ const std::string usage_text =
     "centred.\n"
     "  --texture PICTURE.ppm   draws a mesh with texture coordinates with the picture (P3 PPM)\n"
     "  --screenshot OUT        writes the first frame to OUT (PNG or binary PPM) and ends\n"
+    "  --                      ends the options: the word after it is the file\n"
     "Mouse: left drag turns, middle drag pans, right drag zooms. Keys: z/s zoom, W wireframe,\n"
     "F filled, N per-vertex/per-polygon normals, D polygon grid, B bounding box, C colours from\n"
     "the file on/off, R reset view, P writes quillmoor_screenshot_N.png, Q quits.\n";
@@ -43,17 +44,19 @@ bool has_extension(const std::string& path, const std::string& extension)
 int view_command(const Arguments& arguments)
 {
   std::string file, texture, screenshot;
+  bool options = true;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
-    if (a == "--help" || a == "-h") {
+    if (options && a == "--") {
+      options = false;
+    } else if (options && (a == "--help" || a == "-h")) {
       fputs(usage, stdout);
       return 0;
-    }
-    if (a == "--texture" || a == "--screenshot") {
+    } else if (options && (a == "--texture" || a == "--screenshot")) {
       if (i + 1 >= arguments.size())
         return usage_error("view: " + a + " needs a file", usage);
       (a == "--texture" ? texture : screenshot) = arguments[++i];
-    } else if (a.size() > 1 && a[0] == '-') {
+    } else if (options && a.size() > 1 && a[0] == '-') {
       return usage_error("view: unknown option " + a, usage);
     } else if (!file.empty()) {
       return usage_error("view: one file at a time", usage);
@@ -71,7 +74,7 @@ int view_command(const Arguments& arguments)
 
   Mesh_object mesh;
   int status = 0;
-  if (load_input(file, mesh, usage, &status).empty())
+  if (load_input(file, mesh, &status).empty())
     return status;
   // Lives until the process ends inside GLUT's loop.
   Viewer* viewer = new Viewer(mesh, file == "-" ? "standard input" : file);

@@ -458,8 +458,7 @@ std::string Mesh_formats::load(const std::string& path, Mesh_object& mesh)
     Mesh_read read;
     {
       Text_scanner in;
-      if (!in.open(path, format->every_byte ? Text_scanner::Pages::at_open
-                                            : Text_scanner::Pages::on_touch))
+      if (!in.open(path))
         quill_fail(format->open_error, path.c_str());
       read = read_with(in, path, format, mesh);
     }

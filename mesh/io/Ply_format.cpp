@@ -1534,7 +1534,7 @@ private:
 void Ply_format::read(const std::string& path, Mesh_arrays& mesh)
 {
   Text_scanner in;
-  if (!in.open(path, Text_scanner::Pages::at_open))
+  if (!in.open(path))
     quill_fail("ERROR loading %s in load_mesh_file\n", path.c_str());
   read(in, path, mesh);
 }
