@@ -38,6 +38,12 @@ template <typename Load> std::string load_named(const std::string& name, int* st
   } catch (const Failure& failure) {
     report_warnings(name);
     *status = file_error(name, failure.what());
+    // Where the reader met the fault, under its line: "quillmoor: FILE:LINE: REASON".
+    Failure_place place = failure.place();
+    place.file = name;
+    const std::string where = place.text();
+    if (!where.empty())
+      fprintf(stderr, "quillmoor: %s\n", where.c_str());
     return "";
   }
 }

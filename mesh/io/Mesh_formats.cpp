@@ -273,8 +273,10 @@ Mesh_read read_with(Text_scanner& in, const std::string& path, const Mesh_format
 }
 
 // Empties the mesh and runs load, leaving the mesh empty when a failure unwinds through it.
-template <typename Load> std::string emptied_load(Mesh_object& mesh, Load load)
+template <typename Load>
+std::string emptied_load(Mesh_object& mesh, const std::string& path, Load load)
 {
+  Failure_file_scope file(path);
   mesh.destroy();
   Rollback_on_failure leave_empty([&mesh] { mesh.destroy(); });
   return load();
@@ -450,7 +452,7 @@ int Mesh_formats::utf_width(std::string_view text)
 
 std::string Mesh_formats::load(const std::string& path, Mesh_object& mesh)
 {
-  return emptied_load(mesh, [&] {
+  return emptied_load(mesh, path, [&] {
     const Mesh_format* format = by_path(path);
     if (format == nullptr)
       quill_fail("ERROR in load_mesh_file, %s has none of the extensions %s\n", path.c_str(),
@@ -471,7 +473,7 @@ std::string Mesh_formats::load(const std::string& path, Mesh_object& mesh)
 std::string Mesh_formats::load_text(Text_scanner& in, const std::string& name,
                                     const Mesh_format* format, Mesh_object& mesh)
 {
-  return emptied_load(mesh, [&] {
+  return emptied_load(mesh, name, [&] {
     Mesh_read read = read_with(in, name, format, mesh);
     if (read.finish)
       read.finish(mesh);

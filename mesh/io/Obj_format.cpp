@@ -136,6 +136,7 @@ struct Vertex_part {
   std::vector<double> xyz;
   long long records = 0;
   bool fault = false;
+  const char* fault_at = nullptr;
   const char* first_face = nullptr;
   long long records_before_face = 0;
   // Whether the part holds vt lines, vn lines.
@@ -197,6 +198,7 @@ void read_vertex_part(Text_scanner& in, std::size_t bytes, Vertex_part& part)
         float x, y, z;
         if (!(in.read_float(x) && in.read_float(y) && in.read_float(z))) {
           part.fault = true;
+          part.fault_at = in.position();
           return;
         }
         part.xyz.push_back(x);
@@ -213,8 +215,9 @@ void read_vertex_part(Text_scanner& in, std::size_t bytes, Vertex_part& part)
       }
       in.skip_line();
     }
-  } catch (const Text_scanner::Part_fault&) {
+  } catch (const Text_scanner::Part_fault& fault) {
     part.fault = true;
+    part.fault_at = fault.at;
   }
 }
 
@@ -248,7 +251,7 @@ void read_face_part(Text_scanner& in, long long records, int vertex_number,
     if (number > vertex_number) {
       part.fault = vertex_fault;
       part.fault_value = number;
-      throw Text_scanner::Part_fault();
+      throw Text_scanner::Part_fault{in.position()};
     }
     entries.push_back(number - 1);
   };
@@ -293,9 +296,10 @@ void read_face_part(Text_scanner& in, long long records, int vertex_number,
         in.seek(p + 1);
       }
     });
-  } catch (const Text_scanner::Part_fault&) {
+  } catch (const Text_scanner::Part_fault& fault) {
     if (part.fault == no_fault)
       part.fault = format_fault;
+    part.fault_at = fault.at;
     entries.resize(face_start);
   }
 }
@@ -332,8 +336,11 @@ void Obj_format::read_vertices(Text_scanner& in, Point_set& set, const std::stri
   bool texture = false, normals = false;
   for (int p = 0; p < parts; ++p) {
     const Vertex_part& result = results[static_cast<std::size_t>(p)];
-    if (result.fault)
+    if (result.fault) {
+      if (result.fault_at != nullptr)
+        in.seek(result.fault_at);
       in.fail();
+    }
     texture = texture || result.texture_lines;
     normals = normals || result.normal_lines;
     const char* part_last = starts[static_cast<std::size_t>(p) + 1];
@@ -434,9 +441,12 @@ void Obj_format::read_polygons(Text_scanner& in, Connectivity& connectivity, int
   Off_format::append_face_parts(
       connectivity, results, INT_MAX, [&](const Off_format::Face_part& part, int polygon) {
         if (part.fault == vertex_fault)
-          quill_fail("ERROR in load_obj_file %s in Connectivity, polygon %d uses vertex %d but "
-                     "the file has %d vertices\n",
-                     path.c_str(), polygon, part.fault_value, vertex_number);
+          quill_fail_at(Off_format::vertex_fault_place(in, part, polygon, vertex_number),
+                        "ERROR in load_obj_file %s in Connectivity, polygon %d uses vertex %d but "
+                        "the file has %d vertices\n",
+                        path.c_str(), polygon, part.fault_value, vertex_number);
+        if (part.fault_at != nullptr)
+          in.seek(part.fault_at);
         in.fail();
       });
 }

@@ -526,8 +526,11 @@ public:
 private:
   [[noreturn]] void header_fault(int line) const
   {
-    quill_fail("ERROR in PLY file %s: header line %d is not a PLY header line\n", path.c_str(),
-               line);
+    Failure_place place;
+    place.line = line;
+    place.reason = "not a PLY header line";
+    quill_fail_at(place, "ERROR in PLY file %s: header line %d is not a PLY header line\n",
+                  path.c_str(), line);
   }
 
   // The header's lines up to end_header; returns where the body starts.
@@ -631,8 +634,12 @@ private:
 
   [[noreturn]] void not_a_type(std::string_view word, int line_number) const
   {
-    quill_fail("ERROR in PLY file %s: header line %d: %.*s is not a PLY type\n", path.c_str(),
-               line_number, static_cast<int>(std::min<std::size_t>(word.size(), 64)), word.data());
+    Failure_place place;
+    place.line = line_number;
+    place.reason = "'" + std::string(word.substr(0, 64)) + "' is not a PLY type";
+    quill_fail_at(place, "ERROR in PLY file %s: header line %d: %.*s is not a PLY type\n",
+                  path.c_str(), line_number,
+                  static_cast<int>(std::min<std::size_t>(word.size(), 64)), word.data());
   }
 
   static Role vertex_role(const std::string& name)
@@ -1183,8 +1190,14 @@ private:
   [[noreturn]] void vertex_fault(long long face, long long v) const
   {
     leave_part();
-    quill_fail("ERROR in PLY file %s: face %lld uses vertex %lld but the file has %lld vertices\n",
-               path.c_str(), face, v, elements[static_cast<std::size_t>(vertices)].count);
+    const long long count = elements[static_cast<std::size_t>(vertices)].count;
+    Failure_place place;
+    place.reason = "face " + std::to_string(face) + " names vertex " + std::to_string(v) + " of " +
+                   std::to_string(count);
+    quill_fail_at(place,
+                  "ERROR in PLY file %s: face %lld uses vertex %lld but the file has %lld "
+                  "vertices\n",
+                  path.c_str(), face, v, count);
   }
 
   [[noreturn]] void corner_count_fault(long long face, long long n) const

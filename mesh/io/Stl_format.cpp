@@ -355,10 +355,15 @@ void read_binary(const std::string& path, std::string_view bytes, Mesh_arrays& m
 {
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::uint64_t facets = load_u32(data + 80);
-  if (84 + 50 * facets > bytes.size())
-    quill_fail("ERROR in STL file %s: the binary body ends within facet %llu of %llu\n",
-               path.c_str(), static_cast<unsigned long long>((bytes.size() - 84) / 50),
-               static_cast<unsigned long long>(facets));
+  if (84 + 50 * facets > bytes.size()) {
+    Failure_place place;
+    place.byte = static_cast<long long>(bytes.size());
+    place.reason = "the facet count " + std::to_string(facets) + " needs " +
+                   std::to_string(84 + 50 * facets) + " bytes";
+    quill_fail_at(place, "ERROR in STL file %s: the binary body ends within facet %llu of %llu\n",
+                  path.c_str(), static_cast<unsigned long long>((bytes.size() - 84) / 50),
+                  static_cast<unsigned long long>(facets));
+  }
   if (facets > INT_MAX / 4)
     quill_fail("ERROR in STL file %s: more facets than a mesh holds\n", path.c_str());
   Mesh_arrays::reserve_in_huge_pages(mesh.index, 4 * facets);
@@ -470,10 +475,14 @@ public:
   {
     if (part)
       throw Part_break();
+    Failure_place place;
+    place.line = line;
+    place.reason = std::string(expected) + (at_end ? " expected where the file ends" : " expected");
     if (at_end)
-      quill_fail("ERROR in STL file %s: the file ends where %s is expected\n", path.c_str(),
-                 expected);
-    quill_fail("ERROR in STL file %s: line %lld: %s expected\n", path.c_str(), line, expected);
+      quill_fail_at(place, "ERROR in STL file %s: the file ends where %s is expected\n",
+                    path.c_str(), expected);
+    quill_fail_at(place, "ERROR in STL file %s: line %lld: %s expected\n", path.c_str(), line,
+                  expected);
   }
 
 private:

@@ -318,8 +318,36 @@ void Text_scanner::read_parts(const std::vector<const char*>& starts,
 void Text_scanner::fail() const
 {
   if (part)
-    throw Part_fault();
-  quill_fail("%s", format_message.c_str());
+    throw Part_fault{cursor};
+  Failure_place place;
+  place.line = line_of(cursor);
+  const char* p = cursor;
+  while (p < end && is_blank(*p))
+    ++p;
+  if (p == end) {
+    // The last line, rather than the empty one after its line end.
+    if (p > begin && p[-1] == '\n' && place.line > 1)
+      --place.line;
+    place.reason = "the text ends where more is due";
+  } else if (*p == '\n' || *p == '\r') {
+    place.reason = "the line ends where more is due";
+  } else {
+    const std::size_t length = std::min<std::size_t>(run_length(p), 40);
+    const std::string found(p, length);
+    char* stop = nullptr;
+    std::strtof(found.c_str(), &stop);
+    place.reason = (stop == found.c_str() ? "expected a number, found '" : "unexpected '") + found +
+                   (length < run_length(p) ? "...'" : "'");
+  }
+  quill_fail_at(place, "%s", format_message.c_str());
+}
+
+long long Text_scanner::line_of(const char* p) const
+{
+  const char* first = data != nullptr ? data : begin;
+  if (p < first || p > first + (data != nullptr ? length : static_cast<std::size_t>(end - begin)))
+    return 0;
+  return 1 + std::count(first, p, '\n');
 }
 
 Text_scanner::Text_scanner(Part, const char* first, const char* last)

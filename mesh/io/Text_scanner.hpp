@@ -75,14 +75,18 @@ public:
   bool close_failed() const { return close_error; }
 
   // Prints the reader's message and ends the process: for a bad file, as for a long number.
-  // A part scanner throws Part_fault instead.
+  // The failure's place (Failure_place) is the scan position's line and what stands there. A
+  // part scanner throws Part_fault instead, with the scan position.
   [[noreturn]] void fail() const;
+  // The line, counted from 1, that p (a place in the text) stands on.
+  long long line_of(const char* p) const;
 
   // Parts of a text read on several threads: a part scanner reads the text [first, last) of
   // another scanner (which must outlive it) with the same rules, and its fail() throws
   // Part_fault, so that the part's reader can record the fault and the whole text's reader
   // report the first one in file order. Parts begin at line starts (line_parts).
   struct Part_fault {
+    const char* at = nullptr;
   };
   struct Part {
   };

@@ -131,9 +131,12 @@ TEST(Errors, BadFilesAreReportedAndTheOthersProcessed)
        "quillmoor: missing.off: ERROR loading missing.off in load_off_file in Point_set\n"},
       {{"info", "hello.off"},
        "quillmoor: hello.off: ERROR file hello.off is not off file (in Point_set)\n"},
-      {{"convert", "short.g", "x.off"}, "quillmoor: short.g: ERROR loading short.g in Point_set\n"},
+      {{"convert", "short.g", "x.off"},
+       "quillmoor: short.g: ERROR loading short.g in Point_set\n"
+       "quillmoor: short.g:3: the text ends where more is due\n"},
       {{"convert", "--merge", "a.off", "short.g", "x.off"},
-       "quillmoor: short.g: ERROR loading short.g in Point_set\n"},
+       "quillmoor: short.g: ERROR loading short.g in Point_set\n"
+       "quillmoor: short.g:3: the text ends where more is due\n"},
       {{"view", "hello.off"},
        "quillmoor: hello.off: ERROR file hello.off is not off file (in Point_set)\n"},
       {{"view", "a.off", "--texture", "missing.ppm"},

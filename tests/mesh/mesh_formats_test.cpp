@@ -228,3 +228,83 @@ TEST_F(Mesh_formats_test, NamedPipesAreReadOnce)
 }
 
 } // namespace
+
+namespace
+{
+
+std::string repeated(const std::string& line, int times)
+{
+  std::string text;
+  for (int i = 0; i < times; ++i)
+    text += line;
+  return text;
+}
+
+// A failure keeps its line (what()) and tells where the reader met the fault: the file, the
+// line or byte offset, and the reason; the same on every thread count, also for texts large
+// enough to be read in parts.
+TEST_F(Mesh_formats_test, FailuresTellWhereAndWhy)
+{
+  const std::string big_vertices = repeated("v 1.5 2.5 3.5\n", 60000);
+  const std::string big_off_vertices = repeated("1.5 2.5 3.5\n", 60000);
+  File_bytes stl;
+  stl.text(std::string(80, ' ')).le(std::uint32_t(3)).text(std::string(100, '\1'));
+  const struct {
+    const char* name;
+    const char* file;
+    std::string text;
+    const char* line;  // what(), %s the path
+    const char* place; // Failure_place::text(), %s the path
+  } cases[] = {
+      {"a word for a coordinate", "badnum.off", "OFF\n3 1 0\n0 0 0\n1 zz 0\n0 1 0\n3 0 1 2\n",
+       "ERROR loading %s in Point_set", "%s:4: expected a number, found 'zz'"},
+      {"too few vertex lines", "short.g", "3 1\n0 0 0\n1 0 0\n", "ERROR loading %s in Point_set",
+       "%s:3: the text ends where more is due"},
+      {"an OBJ corner beyond the vertices", "far.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 7\n",
+       "ERROR in load_obj_file %s in Connectivity, polygon 0 uses vertex 7 but the file has 3 "
+       "vertices",
+       "%s:4: polygon 0 names vertex 7 of 3"},
+      {"an OFF corner beyond the vertices", "far.off",
+       "OFF\n3 2 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n3 0 5 2\n",
+       "ERROR in load_off_file %s in Connectivity, polygon 1 uses vertex 5 but the file has 3 "
+       "vertices",
+       "%s:7: polygon 1 names vertex 5 of 3"},
+      {"a word in a large OBJ file", "big.obj", big_vertices + "v 1 x 3\n" + big_vertices,
+       "Error reading vertices in load_obj_file in Point_set",
+       "%s:60001: expected a number, found 'x'"},
+      {"a corner beyond the vertices in a large OBJ file", "big_faces.obj",
+       big_vertices + repeated("f 1 2 3\n", 60000) + "f 1 2 60001\n" + repeated("f 1 2 3\n", 9),
+       "ERROR in load_obj_file %s in Connectivity, polygon 60000 uses vertex 60001 but the file "
+       "has 60000 vertices",
+       "%s:120001: polygon 60000 names vertex 60001 of 60000"},
+      {"a word in a large OFF file", "big.off",
+       "OFF\n120001 0 0\n" + big_off_vertices + "1 2 what\n" + big_off_vertices,
+       "ERROR loading %s in Point_set", "%s:60003: expected a number, found 'what'"},
+      {"a misspelt PLY type", "bad.ply",
+       "ply\nformat ascii 1.0\nelement vertex 1\nproperty flot x\nend_header\n",
+       "ERROR in PLY file %s: header line 4: flot is not a PLY type",
+       "%s:4: 'flot' is not a PLY type"},
+      {"an ASCII STL word for a number", "bad.stl",
+       "solid s\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 zero 0\n",
+       "ERROR in STL file %s: line 5: a number expected", "%s:5: a number expected"},
+      {"a binary STL count past its body", "cut.stl", stl.bytes,
+       "ERROR in STL file %s: the binary body ends within facet 2 of 3",
+       "%s: byte 184: the facet count 3 needs 234 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = write(c.file, c.text);
+    on_compared_thread_counts([&] {
+      Throwing_failures mode;
+      try {
+        Mesh_object().load_mesh_file(file);
+        ADD_FAILURE() << "no failure";
+      } catch (const quillmoor::Failure& failure) {
+        EXPECT_EQ(failure.what(), with_path(c.line, file));
+        EXPECT_EQ(failure.place().text(), with_path(c.place, file));
+      }
+    });
+  }
+}
+
+} // namespace
