@@ -120,9 +120,12 @@ TEST(Errors, BadFilesAreReportedAndTheOthersProcessed)
       {{"info", "-"},
        "quillmoor: standard input: unknown format (known: .off .obj .g .ply .stl)\n",
        "hello\n"},
-      {{"info", "bad.off"}, "quillmoor: bad.off: ERROR loading bad.off in Point_set\n"},
+      {{"info", "bad.off"},
+       "quillmoor: bad.off: ERROR loading bad.off in Point_set\n"
+       "quillmoor: bad.off:3: expected a number, found 'zz'\n"},
       {{"info", "-"},
-       "quillmoor: standard input: ERROR loading standard input in Point_set\n",
+       "quillmoor: standard input: ERROR loading standard input in Point_set\n"
+       "quillmoor: standard input:3: expected a number, found 'zz'\n",
        "OFF\n3 1 0\nzz\n"},
       {{"view", "-"},
        "quillmoor: standard input: unknown format (known: .off .obj .g .ply .stl)\n",
