@@ -31,7 +31,6 @@ Viewer* active = nullptr;
 const double fitted_distance = 2.75; // the unit sphere fills a 45-degree view with a margin
 const double field_of_view = 45;     // degrees, vertical
 // The view at start and after R: from the front, a little from the left and above.
-const double start_heading = -30, start_pitch = 20;
 
 // A library failure inside a callback cannot unwind through GLUT: it ends the process.
 template <typename Work> void guarded(Work work)
@@ -91,7 +90,8 @@ const char* const Viewer::help =
     "F filled, N vertex/polygon normals, D polygon grid, B bounding box, C colours, R reset, "
     "P screenshot, Q quit";
 
-Viewer::Viewer(const Mesh_object& mesh, const std::string& title) : mesh(mesh), title(title)
+Viewer::Viewer(Mesh_object mesh, const std::string& title, bool with_stand_in)
+    : mesh(std::move(mesh)), title(title)
 {
   if (this->mesh.get_vertex_number() > 0) {
     centre = this->mesh.get_middle_point();
@@ -104,20 +104,44 @@ Viewer::Viewer(const Mesh_object& mesh, const std::string& title) : mesh(mesh), 
   if (this->mesh.normal_type() == -1 && this->mesh.polygon_number() > 0)
     this->mesh.build_normal_per_vertex();
   polygon_normals = this->mesh.normal_type() == normals_per_polygon;
-  if (this->mesh.get_triangle_number() > proxy_threshold) {
+  if (with_stand_in && this->mesh.get_triangle_number() > proxy_threshold) {
     proxy = Vertex_clustering::reduce(this->mesh, proxy_triangles);
     has_proxy = proxy.polygon_number() > 0;
   }
   reset_view();
 }
 
+Viewer::~Viewer()
+{
+  if (active == this)
+    active = nullptr;
+}
+
 void Viewer::reset_view()
 {
-  navigator.set_theta_1(start_pitch);
-  navigator.set_theta_2(start_heading);
+  set_view(start_azimuth, start_elevation);
+}
+
+void Viewer::set_view(double azimuth, double elevation)
+{
+  navigator.set_theta_1(elevation);
+  navigator.set_theta_2(azimuth);
   navigator.set_tr_x(0);
   navigator.set_tr_y(0);
-  navigator.set_dist_obs(-fitted_distance);
+  // The field of view is vertical: a picture narrower than it is high moves back to keep the
+  // sphere inside its width.
+  const double ratio = navigator.get_screen_ratio();
+  navigator.set_dist_obs(-fitted_distance / (ratio > 0 && ratio < 1 ? ratio : 1));
+}
+
+std::vector<unsigned char> Viewer::offscreen_picture(Mesh_object mesh,
+                                                     const Picture_settings& settings)
+{
+  Viewer viewer(std::move(mesh), "", false);
+  viewer.open_offscreen(settings.width, settings.height, settings.texture);
+  viewer.set_view(settings.azimuth, settings.elevation);
+  viewer.set_wireframe(settings.wireframe);
+  return viewer.picture();
 }
 
 void Viewer::run(int argc, char** argv, const std::string& texture, const std::string& screenshot)
@@ -138,6 +162,24 @@ void Viewer::open(int argc, char** argv, const std::string& texture, const std::
   navigator.set_screen_size(800, 800);
   drawer.init_opengl(argc, argv, navigator);
   glutSetWindowTitle(("quillmoor: " + title).c_str());
+  prepare(texture);
+  glutDisplayFunc(display_callback);
+  glutReshapeFunc(reshape_callback);
+  glutKeyboardFunc(keyboard_callback);
+  glutMouseFunc(mouse_callback);
+  glutMotionFunc(motion_callback);
+}
+
+void Viewer::open_offscreen(int width, int height, const std::string& texture)
+{
+  offscreen.reset(new Offscreen_context(width, height));
+  navigator.set_screen_size(width, height);
+  drawer.init_state();
+  prepare(texture);
+}
+
+void Viewer::prepare(const std::string& texture)
+{
   // The model is scaled to the unit sphere: normals need rescaling for the lighting.
   glEnable(GL_NORMALIZE);
   if (!texture.empty()) {
@@ -149,11 +191,6 @@ void Viewer::open(int argc, char** argv, const std::string& texture, const std::
       mesh.set_texture_number(name);
   }
   compile_mesh();
-  glutDisplayFunc(display_callback);
-  glutReshapeFunc(reshape_callback);
-  glutKeyboardFunc(keyboard_callback);
-  glutMouseFunc(mouse_callback);
-  glutMotionFunc(motion_callback);
 }
 
 void Viewer::compile_mesh()
@@ -196,9 +233,8 @@ void Viewer::settle()
     glutPostRedisplay();
 }
 
-void Viewer::display()
+void Viewer::draw_scene(bool stand_in)
 {
-  const auto start = std::chrono::steady_clock::now();
   const int width = navigator.get_X_screen(), height = navigator.get_Y_screen();
   glViewport(0, 0, width, height);
   glClearColor(1, 1, 1, 1);
@@ -223,8 +259,7 @@ void Viewer::display()
     glColor4f(1, 1, 1, 1);
   else
     glColor4f(0.55f, 0.62f, 0.78f, 1);
-  drew_proxy = has_proxy && screenshot_path.empty() && moving();
-  drawer.draw_in_list(drew_proxy ? 1 : 0);
+  drawer.draw_in_list(stand_in ? 1 : 0);
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 
   if (grid) {
@@ -241,7 +276,19 @@ void Viewer::display()
   }
   if (box)
     draw_box();
+}
 
+std::vector<unsigned char> Viewer::picture()
+{
+  draw_scene(false);
+  return offscreen ? offscreen->read_pixels() : read_pixels();
+}
+
+void Viewer::display()
+{
+  const auto start = std::chrono::steady_clock::now();
+  drew_proxy = has_proxy && screenshot_path.empty() && moving();
+  draw_scene(drew_proxy);
   if (!screenshot_path.empty()) {
     const bool written = write_screenshot(screenshot_path);
     if (!written)

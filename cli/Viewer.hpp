@@ -4,8 +4,10 @@
 
 #include "mesh/Mesh_object.hpp"
 #include "render/Navigator_tool.hpp"
+#include "render/Offscreen_context.hpp"
 #include "render/OpenGL_drawer.hpp"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,16 @@ namespace quillmoor
 namespace cli
 {
 
+// How a picture drawn without a window looks: its size in pixels, the view (see
+// Viewer::set_view), filled or wireframe, and a texture picture (.ppm) for a mesh with texture
+// coordinates ("" for none).
+struct Picture_settings {
+  int width = 800, height = 800;
+  double azimuth = -30, elevation = 20;
+  bool wireframe = false;
+  std::string texture;
+};
+
 // The navigator holds the camera in units of the mesh's bounding sphere (the half diagonal of
 // its box, about the box centre): theta_2 turns the mesh about the vertical axis, theta_1 about
 // the horizontal one (degrees), tr_x and tr_y pan, and dist_obs is minus the distance from the
@@ -21,14 +33,19 @@ namespace cli
 class Viewer
 {
 public:
-  // The mesh needs current polygon tables; title names it in the window and overlay.
-  Viewer(const Mesh_object& mesh, const std::string& title);
+  // The mesh needs current polygon tables; title names it in the window and overlay. Without
+  // with_stand_in a large mesh gets no coarse stand-in (pictures that never move need none).
+  Viewer(Mesh_object mesh, const std::string& title, bool with_stand_in = true);
+  ~Viewer();
 
   // Opens the 800 x 800 window, compiles the display lists and installs the callbacks. With a
   // texture picture, a mesh with texture coordinates is drawn with it. With a screenshot path,
   // the first frame (without the overlay) is written there and the process ends with status 0,
   // or 1 when the file cannot be written.
   void open(int argc, char** argv, const std::string& texture, const std::string& screenshot);
+  // Instead of open: a width x height framebuffer in an Offscreen_context (no window, no X
+  // display), the same fixed state, texture and display lists.
+  void open_offscreen(int width, int height, const std::string& texture);
   // open, then GLUT's loop, which ends the process.
   [[noreturn]] void run(int argc, char** argv, const std::string& texture,
                         const std::string& screenshot);
@@ -39,6 +56,21 @@ public:
   static const int proxy_threshold = 400000;
   static const int proxy_triangles = 60000;
   static const int settle_ms = 300;
+  // The view: the mesh turned azimuth degrees about the vertical axis and seen from elevation
+  // degrees above (the start view is start_azimuth, start_elevation), fitted to the picture.
+  static const int start_azimuth = -30, start_elevation = 20;
+  void set_view(double azimuth, double elevation);
+  void set_wireframe(bool on) { wireframe = on; }
+  // Draws a frame of the mesh at rest, without the overlay, and returns its pixels (three bytes
+  // each, rows from the top); the picture of --screenshot.
+  std::vector<unsigned char> picture();
+  // The picture of a mesh (current polygon tables) drawn in an Offscreen_context of its own,
+  // as picture() draws it; a texture that cannot be read fails as the library does.
+  static std::vector<unsigned char> offscreen_picture(Mesh_object mesh,
+                                                      const Picture_settings& settings);
+  int picture_width() const { return navigator.get_X_screen(); }
+  int picture_height() const { return navigator.get_Y_screen(); }
+
   // Marks the view as moving, as a drag or key does.
   void start_moving();
   int proxy_triangle_number() const { return has_proxy ? proxy.get_triangle_number() : 0; }
@@ -57,6 +89,10 @@ public:
 
 private:
   void reset_view();
+  // open's and open_offscreen's common part, in the new context.
+  void prepare(const std::string& texture);
+  // The frame without the overlay: the mesh (its stand-in when stand_in), grid and box.
+  void draw_scene(bool stand_in);
   bool moving();
   // (Re)compiles the mesh's display list with the current normals and colour choice.
   void compile_mesh();
@@ -70,6 +106,8 @@ private:
   Mesh_object proxy;
   bool has_proxy = false;
   std::string title;
+  // Declared before the drawer, which deletes its display lists in this context.
+  std::unique_ptr<Offscreen_context> offscreen;
   OpenGL_drawer drawer;
   Navigator_tool navigator;
   V_3D centre;

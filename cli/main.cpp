@@ -19,6 +19,7 @@ const char* const usage = "Usage: quillmoor COMMAND [ARGUMENTS]\n"
                           "  info FILE...     counts, topology, geometry and attributes\n"
                           "  convert IN OUT   rewrites a mesh in the format of OUT's extension\n"
                           "  view FILE        shows the mesh in a window\n"
+                          "  render FILE OUT  draws the mesh into a picture, without a display\n"
                           "\n"
                           "quillmoor COMMAND --help shows the command's options; quillmoor "
                           "--version the version.\n";
@@ -49,5 +50,7 @@ int main(int argc, char** argv)
     return convert_command(rest);
   if (command == "view")
     return view_command(rest);
+  if (command == "render")
+    return render_command(rest);
   return usage_error("unknown command '" + command + "'", usage);
 }
