@@ -1,4 +1,5 @@
 // What the sub-commands share: usage and file errors, loading an input, warnings per file.
+#include "cli/Progress_line.hpp"
 #include "cli/Temporary_file.hpp"
 #include "cli/commands.hpp"
 #include "cli/mesh_files.hpp"
@@ -27,6 +28,7 @@ std::string without_line_end(std::string line)
 std::string load_named(const std::string& path, const std::string& format, Mesh_object& mesh,
                        const std::string& name, int* status)
 {
+  Progress_line::set_name(name);
   try {
     const std::string found = load_mesh(path, format, mesh);
     report_warnings(name);

@@ -1,4 +1,5 @@
 // quillmoor: inspect, convert and view mesh files.
+#include "cli/Progress_line.hpp"
 #include "cli/commands.hpp"
 #include "cli/mesh_files.hpp"
 #include "common/fail.hpp"
@@ -22,7 +23,9 @@ const char* const usage = "Usage: quillmoor COMMAND [ARGUMENTS]\n"
                           "  render FILE OUT  draws the mesh into a picture, without a display\n"
                           "\n"
                           "quillmoor COMMAND --help shows the command's options; quillmoor "
-                          "--version the version.\n";
+                          "--version the version.\n"
+                          "A long load shows its progress on standard error when that is a "
+                          "terminal;\n--quiet (anywhere) leaves it out.\n";
 
 } // namespace
 
@@ -35,7 +38,16 @@ int main(int argc, char** argv)
   if (argc < 2)
     return usage_error("no command given", usage);
   const std::string command = argv[1];
-  const Arguments rest(argv + 2, argv + argc);
+  Arguments rest;
+  bool quiet = false;
+  for (int i = 2; i < argc; ++i) {
+    if (std::string(argv[i]) == "--quiet")
+      quiet = true;
+    else
+      rest.push_back(argv[i]);
+  }
+  if (!quiet)
+    Progress_line::install();
   if (command == "--help" || command == "-h" || command == "help") {
     fputs(usage, stdout);
     return 0;

@@ -3,6 +3,7 @@
 
 #include "common/Rollback_on_failure.hpp"
 #include "common/fail.hpp"
+#include "common/progress.hpp"
 #include "mesh/Attribute_slots.hpp"
 #include "mesh/Mesh_object_loader.hpp"
 #include "mesh/io/Mesh_arrays.hpp"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace quillmoor
 {
@@ -148,6 +150,19 @@ Obj_normals obj_normals(const Mesh_object& mesh, const std::string& path)
   return normals;
 }
 
+// The bytes the readers' parallel passes go through to load the file (Progress_task units):
+// its size times the passes of its format, as measured on meshes of triangles (an OBJ file's
+// face lines are read a second time, an OFF file's vertex lines too). The binary readers and
+// the one-thread paths report nothing.
+double load_work(const std::string& path, Format format)
+{
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+    return 0;
+  const double passes = format == Format::obj ? 1.45 : format == Format::off ? 1.85 : 1;
+  return passes * static_cast<double>(status.st_size);
+}
+
 } // namespace
 
 int Mesh_object::load_mesh_file(const std::string& path)
@@ -155,6 +170,7 @@ int Mesh_object::load_mesh_file(const std::string& path)
   destroy();
   Rollback_on_failure leave_empty([this] { destroy(); });
   const Format format = format_of(path);
+  Progress_task progress("loading", path, load_work(path, format));
   if (format == Format::off) {
     load_off_file(path);
     if (is_coff(path)) {

@@ -3,6 +3,7 @@
 
 #include "common/Thread_pool.hpp"
 #include "common/fail.hpp"
+#include "common/progress.hpp"
 #include "mesh/Mesh_object.hpp"
 #include "mesh/io/Mesh_arrays.hpp"
 #include "mesh/io/Off_format.hpp"
@@ -374,7 +375,9 @@ void Obj_format::read_polygons(Text_scanner& in, Connectivity& connectivity, int
                           static_cast<std::size_t>(part_last - from.position) / 2 + 1);
     read_face_part(part, from.records, vertex_number, result);
     results[static_cast<std::size_t>(p)] = std::move(result);
+    Progress_task::advance(static_cast<double>(part_last - from.position));
   });
+  Progress_task::cancel_point();
   Off_format::append_face_parts(
       connectivity, results, INT_MAX, [&](const Off_format::Face_part& part, int polygon) {
         if (part.fault == vertex_fault)
