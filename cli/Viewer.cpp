@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 namespace quillmoor
 {
@@ -115,6 +116,9 @@ Viewer::~Viewer()
 {
   if (active == this)
     active = nullptr;
+  for (int list : {points_list, lines_list, grid_list})
+    if (list != 0)
+      glDeleteLists(static_cast<GLuint>(list), 1);
 }
 
 void Viewer::reset_view()
@@ -201,6 +205,7 @@ void Viewer::compile_mesh()
     drawable.color.clear();
   scale_byte_colors(drawable.color);
   drawer.set_draw_list(0, drawable, mesh.get_name());
+  compile_points_and_lines();
   if (!has_proxy)
     return;
   if (polygon_normals)
@@ -212,6 +217,64 @@ void Viewer::compile_mesh()
     drawable.color.clear();
   scale_byte_colors(drawable.color);
   drawer.set_draw_list(1, drawable, proxy.get_name());
+}
+
+void Viewer::compile_points_and_lines()
+{
+  for (int* list : {&points_list, &lines_list})
+    if (*list != 0) {
+      glDeleteLists(static_cast<GLuint>(*list), 1);
+      *list = 0;
+    }
+  const int vertices = mesh.get_vertex_number();
+  const std::vector<int> polylines = mesh.get_polylines();
+  // A mesh of vertices alone (no polygons, no polylines) shows them as points.
+  const bool points = mesh.polygon_number() == 0 && polylines.empty() && vertices > 0;
+  if (!points && polylines.empty())
+    return;
+  // Colours of the file per vertex, when shown; else the current colour.
+  std::vector<double> color;
+  if (colors && mesh.color_type() == colors_per_vertex) {
+    color.resize(4 * static_cast<std::size_t>(vertices));
+    for (int v = 0; v < vertices; ++v) {
+      double* c = &color[4 * static_cast<std::size_t>(v)];
+      mesh.get_per_vertex_color(v, c, c + 1, c + 2, c + 3);
+    }
+    scale_byte_colors(color);
+  }
+  auto record = [&](int* list, const std::function<void()>& draw) {
+    *list = static_cast<int>(glGenLists(1));
+    glNewList(static_cast<GLuint>(*list), GL_COMPILE);
+    glDisable(GL_LIGHTING);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_DOUBLE, 0, mesh.point_set.get_vertex());
+    if (!color.empty()) {
+      glEnableClientState(GL_COLOR_ARRAY);
+      glColorPointer(4, GL_DOUBLE, 0, color.data());
+    }
+    draw();
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glEndList();
+  };
+  if (points)
+    record(&points_list, [&] { glDrawArrays(GL_POINTS, 0, vertices); });
+  if (!polylines.empty())
+    record(&lines_list, [&] {
+      // Each polyline runs up to the -1 after it.
+      for (std::size_t start = 0, end = 0; end < polylines.size(); ++end)
+        if (polylines[end] == -1) {
+          glDrawElements(GL_LINE_STRIP, static_cast<GLsizei>(end - start), GL_UNSIGNED_INT,
+                         polylines.data() + start);
+          start = end + 1;
+        }
+    });
+}
+
+double Viewer::point_size() const
+{
+  const int side = std::min(navigator.get_X_screen(), navigator.get_Y_screen());
+  return std::min(std::max(side / 120.0, 3.0), 10.0);
 }
 
 bool Viewer::moving()
@@ -261,6 +324,16 @@ void Viewer::draw_scene(bool stand_in)
     glColor4f(0.55f, 0.62f, 0.78f, 1);
   drawer.draw_in_list(stand_in ? 1 : 0);
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  if (points_list != 0) {
+    glPointSize(static_cast<GLfloat>(point_size()));
+    glCallList(static_cast<GLuint>(points_list));
+  }
+  if (lines_list != 0) {
+    glLineWidth(static_cast<GLfloat>(std::max(1.0, point_size() / 2)));
+    if (mesh.color_type() != colors_per_vertex || !colors)
+      glColor4f(0.15f, 0.2f, 0.45f, 1);
+    glCallList(static_cast<GLuint>(lines_list));
+  }
 
   if (grid) {
     if (grid_list == 0) {

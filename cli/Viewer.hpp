@@ -96,6 +96,10 @@ private:
   bool moving();
   // (Re)compiles the mesh's display list with the current normals and colour choice.
   void compile_mesh();
+  // (Re)compiles points_list and lines_list.
+  void compile_points_and_lines();
+  // Diameter of a drawn point in pixels, from the picture's size.
+  double point_size() const;
   void draw_box() const;
   void draw_overlay() const;
   // The pixels of the frame being drawn (the back buffer), rows from the top.
@@ -119,6 +123,10 @@ private:
   bool polygon_normals = false;
   bool middle_button = false;
   int grid_list = 0; // display list of the polygon outlines, compiled on first use
+  // Display lists of the vertices of a mesh without polygons, drawn as points, and of the
+  // polylines; 0 for none.
+  int points_list = 0;
+  int lines_list = 0;
   std::string screenshot_path;
   int screenshots = 0;      // written with P
   bool picture_due = false; // P pressed: the next frame is written

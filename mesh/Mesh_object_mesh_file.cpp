@@ -188,6 +188,16 @@ int Mesh_object::load_mesh_file(const std::string& path)
         (get_texture_polygon_number() != polygon_number() ||
          v_parameter[texture_slot].get_double(0).size() == 0))
       v_parameter.resize(texture_slot);
+    {
+      // The l records, kept beside the polygons.
+      Text_scanner in;
+      if (!in.open(path))
+        quill_fail("ERROR loading %s in load_mesh_file\n", path.c_str());
+      std::vector<int> polylines;
+      Obj_format::read_polylines(in, get_vertex_number(), polylines, path);
+      if (!polylines.empty())
+        set_polylines(polylines);
+    }
     const Obj_normals normals = obj_normals(*this, path);
     if (normals.type != 0) {
       copy_values(normals.values, typed_values(attribute_slot(normal_slot), normals.type,

@@ -460,6 +460,54 @@ void Obj_format::read_normals(Text_scanner& in, std::vector<double>& normals,
   });
 }
 
+void Obj_format::read_polylines(Text_scanner& in, int vertex_number, std::vector<int>& vertices,
+                                const std::string& path)
+{
+  in.rewind();
+  in.set_message("ERROR loading %s in load_mesh_file\n", path.c_str());
+  const char* const first = in.position();
+  const char* const last = first + in.remaining();
+  const char* counted = first; // v lines are counted up to here
+  long long v_before = 0;
+  long long dropped = 0;
+  for (const char* at = Text_scanner::find_line_beginning_with(first, last, "l"); at < last;
+       at = Text_scanner::find_line_beginning_with(at, last, "l")) {
+    v_before += Text_scanner::count_lines_beginning_with(counted, at, "v");
+    counted = at;
+    in.seek(at);
+    std::string_view token;
+    in.next_token(token);
+    const std::size_t start = vertices.size();
+    bool good = true;
+    int v = 0;
+    while (good && in.read_int_on_line(v)) {
+      long long number = v > 0 ? v : v_before + v + 1;
+      if (v == 0 || number < 1 || number > vertex_number)
+        good = false;
+      else
+        vertices.push_back(static_cast<int>(number - 1));
+      int texture;
+      if (in.accept('/') && !in.read_int_on_line(texture))
+        good = false;
+    }
+    // The record ends at its line end, after nothing but its corners.
+    const char* end = Text_scanner::line_end(in.position(), last);
+    for (const char* p = in.position(); good && p < end; ++p)
+      good = *p == ' ' || *p == '\t' || *p == '\r';
+    if (good && vertices.size() - start >= 2) {
+      vertices.push_back(-1);
+    } else {
+      vertices.resize(start);
+      ++dropped;
+    }
+    at = end == last ? last : end + 1;
+  }
+  if (dropped > 0)
+    quill_warn("Warning in load_mesh_file, %s: %lld polyline records (l) without two vertices of "
+               "the file left out\n",
+               path.c_str(), dropped);
+}
+
 void Obj_format::write_polygon_lines(Text_writer& out, const Connectivity& connectivity)
 {
   const int* index = connectivity.get_index();

@@ -140,6 +140,53 @@ TEST_F(Without_display, RenderDrawsTheTexture)
   EXPECT_EQ(bad.err.compare(0, 20, "quillmoor: bad.ppm: "), 0) << bad.err;
 }
 
+// Vertices without polygons are drawn as points, in the file's colours if it has them; OBJ l
+// records as lines. Both take the framing of the unit square whose corners they hold.
+TEST_F(Without_display, RenderDrawsPointsAndPolylines)
+{
+  // The corners, and points along the square's diagonal.
+  std::string plain = "OFF\n13 0 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n";
+  std::string ply = "ply\nformat ascii 1.0\nelement vertex 13\nproperty float x\n"
+                    "property float y\nproperty float z\nproperty uchar red\n"
+                    "property uchar green\nproperty uchar blue\nend_header\n"
+                    "0 0 0 255 0 0\n1 0 0 255 0 0\n1 1 0 255 0 0\n0 1 0 255 0 0\n";
+  for (int k = 1; k <= 9; ++k) {
+    const std::string p = std::to_string(k / 10.0);
+    plain += p + " " + p + " 0\n";
+    ply += p + " " + p + " 0 255 0 0\n";
+  }
+  folder.write("points.off", plain);
+  folder.write("points.ply", ply);
+  folder.write("square.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nl 1 2 3 4 1\n");
+  struct Case {
+    const char* file;
+    bool (*in_class)(const unsigned char*);
+    double least_share, most_share; // of the drawn pixels, in the class
+  } cases[] = {{"points.off", is_mesh, 0.0002, 0.02},
+               {"points.ply", is_red, 0.0002, 0.02},
+               {"square.obj", is_drawn, 0.005, 0.05}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const Run_result r = folder.run(
+        {"render", c.file, "out.png", "--size", "400x400", "--azimuth", "0", "--elevation", "0"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Screenshot shot = read_png(folder.path("out.png"));
+    ASSERT_EQ(shot.width, 400);
+    const Pixel_box box = pixel_box(shot, c.in_class);
+    ASSERT_FALSE(box.empty());
+    // The square's 248 pixels, and a point's or line's width around its corners.
+    EXPECT_NEAR(box.width(), 0.6207 * 400, 6);
+    EXPECT_NEAR(box.height(), 0.6207 * 400, 6);
+    EXPECT_NEAR(box.centre_x(), 199.5, 2);
+    EXPECT_NEAR(box.centre_y(), 199.5, 2);
+    EXPECT_GT(share(shot, c.in_class), c.least_share);
+    EXPECT_LT(share(shot, is_drawn), c.most_share);
+    // Points mark the diagonal too; the outline leaves the middle empty.
+    const bool middle = !is_white(shot.pixel(200, 200)) || !is_white(shot.pixel(199, 199));
+    EXPECT_EQ(middle, std::string(c.file) != "square.obj");
+  }
+}
+
 // Several files on one sheet: a cell each, left to right, the names and counts under them; a
 // file that cannot be read keeps its cell, empty, and makes the status 1.
 TEST_F(Without_display, SheetLabelsEveryFile)
