@@ -87,7 +87,10 @@ void Contact_sheet::place(int k, const std::vector<unsigned char>& picture, cons
 std::string Contact_sheet::counts(const Mesh_object& mesh)
 {
   char text[96];
-  if (mesh.polygon_number() == 0)
+  if (mesh.polygon_number() == 0 && mesh.polyline_number() > 0)
+    snprintf(text, sizeof text, "%d vertices, %d polylines", mesh.get_vertex_number(),
+             mesh.polyline_number());
+  else if (mesh.polygon_number() == 0)
     snprintf(text, sizeof text, "%d vertices, no polygons", mesh.get_vertex_number());
   else
     snprintf(text, sizeof text, "%d vertices, %d polygons", mesh.get_vertex_number(),

@@ -32,7 +32,8 @@ public:
   // The sheet's pixels, three bytes each, rows from the top.
   const std::vector<unsigned char>& pixels() const { return rgb; }
 
-  // "N vertices, M polygons", or "N vertices, no polygons" for a mesh without polygons.
+  // "N vertices, M polygons"; for a mesh without polygons "N vertices, M polylines" or "N
+  // vertices, no polygons".
   static std::string counts(const Mesh_object& mesh);
 
   // Writes text in black at (x, y) (its top left corner, in pixels) into a picture of width x
