@@ -7,7 +7,6 @@
 #include "common/Failure.hpp"
 #include "geometry/Segment.hpp"
 #include "mesh/Attribute_slots.hpp"
-#include "render/Drawable_mesh.hpp"
 
 #include <GL/glu.h>
 #include <GL/glut.h>
@@ -84,6 +83,14 @@ void scale_byte_colors(std::vector<double>& color)
       c /= 255;
 }
 
+// The lighter level of detail a large mesh is drawn with while the view moves: about
+// Viewer::proxy_triangles triangles with current polygon tables. The one place where it is
+// made: today by vertex clustering, a stand-in until the simplifier's levels of detail.
+Mesh_object light_level(const Mesh_object& mesh)
+{
+  return Vertex_clustering::reduce(mesh, Viewer::proxy_triangles);
+}
+
 } // namespace
 
 const char* const Viewer::help =
@@ -106,7 +113,7 @@ Viewer::Viewer(Mesh_object mesh, const std::string& title, bool with_stand_in)
     this->mesh.build_normal_per_vertex();
   polygon_normals = this->mesh.normal_type() == normals_per_polygon;
   if (with_stand_in && this->mesh.get_triangle_number() > proxy_threshold) {
-    proxy = Vertex_clustering::reduce(this->mesh, proxy_triangles);
+    proxy = light_level(this->mesh);
     has_proxy = proxy.polygon_number() > 0;
   }
   reset_view();
@@ -199,12 +206,7 @@ void Viewer::prepare(const std::string& texture)
 
 void Viewer::compile_mesh()
 {
-  Drawable_mesh drawable;
-  drawable.build_drawable(mesh);
-  if (!colors)
-    drawable.color.clear();
-  scale_byte_colors(drawable.color);
-  drawer.set_draw_list(0, drawable, mesh.get_name());
+  mesh_buffers.upload(mesh, colors);
   compile_points_and_lines();
   if (!has_proxy)
     return;
@@ -212,11 +214,7 @@ void Viewer::compile_mesh()
     proxy.build_normal_per_polygon();
   else
     proxy.build_normal_per_vertex();
-  drawable.build_drawable(proxy);
-  if (!colors)
-    drawable.color.clear();
-  scale_byte_colors(drawable.color);
-  drawer.set_draw_list(1, drawable, proxy.get_name());
+  proxy_buffers.upload(proxy, colors);
 }
 
 void Viewer::compile_points_and_lines()
@@ -322,7 +320,7 @@ void Viewer::draw_scene(bool stand_in)
     glColor4f(1, 1, 1, 1);
   else
     glColor4f(0.55f, 0.62f, 0.78f, 1);
-  drawer.draw_in_list(stand_in ? 1 : 0);
+  (stand_in ? proxy_buffers : mesh_buffers).draw();
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   if (points_list != 0) {
     glPointSize(static_cast<GLfloat>(point_size()));
@@ -351,9 +349,9 @@ void Viewer::draw_scene(bool stand_in)
     draw_box();
 }
 
-std::vector<unsigned char> Viewer::picture()
+std::vector<unsigned char> Viewer::picture(bool moving)
 {
-  draw_scene(false);
+  draw_scene(moving && has_proxy);
   return offscreen ? offscreen->read_pixels() : read_pixels();
 }
 

@@ -6,6 +6,7 @@
 #include "render/Navigator_tool.hpp"
 #include "render/Offscreen_context.hpp"
 #include "render/OpenGL_drawer.hpp"
+#include "render/Vertex_buffers.hpp"
 
 #include <memory>
 #include <string>
@@ -50,20 +51,23 @@ public:
   [[noreturn]] void run(int argc, char** argv, const std::string& texture,
                         const std::string& screenshot);
 
-  // Meshes of more triangles than this get a coarse stand-in of about proxy_triangles, drawn
-  // while the view moves (a button held, or less than settle_ms since the last change); the
-  // mesh itself is drawn once the view rests.
-  static const int proxy_threshold = 400000;
-  static const int proxy_triangles = 60000;
-  static const int settle_ms = 300;
+  // Meshes of more triangles than this get a lighter level of detail of about proxy_triangles
+  // (made in one place, light_level in Viewer.cpp), drawn while the view moves (a button held,
+  // or less than settle_ms since the last change); the mesh itself is drawn once the view
+  // rests. Mesa's software renderer draws some 5M lit triangles a second: the threshold keeps
+  // a moving view above 10 frames a second on it.
+  static constexpr int proxy_threshold = 400000;
+  static constexpr int proxy_triangles = 60000;
+  static constexpr int settle_ms = 300;
   // The view: the mesh turned azimuth degrees about the vertical axis and seen from elevation
   // degrees above (the start view is start_azimuth, start_elevation), fitted to the picture.
-  static const int start_azimuth = -30, start_elevation = 20;
+  static constexpr int start_azimuth = -30, start_elevation = 20;
   void set_view(double azimuth, double elevation);
   void set_wireframe(bool on) { wireframe = on; }
   // Draws a frame of the mesh at rest, without the overlay, and returns its pixels (three bytes
-  // each, rows from the top); the picture of --screenshot.
-  std::vector<unsigned char> picture();
+  // each, rows from the top); the picture of --screenshot. With moving, the frame of a moving
+  // view: the lighter level of detail for a mesh that has one.
+  std::vector<unsigned char> picture(bool moving = false);
   // The picture of a mesh (current polygon tables) drawn in an Offscreen_context of its own,
   // as picture() draws it; a texture that cannot be read fails as the library does.
   static std::vector<unsigned char> offscreen_picture(Mesh_object mesh,
@@ -110,9 +114,11 @@ private:
   Mesh_object proxy;
   bool has_proxy = false;
   std::string title;
-  // Declared before the drawer, which deletes its display lists in this context.
+  // Declared before the drawer and the buffers, which free their names in this context.
   std::unique_ptr<Offscreen_context> offscreen;
   OpenGL_drawer drawer;
+  // The mesh and its lighter level of detail, drawn from vertex buffers.
+  Vertex_buffers mesh_buffers, proxy_buffers;
   Navigator_tool navigator;
   V_3D centre;
   double radius = 1;

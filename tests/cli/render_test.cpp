@@ -140,6 +140,39 @@ TEST_F(Without_display, RenderDrawsTheTexture)
   EXPECT_EQ(bad.err.compare(0, 20, "quillmoor: bad.ppm: "), 0) << bad.err;
 }
 
+// Colours from the file: per vertex (drawn from shared vertices) and per polygon (one vertex
+// per corner).
+TEST_F(Without_display, RenderDrawsTheFileColours)
+{
+  std::string coff = "COFF\n8 6 0\n";
+  for (const char* c : {"0 0 0", "1 0 0", "1 1 0", "0 1 0", "0 0 1", "1 0 1", "1 1 1", "0 1 1"})
+    coff += std::string(c) + " 255 0 0 255\n";
+  coff += "4 0 3 2 1\n4 4 5 6 7\n4 0 1 5 4\n4 1 2 6 5\n4 2 3 7 6\n4 3 0 4 7\n";
+  folder.write("red.off", coff);
+  folder.write("halves.ply", "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\n"
+                             "property float y\nproperty float z\nelement face 2\n"
+                             "property list uchar int vertex_indices\nproperty uchar red\n"
+                             "property uchar green\nproperty uchar blue\nend_header\n"
+                             "0 0 0\n1 0 0\n1 1 0\n0 1 0\n3 0 1 2 255 0 0\n3 0 2 3 0 0 255\n");
+  ASSERT_EQ(folder.run({"render", "red.off", "red.png", "--size", "300x300"}).status, 0);
+  const Screenshot red = read_png(folder.path("red.png"));
+  EXPECT_GT(share(red, is_red), 0.9 * share(red, is_drawn));
+  EXPECT_GT(share(red, is_drawn), 0.2);
+
+  ASSERT_EQ(folder
+                .run({"render", "halves.ply", "halves.png", "--size", "300x300", "--azimuth", "0",
+                      "--elevation", "0"})
+                .status,
+            0);
+  const Screenshot halves = read_png(folder.path("halves.png"));
+  const Pixel_box box = pixel_box(halves, is_drawn);
+  ASSERT_FALSE(box.empty());
+  // The first triangle, red, below the diagonal (on the right); the second, blue, above it.
+  EXPECT_TRUE(is_red(halves.pixel(box.right - 10, box.bottom - 10)));
+  EXPECT_TRUE(is_blue(halves.pixel(box.left + 10, box.top + 10)));
+  EXPECT_NEAR(share(halves, is_red), share(halves, is_blue), 0.01);
+}
+
 // Vertices without polygons are drawn as points, in the file's colours if it has them; OBJ l
 // records as lines. Both take the framing of the unit square whose corners they hold.
 TEST_F(Without_display, RenderDrawsPointsAndPolylines)
