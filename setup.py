@@ -48,7 +48,7 @@ class CMakeBuild(build_ext):
             "-DCMAKE_BUILD_TYPE=Release",
             f"-DPython3_EXECUTABLE={sys.executable}",
             "-DQUILLMOOR_BUILD_PYTHON=ON",
-            "-DQUILLMOOR_BUILD_RENDER=OFF",
+            "-DQUILLMOOR_BUILD_RENDER=ON",
             "-DQUILLMOOR_BUILD_TESTS=OFF",
             "-DQUILLMOOR_BUILD_DEMO=OFF",
             "-DQUILLMOOR_BUILD_BENCH=OFF",

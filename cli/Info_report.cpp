@@ -76,6 +76,8 @@ std::string Info_report::text() const
   line("format", format);
   line("vertices", number(s.vertices));
   line("polygons", number(s.polygons));
+  if (s.polygons == 0 && s.vertices > 0)
+    out += "  point cloud: " + number(s.vertices) + " vertices, no polygons\n";
   std::string sizes;
   for (const auto& entry : s.polygon_sizes)
     sizes += (sizes.empty() ? "" : ", ") + std::to_string(entry.first) + ": " +

@@ -8,7 +8,6 @@
 #include "common/Failure.hpp"
 #include "geometry/Segment.hpp"
 #include "mesh/Attribute_slots.hpp"
-#include "render/Drawable_mesh.hpp"
 
 #include <GL/glu.h>
 #include <GL/glut.h>
@@ -18,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 namespace quillmoor
 {
@@ -32,7 +32,6 @@ Viewer* active = nullptr;
 const double fitted_distance = 2.75; // the unit sphere fills a 45-degree view with a margin
 const double field_of_view = 45;     // degrees, vertical
 // The view at start and after R: from the front, a little from the left and above.
-const double start_heading = -30, start_pitch = 20;
 
 // A library failure inside a callback cannot unwind through GLUT: it ends the process.
 template <typename Work> void guarded(Work work)
@@ -85,6 +84,14 @@ void scale_byte_colors(std::vector<double>& color)
       c /= 255;
 }
 
+// The lighter level of detail a large mesh is drawn with while the view moves: about
+// Viewer::proxy_triangles triangles with current polygon tables. The one place where it is
+// made: today by vertex clustering, a stand-in until the simplifier's levels of detail.
+Mesh_object light_level(const Mesh_object& mesh)
+{
+  return Vertex_clustering::reduce(mesh, Viewer::proxy_triangles);
+}
+
 } // namespace
 
 const char* const Viewer::help =
@@ -92,7 +99,8 @@ const char* const Viewer::help =
     "F filled, N vertex/polygon normals, D polygon grid, B bounding box, C colours, R reset, "
     "P screenshot, Q quit";
 
-Viewer::Viewer(const Mesh_object& mesh, const std::string& title) : mesh(mesh), title(title)
+Viewer::Viewer(Mesh_object mesh, const std::string& title, bool with_stand_in)
+    : mesh(std::move(mesh)), title(title)
 {
   if (bounding_box(this->mesh, box_low, box_high)) {
     centre = (box_low + box_high) * 0.5;
@@ -105,20 +113,47 @@ Viewer::Viewer(const Mesh_object& mesh, const std::string& title) : mesh(mesh), 
   if (this->mesh.normal_type() == -1 && this->mesh.polygon_number() > 0)
     this->mesh.build_normal_per_vertex();
   polygon_normals = this->mesh.normal_type() == normals_per_polygon;
-  if (this->mesh.get_triangle_number() > proxy_threshold) {
-    proxy = Vertex_clustering::reduce(this->mesh, proxy_triangles);
+  if (with_stand_in && this->mesh.get_triangle_number() > proxy_threshold) {
+    proxy = light_level(this->mesh);
     has_proxy = proxy.polygon_number() > 0;
   }
   reset_view();
 }
 
+Viewer::~Viewer()
+{
+  if (active == this)
+    active = nullptr;
+  for (int list : {points_list, lines_list, grid_list})
+    if (list != 0)
+      glDeleteLists(static_cast<GLuint>(list), 1);
+}
+
 void Viewer::reset_view()
 {
-  navigator.set_theta_1(start_pitch);
-  navigator.set_theta_2(start_heading);
+  set_view(start_azimuth, start_elevation);
+}
+
+void Viewer::set_view(double azimuth, double elevation)
+{
+  navigator.set_theta_1(elevation);
+  navigator.set_theta_2(azimuth);
   navigator.set_tr_x(0);
   navigator.set_tr_y(0);
-  navigator.set_dist_obs(-fitted_distance);
+  // The field of view is vertical: a picture narrower than it is high moves back to keep the
+  // sphere inside its width.
+  const double ratio = navigator.get_screen_ratio();
+  navigator.set_dist_obs(-fitted_distance / (ratio > 0 && ratio < 1 ? ratio : 1));
+}
+
+std::vector<unsigned char> Viewer::offscreen_picture(Mesh_object mesh,
+                                                     const Picture_settings& settings)
+{
+  Viewer viewer(std::move(mesh), "", false);
+  viewer.open_offscreen(settings.width, settings.height, settings.texture);
+  viewer.set_view(settings.azimuth, settings.elevation);
+  viewer.set_wireframe(settings.wireframe);
+  return viewer.picture();
 }
 
 void Viewer::run(int argc, char** argv, const std::string& texture, const std::string& screenshot)
@@ -139,6 +174,24 @@ void Viewer::open(int argc, char** argv, const std::string& texture, const std::
   navigator.set_screen_size(800, 800);
   drawer.init_opengl(argc, argv, navigator);
   glutSetWindowTitle(("quillmoor: " + title).c_str());
+  prepare(texture);
+  glutDisplayFunc(display_callback);
+  glutReshapeFunc(reshape_callback);
+  glutKeyboardFunc(keyboard_callback);
+  glutMouseFunc(mouse_callback);
+  glutMotionFunc(motion_callback);
+}
+
+void Viewer::open_offscreen(int width, int height, const std::string& texture)
+{
+  offscreen.reset(new Offscreen_context(width, height));
+  navigator.set_screen_size(width, height);
+  drawer.init_state();
+  prepare(texture);
+}
+
+void Viewer::prepare(const std::string& texture)
+{
   // The model is scaled to the unit sphere: normals need rescaling for the lighting.
   glEnable(GL_NORMALIZE);
   if (!texture.empty()) {
@@ -150,32 +203,77 @@ void Viewer::open(int argc, char** argv, const std::string& texture, const std::
       mesh.set_texture_number(name);
   }
   compile_mesh();
-  glutDisplayFunc(display_callback);
-  glutReshapeFunc(reshape_callback);
-  glutKeyboardFunc(keyboard_callback);
-  glutMouseFunc(mouse_callback);
-  glutMotionFunc(motion_callback);
 }
 
 void Viewer::compile_mesh()
 {
-  Drawable_mesh drawable;
-  drawable.build_drawable(mesh);
-  if (!colors)
-    drawable.color.clear();
-  scale_byte_colors(drawable.color);
-  drawer.set_draw_list(0, drawable, mesh.get_name());
+  mesh_buffers.upload(mesh, colors);
+  compile_points_and_lines();
   if (!has_proxy)
     return;
   if (polygon_normals)
     proxy.build_normal_per_polygon();
   else
     proxy.build_normal_per_vertex();
-  drawable.build_drawable(proxy);
-  if (!colors)
-    drawable.color.clear();
-  scale_byte_colors(drawable.color);
-  drawer.set_draw_list(1, drawable, proxy.get_name());
+  proxy_buffers.upload(proxy, colors);
+}
+
+void Viewer::compile_points_and_lines()
+{
+  for (int* list : {&points_list, &lines_list})
+    if (*list != 0) {
+      glDeleteLists(static_cast<GLuint>(*list), 1);
+      *list = 0;
+    }
+  const int vertices = mesh.get_vertex_number();
+  const std::vector<int> polylines = mesh.get_polylines();
+  // A mesh of vertices alone (no polygons, no polylines) shows them as points.
+  const bool points = mesh.polygon_number() == 0 && polylines.empty() && vertices > 0;
+  if (!points && polylines.empty())
+    return;
+  // Colours of the file per vertex, when shown; else the current colour.
+  std::vector<double> color;
+  if (colors && mesh.color_type() == colors_per_vertex) {
+    color.resize(4 * static_cast<std::size_t>(vertices));
+    for (int v = 0; v < vertices; ++v) {
+      double* c = &color[4 * static_cast<std::size_t>(v)];
+      mesh.get_per_vertex_color(v, c, c + 1, c + 2, c + 3);
+    }
+    scale_byte_colors(color);
+  }
+  auto record = [&](int* list, const std::function<void()>& draw) {
+    *list = static_cast<int>(glGenLists(1));
+    glNewList(static_cast<GLuint>(*list), GL_COMPILE);
+    glDisable(GL_LIGHTING);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_DOUBLE, 0, mesh.point_set.get_vertex());
+    if (!color.empty()) {
+      glEnableClientState(GL_COLOR_ARRAY);
+      glColorPointer(4, GL_DOUBLE, 0, color.data());
+    }
+    draw();
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glEndList();
+  };
+  if (points)
+    record(&points_list, [&] { glDrawArrays(GL_POINTS, 0, vertices); });
+  if (!polylines.empty())
+    record(&lines_list, [&] {
+      // Each polyline runs up to the -1 after it.
+      for (std::size_t start = 0, end = 0; end < polylines.size(); ++end)
+        if (polylines[end] == -1) {
+          glDrawElements(GL_LINE_STRIP, static_cast<GLsizei>(end - start), GL_UNSIGNED_INT,
+                         polylines.data() + start);
+          start = end + 1;
+        }
+    });
+}
+
+double Viewer::point_size() const
+{
+  const int side = std::min(navigator.get_X_screen(), navigator.get_Y_screen());
+  return std::min(std::max(side / 120.0, 3.0), 10.0);
 }
 
 bool Viewer::moving()
@@ -197,9 +295,8 @@ void Viewer::settle()
     glutPostRedisplay();
 }
 
-void Viewer::display()
+void Viewer::draw_scene(bool stand_in)
 {
-  const auto start = std::chrono::steady_clock::now();
   const int width = navigator.get_X_screen(), height = navigator.get_Y_screen();
   glViewport(0, 0, width, height);
   glClearColor(1, 1, 1, 1);
@@ -224,9 +321,18 @@ void Viewer::display()
     glColor4f(1, 1, 1, 1);
   else
     glColor4f(0.55f, 0.62f, 0.78f, 1);
-  drew_proxy = has_proxy && screenshot_path.empty() && moving();
-  drawer.draw_in_list(drew_proxy ? 1 : 0);
+  (stand_in ? proxy_buffers : mesh_buffers).draw();
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  if (points_list != 0) {
+    glPointSize(static_cast<GLfloat>(point_size()));
+    glCallList(static_cast<GLuint>(points_list));
+  }
+  if (lines_list != 0) {
+    glLineWidth(static_cast<GLfloat>(std::max(1.0, point_size() / 2)));
+    if (mesh.color_type() != colors_per_vertex || !colors)
+      glColor4f(0.15f, 0.2f, 0.45f, 1);
+    glCallList(static_cast<GLuint>(lines_list));
+  }
 
   if (grid) {
     if (grid_list == 0) {
@@ -242,7 +348,19 @@ void Viewer::display()
   }
   if (box)
     draw_box();
+}
 
+std::vector<unsigned char> Viewer::picture(bool moving)
+{
+  draw_scene(moving && has_proxy);
+  return offscreen ? offscreen->read_pixels() : read_pixels();
+}
+
+void Viewer::display()
+{
+  const auto start = std::chrono::steady_clock::now();
+  drew_proxy = has_proxy && screenshot_path.empty() && moving();
+  draw_scene(drew_proxy);
   if (!screenshot_path.empty()) {
     const bool written = write_screenshot(screenshot_path);
     if (!written)

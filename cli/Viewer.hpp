@@ -4,8 +4,11 @@
 
 #include "mesh/Mesh_object.hpp"
 #include "render/Navigator_tool.hpp"
+#include "render/Offscreen_context.hpp"
 #include "render/OpenGL_drawer.hpp"
+#include "render/Vertex_buffers.hpp"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,16 @@ namespace quillmoor
 namespace cli
 {
 
+// How a picture drawn without a window looks: its size in pixels, the view (see
+// Viewer::set_view), filled or wireframe, and a texture picture (.ppm) for a mesh with texture
+// coordinates ("" for none).
+struct Picture_settings {
+  int width = 800, height = 800;
+  double azimuth = -30, elevation = 20;
+  bool wireframe = false;
+  std::string texture;
+};
+
 // The navigator holds the camera in units of the mesh's bounding sphere (the half diagonal of
 // its box, about the box centre): theta_2 turns the mesh about the vertical axis, theta_1 about
 // the horizontal one (degrees), tr_x and tr_y pan, and dist_obs is minus the distance from the
@@ -21,24 +34,47 @@ namespace cli
 class Viewer
 {
 public:
-  // The mesh needs current polygon tables; title names it in the window and overlay.
-  Viewer(const Mesh_object& mesh, const std::string& title);
+  // The mesh needs current polygon tables; title names it in the window and overlay. Without
+  // with_stand_in a large mesh gets no coarse stand-in (pictures that never move need none).
+  Viewer(Mesh_object mesh, const std::string& title, bool with_stand_in = true);
+  ~Viewer();
 
   // Opens the 800 x 800 window, compiles the display lists and installs the callbacks. With a
   // texture picture, a mesh with texture coordinates is drawn with it. With a screenshot path,
   // the first frame (without the overlay) is written there and the process ends with status 0,
   // or 1 when the file cannot be written.
   void open(int argc, char** argv, const std::string& texture, const std::string& screenshot);
+  // Instead of open: a width x height framebuffer in an Offscreen_context (no window, no X
+  // display), the same fixed state, texture and display lists.
+  void open_offscreen(int width, int height, const std::string& texture);
   // open, then GLUT's loop, which ends the process.
   [[noreturn]] void run(int argc, char** argv, const std::string& texture,
                         const std::string& screenshot);
 
-  // Meshes of more triangles than this get a coarse stand-in of about proxy_triangles, drawn
-  // while the view moves (a button held, or less than settle_ms since the last change); the
-  // mesh itself is drawn once the view rests.
-  static const int proxy_threshold = 400000;
-  static const int proxy_triangles = 60000;
-  static const int settle_ms = 300;
+  // Meshes of more triangles than this get a lighter level of detail of about proxy_triangles
+  // (made in one place, light_level in Viewer.cpp), drawn while the view moves (a button held,
+  // or less than settle_ms since the last change); the mesh itself is drawn once the view
+  // rests. Mesa's software renderer draws some 5M lit triangles a second: the threshold keeps
+  // a moving view above 10 frames a second on it.
+  static constexpr int proxy_threshold = 400000;
+  static constexpr int proxy_triangles = 60000;
+  static constexpr int settle_ms = 300;
+  // The view: the mesh turned azimuth degrees about the vertical axis and seen from elevation
+  // degrees above (the start view is start_azimuth, start_elevation), fitted to the picture.
+  static constexpr int start_azimuth = -30, start_elevation = 20;
+  void set_view(double azimuth, double elevation);
+  void set_wireframe(bool on) { wireframe = on; }
+  // Draws a frame of the mesh at rest, without the overlay, and returns its pixels (three bytes
+  // each, rows from the top); the picture of --screenshot. With moving, the frame of a moving
+  // view: the lighter level of detail for a mesh that has one.
+  std::vector<unsigned char> picture(bool moving = false);
+  // The picture of a mesh (current polygon tables) drawn in an Offscreen_context of its own,
+  // as picture() draws it; a texture that cannot be read fails as the library does.
+  static std::vector<unsigned char> offscreen_picture(Mesh_object mesh,
+                                                      const Picture_settings& settings);
+  int picture_width() const { return navigator.get_X_screen(); }
+  int picture_height() const { return navigator.get_Y_screen(); }
+
   // Marks the view as moving, as a drag or key does.
   void start_moving();
   int proxy_triangle_number() const { return has_proxy ? proxy.get_triangle_number() : 0; }
@@ -57,9 +93,17 @@ public:
 
 private:
   void reset_view();
+  // open's and open_offscreen's common part, in the new context.
+  void prepare(const std::string& texture);
+  // The frame without the overlay: the mesh (its stand-in when stand_in), grid and box.
+  void draw_scene(bool stand_in);
   bool moving();
   // (Re)compiles the mesh's display list with the current normals and colour choice.
   void compile_mesh();
+  // (Re)compiles points_list and lines_list.
+  void compile_points_and_lines();
+  // Diameter of a drawn point in pixels, from the picture's size.
+  double point_size() const;
   void draw_box() const;
   void draw_overlay() const;
   // The pixels of the frame being drawn (the back buffer), rows from the top.
@@ -70,7 +114,11 @@ private:
   Mesh_object proxy;
   bool has_proxy = false;
   std::string title;
+  // Declared before the drawer and the buffers, which free their names in this context.
+  std::unique_ptr<Offscreen_context> offscreen;
   OpenGL_drawer drawer;
+  // The mesh and its lighter level of detail, drawn from vertex buffers.
+  Vertex_buffers mesh_buffers, proxy_buffers;
   Navigator_tool navigator;
   V_3D centre;
   double radius = 1;
@@ -82,6 +130,10 @@ private:
   bool polygon_normals = false;
   bool middle_button = false;
   int grid_list = 0; // display list of the polygon outlines, compiled on first use
+  // Display lists of the vertices of a mesh without polygons, drawn as points, and of the
+  // polylines; 0 for none.
+  int points_list = 0;
+  int lines_list = 0;
   std::string screenshot_path;
   int screenshots = 0;      // written with P
   bool picture_due = false; // P pressed: the next frame is written

@@ -1,4 +1,5 @@
 // What the sub-commands share: usage and file errors, loading an input, warnings per file.
+#include "cli/Progress_line.hpp"
 #include "cli/commands.hpp"
 #include "cli/mesh_files.hpp"
 #include "common/Failure.hpp"
@@ -31,6 +32,7 @@ std::string without_line_end(std::string line)
 // failure "" with *status set.
 template <typename Load> std::string load_named(const std::string& name, int* status, Load load)
 {
+  Progress_line::set_name(name);
   try {
     const std::string found = load();
     report_warnings(name);

@@ -17,6 +17,7 @@ using Arguments = std::vector<std::string>;
 int info_command(const Arguments& arguments);
 int convert_command(const Arguments& arguments);
 int view_command(const Arguments& arguments);
+int render_command(const Arguments& arguments);
 
 // Prints "quillmoor: " and the message on standard error, then the usage text; returns 2.
 int usage_error(const std::string& message, const char* usage);

@@ -1,4 +1,5 @@
 // quillmoor: inspect, convert and view mesh files.
+#include "cli/Progress_line.hpp"
 #include "cli/commands.hpp"
 #include "cli/mesh_files.hpp"
 #include "common/fail.hpp"
@@ -27,9 +28,12 @@ const std::string usage_text =
     "  info FILE...     counts, topology, geometry and attributes\n"
     "  convert IN OUT   rewrites a mesh in the format of OUT's extension\n"
     "  view FILE        shows the mesh in a window\n"
+    "  render FILE OUT  draws the mesh into a picture, without a display\n"
     "\n"
     "quillmoor COMMAND --help shows the command's options; quillmoor "
-    "--version the version.\n";
+    "--version the version.\n"
+    "A long load shows its progress on standard error when that is a "
+    "terminal;\n--quiet (anywhere) leaves it out.\n";
 const char* const usage = usage_text.c_str();
 
 // An interrupted save leaves no temporary file: it is removed before the signal ends the
@@ -50,7 +54,16 @@ int run(int argc, char** argv)
   if (argc < 2)
     return usage_error("no command given", usage);
   const std::string command = argv[1];
-  const Arguments rest(argv + 2, argv + argc);
+  Arguments rest;
+  bool quiet = false;
+  for (int i = 2; i < argc; ++i) {
+    if (std::string(argv[i]) == "--quiet")
+      quiet = true;
+    else
+      rest.push_back(argv[i]);
+  }
+  if (!quiet)
+    Progress_line::install();
   if (command == "--help" || command == "-h" || command == "help") {
     fputs(usage, stdout);
     return 0;
@@ -65,6 +78,8 @@ int run(int argc, char** argv)
     return convert_command(rest);
   if (command == "view")
     return view_command(rest);
+  if (command == "render")
+    return render_command(rest);
   return usage_error("unknown command '" + command + "'", usage);
 }
 

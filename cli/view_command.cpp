@@ -2,10 +2,12 @@
 #include "cli/Viewer.hpp"
 #include "cli/commands.hpp"
 #include "cli/mesh_files.hpp"
+#include "cli/picture_files.hpp"
 #include "common/Failure.hpp"
 #include "mesh/io/Mesh_formats.hpp"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace quillmoor
 {
@@ -17,12 +19,15 @@ namespace
 
 const std::string usage_text =
     "Usage: quillmoor view FILE [--texture PICTURE.ppm] [--screenshot OUT.ppm|OUT.png]\n"
+    "                           [--offscreen]\n"
     "Shows the mesh (" +
     Mesh_formats::extension_list() +
     "; - for standard input) in a window, fitted and\n"
     "centred.\n"
     "  --texture PICTURE.ppm   draws a mesh with texture coordinates with the picture (P3 PPM)\n"
-    "  --screenshot OUT        writes the first frame to OUT (PNG or binary PPM) and ends\n"
+    "  --screenshot OUT        writes the first frame to OUT (PNG or binary PPM) and ends;\n"
+    "                          without a display (DISPLAY unset) it is drawn off-screen\n"
+    "  --offscreen             with --screenshot: draws off-screen even with a display\n"
     "  --                      ends the options: the word after it is the file\n"
     "Mouse: left drag turns, middle drag pans, right drag zooms. Keys: z/s zoom, W wireframe,\n"
     "F filled, N per-vertex/per-polygon normals, D polygon grid, B bounding box, C colours from\n"
@@ -45,6 +50,7 @@ int view_command(const Arguments& arguments)
 {
   std::string file, texture, screenshot;
   bool options = true;
+  bool offscreen = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
     if (options && a == "--") {
@@ -52,6 +58,8 @@ int view_command(const Arguments& arguments)
     } else if (options && (a == "--help" || a == "-h")) {
       fputs(usage, stdout);
       return 0;
+    } else if (options && a == "--offscreen") {
+      offscreen = true;
     } else if (options && (a == "--texture" || a == "--screenshot")) {
       if (i + 1 >= arguments.size())
         return usage_error("view: " + a + " needs a file", usage);
@@ -71,13 +79,36 @@ int view_command(const Arguments& arguments)
   if (!screenshot.empty() && !has_extension(screenshot, ".ppm") &&
       !has_extension(screenshot, ".png"))
     return usage_error("view: the screenshot must be a .ppm or .png file", usage);
+  const char* display = getenv("DISPLAY");
+  const bool windowless = display == nullptr || display[0] == '\0';
+  if (offscreen && screenshot.empty())
+    return usage_error("view: --offscreen needs --screenshot", usage);
+  if (windowless && screenshot.empty()) {
+    fprintf(stderr, "quillmoor: view: no display (DISPLAY is not set); quillmoor render FILE "
+                    "OUT.png draws a picture without one\n");
+    return 1;
+  }
 
   Mesh_object mesh;
   int status = 0;
   if (load_input(file, mesh, &status).empty())
     return status;
+  if (offscreen || windowless) {
+    Picture_settings settings;
+    settings.texture = texture;
+    std::vector<unsigned char> picture;
+    try {
+      picture = Viewer::offscreen_picture(std::move(mesh), settings);
+    } catch (const Failure& failure) {
+      return file_error(texture.empty() ? file : texture, failure.what());
+    }
+    if (write_picture(screenshot, settings.width, settings.height, picture))
+      return 0;
+    fprintf(stderr, "quillmoor: cannot write %s\n", screenshot.c_str());
+    return 1;
+  }
   // Lives until the process ends inside GLUT's loop.
-  Viewer* viewer = new Viewer(mesh, file == "-" ? "standard input" : file);
+  Viewer* viewer = new Viewer(std::move(mesh), file == "-" ? "standard input" : file);
   static const char* argv[] = {"quillmoor", nullptr};
   try {
     viewer->run(1, const_cast<char**>(argv), texture, screenshot);

@@ -11,7 +11,7 @@ namespace quillmoor
 {
 
 // The slot of each attribute kind in v_parameter.
-enum Attribute_slot : int { normal_slot = 0, color_slot = 1, texture_slot = 2 };
+enum Attribute_slot : int { normal_slot = 0, color_slot = 1, texture_slot = 2, polyline_slot = 3 };
 
 // Type codes of the normal slot (integer list 0).
 enum Normal_type : int { normals_per_polygon = 1, normals_per_vertex = 2, normals_per_corner = 3 };

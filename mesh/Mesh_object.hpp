@@ -32,6 +32,8 @@ namespace quillmoor
 //   2 texture: int list 0 = [0], int list 1 = [texture number, -1 for none], int list 2 = one
 //              pair number per corner with -1 after each polygon (laid out like index_polygon);
 //              real list 0 = u, v pairs, pair t at 2t and 2t + 1.
+//   3 polylines: int list 0 = [0], int list 1 = the vertex numbers of each polyline (OBJ l
+//              records, as load_mesh_file keeps them), -1 after each; no real list.
 // Attributes are a snapshot: editing vertices or polygons neither resizes nor updates them.
 class Mesh_object
 {
@@ -48,6 +50,13 @@ public:
 
   // Empties polygons and vertices, drops every attribute slot, name back to "NO_NAME". Returns 0.
   int destroy();
+
+  // Polylines (attribute slot 3), apart from the polygons: the vertex numbers of each, one
+  // polyline after another with -1 after each; empty when the mesh has none. set_polylines
+  // takes that layout (the numbers are kept as given); an empty list empties the slot, if any.
+  std::vector<int> get_polylines() const;
+  int polyline_number() const;
+  int set_polylines(const std::vector<int>& vertices);
 
   int set_name(const std::string& new_name);
   int set_name(const char* new_name);

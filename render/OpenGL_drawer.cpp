@@ -16,7 +16,11 @@ int OpenGL_drawer::init_opengl(int argc, char** argv, const Navigator_tool& tool
   glutInitWindowPosition(0, 0);
   glutInitWindowSize(tool.get_X_screen(), tool.get_Y_screen());
   glutCreateWindow("win_1");
+  return init_state();
+}
 
+int OpenGL_drawer::init_state()
+{
   glClearColor(1, 1, 1, 1);
   glPointSize(5.0);
   glLineWidth(2.0);

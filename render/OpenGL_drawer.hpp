@@ -54,6 +54,9 @@ public:
   // screen size, and sets the fixed state: white background, one positional light fixed to
   // the eye, two-sided lighting, colour material, depth test. Returns 0.
   int init_opengl(int argc, char** argv, const Navigator_tool& tool);
+  // Sets that fixed state in the current context alone (init_opengl's last step; a context
+  // without a window, such as an Offscreen_context, starts with it). Returns 0.
+  int init_state();
   // Draws "%4.1f fps" with the tool's frame rate at the top left of the window, in the current
   // colour, through the current projection; returns the frame rate drawn.
   double draw_fps(const Navigator_tool& tool) const;

@@ -4,6 +4,7 @@
 
 #include "common/Rollback_on_failure.hpp"
 #include "common/fail.hpp"
+#include "common/progress.hpp"
 #include "mesh/Attribute_slots.hpp"
 #include "mesh/Mesh_object.hpp"
 #include "mesh/io/G_format.hpp"
@@ -20,6 +21,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <sys/stat.h>
 
 namespace quillmoor
 {
@@ -152,6 +154,11 @@ Mesh_read read_obj(Text_scanner& in, const std::string& path, Mesh_object& mesh)
   auto normals = std::make_shared<std::pair<std::vector<double>, std::vector<int>>>();
   if (Obj_format::may_hold_normals(in))
     Obj_format::read_normals(in, normals->first, normals->second, path);
+  // The l records, kept beside the polygons.
+  std::vector<int> polylines;
+  Obj_format::read_polylines(in, mesh.point_set.size(), polylines, path);
+  if (!polylines.empty())
+    mesh.set_polylines(polylines);
   return {"OBJ", [normals, path](Mesh_object& mesh) {
             build_tables(mesh);
             // Texture lists that do not line up with the polygons are dropped.
@@ -270,6 +277,20 @@ Mesh_read read_with(Text_scanner& in, const std::string& path, const Mesh_format
     format = by_content;
   }
   return format->read(in, path, mesh);
+}
+
+// The bytes the readers' parallel passes go through to load the file (Progress_task units):
+// its size times the passes of its format, as measured on meshes of triangles (an OBJ file's
+// face lines are read a second time, an OFF file's vertex lines too). The binary readers and
+// the one-thread paths report nothing.
+double load_work(const std::string& path, const Mesh_format& format)
+{
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+    return 0;
+  const std::string_view name = format.name;
+  const double passes = name == "obj" ? 1.45 : name == "off" ? 1.85 : 1;
+  return passes * static_cast<double>(status.st_size);
 }
 
 // Empties the mesh and runs load, leaving the mesh empty when a failure unwinds through it.
@@ -457,6 +478,7 @@ std::string Mesh_formats::load(const std::string& path, Mesh_object& mesh)
     if (format == nullptr)
       quill_fail("ERROR in load_mesh_file, %s has none of the extensions %s\n", path.c_str(),
                  extension_list().c_str());
+    Progress_task progress("loading", path, load_work(path, *format));
     Mesh_read read;
     {
       Text_scanner in;

@@ -3,6 +3,7 @@
 
 #include "common/Thread_pool.hpp"
 #include "common/fail.hpp"
+#include "common/progress.hpp"
 #include "mesh/Mesh_object.hpp"
 #include "mesh/io/Mesh_arrays.hpp"
 #include "mesh/io/Off_format.hpp"
@@ -435,7 +436,9 @@ void Obj_format::read_polygons(Text_scanner& in, Connectivity& connectivity, int
     read_face_part(part, from.records, vertex_number, result, part_slashed);
     results[static_cast<std::size_t>(p)] = std::move(result);
     slashed[static_cast<std::size_t>(p)] = part_slashed;
+    Progress_task::advance(static_cast<double>(part_last - from.position));
   });
+  Progress_task::cancel_point();
   if (std::find(slashed.begin(), slashed.end(), 1) != slashed.end())
     in.leave_marks(slashed_corners, {{in.position(), 0}});
   Off_format::append_face_parts(
@@ -543,6 +546,54 @@ void Obj_format::read_normals(Text_scanner& in, std::vector<double>& normals,
       corners.push_back(number - 1);
     }
   });
+}
+
+void Obj_format::read_polylines(Text_scanner& in, int vertex_number, std::vector<int>& vertices,
+                                const std::string& path)
+{
+  in.rewind();
+  in.set_message("ERROR loading %s in load_mesh_file\n", path.c_str());
+  const char* const first = in.position();
+  const char* const last = first + in.remaining();
+  const char* counted = first; // v lines are counted up to here
+  long long v_before = 0;
+  long long dropped = 0;
+  for (const char* at = Text_scanner::find_line_beginning_with(first, last, "l"); at < last;
+       at = Text_scanner::find_line_beginning_with(at, last, "l")) {
+    v_before += Text_scanner::count_lines_beginning_with(counted, at, "v");
+    counted = at;
+    in.seek(at);
+    std::string_view token;
+    in.next_token(token);
+    const std::size_t start = vertices.size();
+    bool good = true;
+    int v = 0;
+    while (good && in.read_int_on_line(v)) {
+      long long number = v > 0 ? v : v_before + v + 1;
+      if (v == 0 || number < 1 || number > vertex_number)
+        good = false;
+      else
+        vertices.push_back(static_cast<int>(number - 1));
+      int texture;
+      if (in.accept('/') && !in.read_int_on_line(texture))
+        good = false;
+    }
+    // The record ends at its line end, after nothing but its corners.
+    const char* end = Text_scanner::line_end(in.position(), last);
+    for (const char* p = in.position(); good && p < end; ++p)
+      good = *p == ' ' || *p == '\t' || *p == '\r';
+    if (good && vertices.size() - start >= 2) {
+      vertices.push_back(-1);
+    } else {
+      vertices.resize(start);
+      ++dropped;
+    }
+    at = end == last ? last : end + 1;
+  }
+  if (dropped > 0)
+    quill_warn("Warning in load_mesh_file, %s: %lld polyline records (l) without two vertices of "
+               "the file left out\n",
+               path.c_str(), dropped);
 }
 
 void Obj_format::write_polygon_lines(Text_writer& out, const Connectivity& connectivity)

@@ -56,6 +56,14 @@ public:
   static void read_normals(Text_scanner& in, std::vector<double>& normals,
                            std::vector<int>& corners, const std::string& path);
 
+  // Mesh_object::load_mesh_file: the l records (polylines) into vertices, each polyline's
+  // vertex numbers counted from 0 followed by -1 (the layout of Mesh_object::get_polylines).
+  // A corner is v or v/t (t ignored), v negative counting back from the v lines before the
+  // record. A record naming no vertex of the file, or with fewer than two corners or text that
+  // is no corner, is left out with one warning for all such records.
+  static void read_polylines(Text_scanner& in, int vertex_number, std::vector<int>& vertices,
+                             const std::string& path);
+
   // One line per polygon: "f ", then each vertex index plus 1 followed by a blank.
   static void write_polygon_lines(Text_writer& out, const Connectivity& connectivity);
   // Mesh_object::save_obj_file: header, v lines, f lines and trailer.

@@ -3,6 +3,7 @@
 
 #include "common/Thread_pool.hpp"
 #include "common/fail.hpp"
+#include "common/progress.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -309,10 +310,16 @@ void Text_scanner::read_parts(const std::vector<const char*>& starts,
                               const std::function<void(int p, Text_scanner& part)>& read)
 {
   Thread_pool::run(static_cast<int>(starts.size()) - 1, [&](int p) {
-    Text_scanner part(Part(), starts[static_cast<std::size_t>(p)],
-                      starts[static_cast<std::size_t>(p) + 1]);
+    // A cancelled load is failed below: the parts left need not be read.
+    if (Progress_task::cancelling())
+      return;
+    const char* first = starts[static_cast<std::size_t>(p)];
+    const char* last = starts[static_cast<std::size_t>(p) + 1];
+    Text_scanner part(Part(), first, last);
     read(p, part);
+    Progress_task::advance(static_cast<double>(last - first));
   });
+  Progress_task::cancel_point();
 }
 
 void Text_scanner::fail() const

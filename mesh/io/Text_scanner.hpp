@@ -127,7 +127,9 @@ public:
   // Data lines (see skip_data_lines) of the text [first, last).
   static long long count_data_lines(const char* first, const char* last);
   // Runs read(p, part) on several threads for each part p of the text cut at starts (a part
-  // from starts[p] to starts[p + 1]), part a part scanner of it.
+  // from starts[p] to starts[p + 1]), part a part scanner of it. Each part's bytes count
+  // towards the running Progress_task; once its handler asks to cancel, the parts left are
+  // skipped and the call fails with "cancelled".
   static void read_parts(const std::vector<const char*>& starts,
                          const std::function<void(int p, Text_scanner& part)>& read);
   // The \n that ends the line p stands on, or end when none does.

@@ -24,6 +24,8 @@ std::string usage_line(const std::vector<std::string>& arguments)
     return "Usage: quillmoor convert IN OUT [OPTIONS]";
   if (command == "view")
     return "Usage: quillmoor view FILE";
+  if (command == "render")
+    return "Usage: quillmoor render FILE OUT.png [OPTIONS]";
   return "Usage: quillmoor COMMAND [ARGUMENTS]";
 }
 
@@ -63,6 +65,28 @@ TEST(Errors, UsageErrorsGoToStandardErrorWithStatus2)
       {{"view", "a.off", "--screenshot", "a.jpg"},
        "view: the screenshot must be a .ppm or .png file"},
       {{"view", "a.off", "--texture", "a.png"}, "view: the texture must be a .ppm picture"},
+      {{"view", "a.off", "--offscreen"}, "view: --offscreen needs --screenshot"},
+      {{"render"}, "render: no file given"},
+      {{"render", "a.off"}, "render: no picture file given (OUT.png)"},
+      {{"render", "a.off", "b.off", "c.png"},
+       "render: one file and its picture, or several files with --sheet"},
+      {{"render", "a.off", "a.jpg"}, "render: the picture must be a .png or .ppm file"},
+      {{"render", "--sheet", "s.png"}, "render: no file given"},
+      {{"render", "a.off", "--sheet", "s.gif"}, "render: the picture must be a .png or .ppm file"},
+      {{"render", "a.off", "a.png", "--size"}, "render: --size needs a value"},
+      {{"render", "a.off", "a.png", "--size", "0x10"},
+       "render: --size takes WxH, 1 to 16384 pixels a side, not 0x10"},
+      {{"render", "a.off", "a.png", "--size", "100x99999"},
+       "render: --size takes WxH, 1 to 16384 pixels a side, not 100x99999"},
+      {{"render", "a.off", "a.png", "--size", "100"},
+       "render: --size takes WxH, 1 to 16384 pixels a side, not 100"},
+      {{"render", "a.off", "a.png", "--azimuth", "ten"},
+       "render: --azimuth takes degrees, not ten"},
+      {{"render", "a.off", "a.png", "--elevation", "nan"},
+       "render: --elevation takes degrees, not nan"},
+      {{"render", "a.off", "a.png", "--texture", "t.png"},
+       "render: the texture must be a .ppm picture"},
+      {{"render", "a.off", "a.png", "--bogus"}, "render: unknown option --bogus"},
   };
   for (const Case& c : cases) {
     std::string words;
@@ -81,7 +105,7 @@ TEST(Errors, UsageErrorsGoToStandardErrorWithStatus2)
 TEST(Errors, HelpAndVersion)
 {
   Quillmoor_folder folder;
-  for (const char* command : {"info", "convert", "view"}) {
+  for (const char* command : {"info", "convert", "view", "render"}) {
     SCOPED_TRACE(command);
     const Run_result r = folder.run({command, "--help"});
     EXPECT_EQ(r.status, 0);
@@ -117,6 +141,8 @@ TEST(Errors, BadFilesAreReportedAndTheOthersProcessed)
       // A file of no known format is one the command cannot read, as is garbage: on standard
       // input or in a file alike.
       {{"info", "a.xyz"}, "quillmoor: a.xyz: unknown format (known: .off .obj .g .ply .stl)\n"},
+      {{"render", "a.xyz", "a.png"},
+       "quillmoor: a.xyz: unknown format (known: .off .obj .g .ply .stl)\n"},
       {{"info", "-"},
        "quillmoor: standard input: unknown format (known: .off .obj .g .ply .stl)\n",
        "hello\n"},

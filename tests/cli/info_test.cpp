@@ -268,6 +268,21 @@ TEST(Info, FormatsAndAttributes)
   }
 }
 
+// A file of vertices alone says so under its counts; a mesh with polygons does not.
+TEST(Info, PointCloudLine)
+{
+  Quillmoor_folder folder;
+  folder.write("cloud.off", "OFF\n3 0 0\n0 0 0\n1 0 0\n0 1 0\n");
+  folder.write("cube.off", closed_cube);
+  const Run_result cloud = folder.run({"info", "cloud.off"});
+  EXPECT_EQ(cloud.status, 0);
+  EXPECT_NE(cloud.out.find("  polygons               0\n  point cloud: 3 vertices, no polygons\n"
+                           "  polygon sizes"),
+            std::string::npos)
+      << cloud.out;
+  EXPECT_EQ(folder.run({"info", "cube.off"}).out.find("point cloud"), std::string::npos);
+}
+
 } // namespace
 
 namespace

@@ -1,5 +1,6 @@
 #include "e2e/scene_statistics.hpp"
 #include "meshes.hpp"
+#include "pictures.hpp"
 #include "quillmoor_run.hpp"
 
 #include <gtest/gtest.h>
@@ -10,26 +11,6 @@
 
 namespace
 {
-
-// A binary PPM (P6) as convert and the command write it; empty when it is not one.
-Screenshot read_ppm(const std::string& bytes)
-{
-  std::istringstream in(bytes);
-  std::string magic;
-  int width = 0, height = 0, max_value = 0;
-  in >> magic >> width >> height >> max_value;
-  in.get();
-  Screenshot shot;
-  if (magic != "P6" || max_value != 255 || width <= 0 || height <= 0)
-    return shot;
-  shot.width = width;
-  shot.height = height;
-  shot.rgb.resize(3 * size_t(width) * height);
-  in.read(reinterpret_cast<char*>(shot.rgb.data()), std::streamsize(shot.rgb.size()));
-  if (in.gcount() != std::streamsize(shot.rgb.size()))
-    return Screenshot();
-  return shot;
-}
 
 bool is_background(const unsigned char* p)
 {

@@ -1,0 +1,156 @@
+// The progress reports of load_mesh_file: when the handler is called, what it is told, and a
+// cancel from it.
+#include "common/progress.hpp"
+
+#include "mesh/Mesh_object.hpp"
+
+#include "failure.hpp"
+#include "shared_fixtures.hpp"
+#include "thread_settings.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// A grid of n x n quads as OBJ text: vertex lines, then face lines.
+std::string grid_obj(int n)
+{
+  std::string text;
+  for (int y = 0; y <= n; ++y)
+    for (int x = 0; x <= n; ++x)
+      text += "v " + std::to_string(x) + " " + std::to_string(y) + " 0\n";
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const int a = y * (n + 1) + x + 1;
+      text += "f " + std::to_string(a) + " " + std::to_string(a + 1) + " " +
+              std::to_string(a + n + 2) + " " + std::to_string(a + n + 1) + "\n";
+    }
+  return text;
+}
+
+// Installs a handler for the test's time; the default one returns after it.
+class Progress_test : public Temporary_folder_test
+{
+protected:
+  void TearDown() override
+  {
+    set_progress_handler(nullptr);
+    Temporary_folder_test::TearDown();
+  }
+  std::vector<Progress> seen;
+  Progress_handler recorder(int cancel_at = -1)
+  {
+    return [this, cancel_at](const Progress& p) {
+      seen.push_back(p);
+      return static_cast<int>(seen.size()) != cancel_at;
+    };
+  }
+};
+
+TEST_F(Progress_test, LoadsReportMonotoneFractionsEndingAtOne)
+{
+  const std::string obj = write("grid.obj", grid_obj(60));
+  const std::string off = write("grid.off", "OFF\n4 1 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n4 0 1 2 3\n");
+  for (int threads : {1, 3}) {
+    SCOPED_TRACE(threads);
+    Thread_settings settings(threads);
+    seen.clear();
+    set_progress_handler(recorder(), 0);
+    Mesh_object mesh;
+    mesh.load_mesh_file(obj);
+    EXPECT_EQ(mesh.polygon_number(), 3600);
+    ASSERT_GE(seen.size(), 2u);
+    for (size_t i = 0; i < seen.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(seen[i].task, "loading");
+      EXPECT_EQ(seen[i].subject, obj);
+      EXPECT_GE(seen[i].fraction, 0);
+      if (i > 0) {
+        EXPECT_GE(seen[i].fraction, seen[i - 1].fraction);
+        EXPECT_GE(seen[i].bytes, seen[i - 1].bytes);
+        EXPECT_GE(seen[i].seconds, seen[i - 1].seconds);
+      }
+      // Below 1 until the last report.
+      EXPECT_EQ(seen[i].fraction == 1, i + 1 == seen.size());
+    }
+    EXPECT_GE(seen.back().bytes, double(read(obj).size()));
+  }
+
+  // The reports follow the interval: none for a load shorter than it.
+  seen.clear();
+  set_progress_handler(recorder(), 3600);
+  Mesh_object mesh;
+  mesh.load_mesh_file(obj);
+  mesh.load_mesh_file(off);
+  EXPECT_TRUE(seen.empty());
+  // No handler, no reports, and the load as before.
+  set_progress_handler(nullptr);
+  mesh.load_mesh_file(obj);
+  EXPECT_EQ(mesh.polygon_number(), 3600);
+}
+
+// A handler returning false fails the load with "cancelled", leaving the mesh empty; the next
+// load runs as usual.
+TEST_F(Progress_test, HandlerCancelsTheLoad)
+{
+  const std::string obj = write("grid.obj", grid_obj(60));
+  Thread_settings settings(3);
+  EXPECT_FAILS_WITH(
+      {
+        set_progress_handler(recorder(1), 0);
+        Mesh_object mesh;
+        mesh.load_mesh_file(obj);
+      },
+      "cancelled\n");
+
+  throw_on_failure();
+  set_progress_handler(recorder(1), 0);
+  Mesh_object mesh;
+  EXPECT_THROW(mesh.load_mesh_file(obj), Failure);
+  EXPECT_EQ(mesh.get_vertex_number(), 0);
+  EXPECT_EQ(mesh.polygon_number(), 0);
+  EXPECT_EQ(seen.size(), 1u);
+  set_failure_handler(nullptr);
+  seen.clear();
+  set_progress_handler(recorder(), 0);
+  mesh.load_mesh_file(obj);
+  EXPECT_EQ(mesh.polygon_number(), 3600);
+  EXPECT_EQ(seen.back().fraction, 1);
+}
+
+// Tasks nest: an operation inside another reports as part of it.
+TEST(Progress, NestedTasksReportAsTheOuterOne)
+{
+  std::vector<Progress> seen;
+  set_progress_handler(
+      [&](const Progress& p) {
+        seen.push_back(p);
+        return true;
+      },
+      0);
+  {
+    Progress_task outer("converting", "a.obj", 100);
+    Progress_task::advance(30);
+    {
+      Progress_task inner("loading", "b.obj", 10);
+      Progress_task::advance(30);
+    }
+    Progress_task::advance(50);
+  }
+  set_progress_handler(nullptr);
+  ASSERT_EQ(seen.size(), 4u);
+  for (const Progress& p : seen)
+    EXPECT_EQ(p.subject, "a.obj");
+  EXPECT_DOUBLE_EQ(seen[0].fraction, 0.3);
+  EXPECT_DOUBLE_EQ(seen[1].fraction, 0.6);
+  // More work than announced stays below 1 until the end.
+  EXPECT_DOUBLE_EQ(seen[2].fraction, 0.99);
+  EXPECT_DOUBLE_EQ(seen[3].fraction, 1);
+  EXPECT_DOUBLE_EQ(seen[3].bytes, 110);
+}
+
+} // namespace
