@@ -8,6 +8,7 @@
 #include "common/Failure.hpp"
 #include "geometry/Segment.hpp"
 #include "mesh/Attribute_slots.hpp"
+#include "mesh/processing/Polygon_triangulation.hpp"
 #include "render/Drawable_mesh.hpp"
 
 #include <GL/glu.h>
@@ -157,10 +158,50 @@ void Viewer::open(int argc, char** argv, const std::string& texture, const std::
   glutMotionFunc(motion_callback);
 }
 
+namespace
+{
+
+// OpenGL fills a quad or a larger polygon as if it were convex: the concave ones go to the
+// triangles, cut by Polygon_triangulation (the arrays hold one vertex per corner, so every
+// attribute stays with its corner).
+void cut_concave_polygons(Drawable_mesh& drawable)
+{
+  const double* xyz = drawable.point_set.data();
+  std::vector<int> kept;
+  auto keep_or_cut = [&](const std::vector<int>& list, std::size_t first, int n) {
+    const int* corners = list.data() + first;
+    if (Polygon_triangulation::fan_covers(xyz, corners, n)) {
+      kept.insert(kept.end(), corners, corners + n);
+      return false;
+    }
+    std::vector<int> triangles;
+    Polygon_triangulation::triangulate(xyz, corners, n, triangles);
+    for (int t : triangles)
+      drawable.connectivity_triangles.push_back(corners[t]);
+    return true;
+  };
+  for (std::size_t q = 0; q < drawable.connectivity_quads.size(); q += 4)
+    keep_or_cut(drawable.connectivity_quads, q, 4);
+  drawable.connectivity_quads.swap(kept);
+  kept.clear();
+  std::vector<int> sizes;
+  for (std::size_t p = 0, first = 0; p < drawable.connectivity_polygons_size.size(); ++p) {
+    const int n = drawable.connectivity_polygons_size[p];
+    if (!keep_or_cut(drawable.connectivity_polygons, first, n))
+      sizes.push_back(n);
+    first += static_cast<std::size_t>(n);
+  }
+  drawable.connectivity_polygons.swap(kept);
+  drawable.connectivity_polygons_size.swap(sizes);
+}
+
+} // namespace
+
 void Viewer::compile_mesh()
 {
   Drawable_mesh drawable;
   drawable.build_drawable(mesh);
+  cut_concave_polygons(drawable);
   if (!colors)
     drawable.color.clear();
   scale_byte_colors(drawable.color);

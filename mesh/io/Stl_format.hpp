@@ -23,10 +23,11 @@ class Stl_format
 {
 public:
   static void read(const std::string& path, Mesh_arrays& mesh);
-  // Writes every polygon as the fan of triangles from its first corner, each with its unit
-  // normal (right-hand rule; 0 0 0 for a degenerate triangle), through a temporary file renamed
-  // over path: binary unless ascii, where coordinates get the fewest digits that read back as
-  // the same floats. False when the file cannot be written.
+  // Writes every polygon as triangles (Polygon_triangulation: the fan from its first corner
+  // when it is convex, ear clipping otherwise), each with its unit normal (right-hand rule;
+  // 0 0 0 for a degenerate triangle), through a temporary file renamed over path: binary
+  // unless ascii, where coordinates get the fewest digits that read back as the same floats.
+  // False when the file cannot be written.
   static bool write(const std::string& path, const Mesh_arrays& mesh, bool ascii,
                     const std::string& name);
 };
