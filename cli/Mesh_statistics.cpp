@@ -2,6 +2,7 @@
 #include "cli/Mesh_statistics.hpp"
 
 #include "mesh/Attribute_slots.hpp"
+#include "mesh/processing/Polygon_triangulation.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -153,7 +154,7 @@ Mesh_statistics compute_statistics(const Mesh_object& mesh)
   std::vector<Side> sides;
   std::vector<char> used(static_cast<size_t>(n), 0);
   Vertex_sets sets(n);
-  std::vector<int> corners, sorted;
+  std::vector<int> corners, sorted, triangles;
   double signed_volume = 0;
   int valid_polygons = 0;
   for (int i = 0; i < entries;) {
@@ -177,7 +178,6 @@ Mesh_statistics compute_statistics(const Mesh_object& mesh)
     std::sort(sorted.begin(), sorted.end());
     const bool repeated = std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
 
-    Point vector_area = {0, 0, 0};
     double perimeter = 0;
     for (int k = 0; k < m; ++k) {
       const int a = corners[static_cast<size_t>(k)], b = corners[static_cast<size_t>((k + 1) % m)];
@@ -189,15 +189,18 @@ Mesh_statistics compute_statistics(const Mesh_object& mesh)
         sides.push_back(
             {(std::uint64_t(std::min(a, b)) << 32) | std::uint64_t(std::max(a, b)), a < b});
     }
-    const Point p0 = point(corners[0]);
-    for (int k = 1; k + 1 < m; ++k) {
-      const Point p1 = point(corners[static_cast<size_t>(k)]),
-                  p2 = point(corners[static_cast<size_t>(k + 1)]);
+    // The triangles the STL export and the viewer have: the polygon's own for concave ones.
+    triangles.clear();
+    Polygon_triangulation::triangulate(xyz, corners.data(), m, triangles);
+    double twice_area = 0;
+    for (size_t t = 0; t < triangles.size(); t += 3) {
+      const Point p0 = point(corners[static_cast<size_t>(triangles[t])]),
+                  p1 = point(corners[static_cast<size_t>(triangles[t + 1])]),
+                  p2 = point(corners[static_cast<size_t>(triangles[t + 2])]);
       const Point c = cross(p1 - p0, p2 - p0);
-      vector_area = {vector_area.x + c.x, vector_area.y + c.y, vector_area.z + c.z};
+      twice_area += std::sqrt(dot(c, c));
       signed_volume += dot(p0 - centre, cross(p1 - centre, p2 - centre));
     }
-    const double twice_area = std::sqrt(dot(vector_area, vector_area));
     s.area += twice_area / 2;
     if (m < 3 || repeated || twice_area / 2 <= 1e-12 * perimeter * perimeter)
       s.degenerate_polygons++;

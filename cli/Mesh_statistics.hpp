@@ -19,7 +19,7 @@ namespace cli
 struct Mesh_statistics {
   int vertices = 0;
   int polygons = 0;
-  long long triangles = 0;          // of the fan triangulation: corners - 2 per polygon
+  long long triangles = 0;          // corners - 2 per polygon, as every triangulation has
   std::map<int, int> polygon_sizes; // corner count -> number of polygons
   long long edges = 0;
   long long boundary_edges = 0;     // on one polygon side
@@ -28,7 +28,7 @@ struct Mesh_statistics {
   int components = 0;
   int unreferenced_vertices = 0; // used by no valid polygon
   // Valid polygons with fewer than 3 corners, a vertex repeated among their corners, or an area
-  // of at most 1e-12 times their squared perimeter.
+  // (that of their triangles) of at most 1e-12 times their squared perimeter.
   int degenerate_polygons = 0;
   int invalid_polygons = 0;
   // No boundary edge, and at least one valid polygon.
@@ -46,7 +46,8 @@ struct Mesh_statistics {
   std::string colors = "none";
   // Size of the (u, v) pair pool; -1 without texture coordinates.
   int texture_pairs = -1;
-  // Sum of the polygons' vector-area lengths (exact for planar polygons).
+  // Sum of the areas of the polygons' triangles (Polygon_triangulation, as the STL export and
+  // the viewer have them: the polygon's own area when it is planar, concave or not).
   double area = 0;
   // Enclosed volume, given only for closed, consistently oriented meshes; outward tells whether
   // the polygons' right-hand-rule normals point out of it.

@@ -6,7 +6,9 @@
 #include "mesh/Attribute_slots.hpp"
 #include "mesh/io/Mesh_formats.hpp"
 #include "mesh/io/Text_writer.hpp"
+#include "mesh/processing/Polygon_triangulation.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,7 +41,7 @@ const std::string usage_text =
     ", by extension; - for standard input, told by content)\n"
     "and writes OUT in the format of its extension (- for standard output, OFF unless --to\n"
     "says), with every attribute the format holds (G: positions and polygons only).\n"
-    "  --triangulate          split every polygon into a fan of triangles\n"
+    "  --triangulate          split every polygon into triangles (a fan when it is convex)\n"
     "  --normals KIND         computes normals before saving: vertex, polygon, or\n"
     "                         corner[=ANGLE] (crease angle in degrees, 30 by default)\n"
     "  --unitize              centres the mesh on the origin and scales its largest side to 1\n"
@@ -138,6 +140,27 @@ void keep_vertex_attributes(Mesh_object& mesh)
     mesh.v_parameter.resize(texture_slot);
 }
 
+// Every polygon replaced by its triangles (Polygon_triangulation), each added as
+// Mesh_object::triangulate adds the fan's.
+void triangulate(Mesh_object& mesh)
+{
+  const int vertices = mesh.get_vertex_number();
+  const int* index = mesh.get_index();
+  const std::size_t entries = static_cast<std::size_t>(mesh.size_index());
+  if (std::any_of(index, index + entries, [&](int v) { return v < -1 || v >= vertices; })) {
+    // Corners the vertex set lacks: the fan table, which the library checks, says so.
+    mesh.triangulate();
+    return;
+  }
+  std::vector<int> triangles;
+  Polygon_triangulation::triangulate_index(mesh.point_set.get_vertex(), index, entries, triangles);
+  Connectivity cut;
+  for (std::size_t t = 0; t < triangles.size(); t += 3)
+    cut.add_polygon(triangles[t], triangles[t + 1], triangles[t + 2]);
+  cut.build_all_index();
+  mesh.connectivity = std::move(cut);
+}
+
 // The options' changes, in this order: merge tables, triangulation, unitizing, normals.
 void transform(Mesh_object& mesh, const Options& o)
 {
@@ -146,7 +169,7 @@ void transform(Mesh_object& mesh, const Options& o)
     mesh.build_connectivity_index();
   }
   if (o.triangulate) {
-    mesh.triangulate();
+    triangulate(mesh);
     keep_vertex_attributes(mesh);
   }
   if (o.unitize) {

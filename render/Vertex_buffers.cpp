@@ -4,6 +4,7 @@
 
 #include "common/fail.hpp"
 #include "mesh/Attribute_slots.hpp"
+#include "mesh/processing/Polygon_triangulation.hpp"
 #include "render/Drawable_mesh.hpp"
 
 #define GL_GLEXT_PROTOTYPES
@@ -27,8 +28,18 @@ struct Arrays {
   std::vector<std::uint32_t> index;
 };
 
-void append_fan(std::vector<std::uint32_t>& index, const int* corners, int n, std::uint32_t base)
+// The triangles of a polygon of n corners at xyz (x y z per vertex): the fan from its first
+// corner, or for a concave polygon Polygon_triangulation's cut (a fan would fill it as convex).
+void append_triangles(std::vector<std::uint32_t>& index, const double* xyz, const int* corners,
+                      int n, std::uint32_t base)
 {
+  if (n > 3 && !Polygon_triangulation::fan_covers(xyz, corners, n)) {
+    std::vector<int> triangles;
+    Polygon_triangulation::triangulate(xyz, corners, n, triangles);
+    for (int t : triangles)
+      index.push_back(base + static_cast<std::uint32_t>(corners[t]));
+    return;
+  }
   for (int k = 1; k + 1 < n; ++k) {
     index.push_back(base + static_cast<std::uint32_t>(corners[0]));
     index.push_back(base + static_cast<std::uint32_t>(corners[k]));
@@ -73,7 +84,7 @@ void shared_arrays(const Mesh_object& mesh, bool colors, Arrays& a)
   a.index.reserve(3 * static_cast<std::size_t>(std::max(mesh.get_triangle_number(), 0)));
   for (int start = 0, i = 0; i < entries; ++i)
     if (index[i] == -1) {
-      append_fan(a.index, index + start, i - start, 0);
+      append_triangles(a.index, xyz, index + start, i - start, 0);
       start = i + 1;
     }
 }
@@ -92,11 +103,12 @@ void corner_arrays(const Mesh_object& mesh, bool colors, Arrays& a)
     a.texture.assign(drawable.texture.begin(), drawable.texture.end());
   a.index.assign(drawable.connectivity_triangles.begin(), drawable.connectivity_triangles.end());
   const std::vector<int>& quads = drawable.connectivity_quads;
+  const double* xyz = drawable.point_set.data();
   for (std::size_t q = 0; q + 3 < quads.size(); q += 4)
-    append_fan(a.index, &quads[q], 4, 0);
+    append_triangles(a.index, xyz, &quads[q], 4, 0);
   const int* polygons = drawable.connectivity_polygons.data();
   for (int p = 0; p < drawable.polygon_number(); ++p) {
-    append_fan(a.index, polygons, drawable.polygon_size(p), 0);
+    append_triangles(a.index, xyz, polygons, drawable.polygon_size(p), 0);
     polygons += drawable.polygon_size(p);
   }
 }

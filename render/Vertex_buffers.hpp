@@ -1,4 +1,4 @@
-// A mesh in OpenGL vertex buffer objects, drawn as triangles (polygons as fans), lit as the
+// A mesh in OpenGL vertex buffer objects, drawn as triangles (polygons as fans, concave ones cut by Polygon_triangulation), lit as the
 // display lists of OpenGL_drawer are.
 #pragma once
 

@@ -8,6 +8,7 @@
 #include "mesh/io/Plain_decimal.hpp"
 #include "mesh/io/Text_scanner.hpp"
 #include "mesh/io/Text_writer.hpp"
+#include "mesh/processing/Polygon_triangulation.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -809,16 +810,10 @@ const char* Stl_format::read(const Text_scanner& in, const std::string& path, Me
 bool Stl_format::write(const std::string& path, const Mesh_arrays& mesh, bool ascii,
                        const std::string& name)
 {
-  // The fan triangles, three vertex numbers each.
+  // Three vertex numbers a triangle: the fan of a convex polygon, ear clipping of the others.
   std::vector<int> triangles;
-  for (std::size_t i = 0; i < mesh.index.size();) {
-    std::size_t end = i;
-    while (mesh.index[end] != -1)
-      ++end;
-    for (std::size_t j = i + 2; j < end; ++j)
-      triangles.insert(triangles.end(), {mesh.index[i], mesh.index[j - 1], mesh.index[j]});
-    i = end + 1;
-  }
+  Polygon_triangulation::triangulate_index(mesh.positions.data(), mesh.index.data(),
+                                           mesh.index.size(), triangles);
   const std::size_t count = triangles.size() / 3;
   if (!ascii && count > UINT32_MAX)
     return false;

@@ -47,10 +47,11 @@ public:
   static Layout layout(std::string_view head, std::uint64_t size);
   // Certain for the binary layouts that are read, possible for ASCII, else none.
   static Mesh_content content(std::string_view head, std::uint64_t size);
-  // Writes every polygon as the fan of triangles from its first corner, each with its unit
-  // normal (right-hand rule; 0 0 0 for a degenerate triangle), through a temporary file renamed
-  // over path: binary unless ascii, where coordinates get the fewest digits that read back as
-  // the same floats. False when the file cannot be written.
+  // Writes every polygon as triangles (Polygon_triangulation: the fan from its first corner
+  // when it is convex, ear clipping otherwise), each with its unit normal (right-hand rule;
+  // 0 0 0 for a degenerate triangle), through a temporary file renamed over path: binary
+  // unless ascii, where coordinates get the fewest digits that read back as the same floats.
+  // False when the file cannot be written.
   static bool write(const std::string& path, const Mesh_arrays& mesh, bool ascii,
                     const std::string& name);
 };

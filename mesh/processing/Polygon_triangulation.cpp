@@ -1,5 +1,5 @@
-// Polygon_triangulation: fans for convex polygons, ear clipping on the best-fit plane for the
-// others.
+// Polygon_triangulation: fans where the first corner sees the whole polygon, ear clipping on
+// the best-fit plane for the others.
 #include "mesh/processing/Polygon_triangulation.hpp"
 
 #include <algorithm>
@@ -83,28 +83,30 @@ struct Projected_polygon {
 
   const Point_2& operator[](int k) const { return points[static_cast<std::size_t>(k)]; }
 
-  // Every corner turns left or runs straight on, and the outline goes round once (the
-  // exterior angles add up to one turn, not two as a star's do).
-  bool convex(int n) const
+  // Every fan triangle (0, k, k + 1) turns left or has no area, and together they go less
+  // than once round corner 0: the outline is then seen whole from corner 0 (as that of a
+  // convex polygon is from any corner), and the fan covers it once.
+  bool fan_covers(int n) const
   {
+    const Point_2& apex = (*this)[0];
     double angles = 0;
-    for (int k = 0; k < n; ++k) {
-      const Point_2& a = (*this)[k > 0 ? k - 1 : n - 1];
+    for (int k = 1; k + 1 < n; ++k) {
       const Point_2& b = (*this)[k];
-      const Point_2& c = (*this)[k + 1 < n ? k + 1 : 0];
-      const double cross = turn(a, b, c);
-      const double dot = (b.x - a.x) * (c.x - b.x) + (b.y - a.y) * (c.y - b.y);
-      if (cross < -area_tolerance || (cross <= area_tolerance && dot < 0))
+      const Point_2& c = (*this)[k + 1];
+      const double cross = turn(apex, b, c);
+      if (cross < -area_tolerance)
         return false;
-      // Four corners that all turn left go round once; more may go round twice.
+      // Two triangles that turn left go less than once round; more may go further.
       if (n > 4)
-        angles += std::atan2(cross, dot);
+        angles +=
+            std::atan2(cross, (b.x - apex.x) * (c.x - apex.x) + (b.y - apex.y) * (c.y - apex.y));
     }
-    return n <= 4 || std::fabs(angles - one_turn) < 1e-6;
+    return angles < one_turn - 1e-9;
   }
 };
 
-// The ear clipping of a projected polygon that is not convex: appends n - 2 corner triples.
+// The ear clipping of a projected polygon that its fan does not cover: appends n - 2 corner
+// triples.
 class Ear_clipping
 {
 public:
@@ -205,7 +207,7 @@ bool Polygon_triangulation::fan_covers(const double* xyz, const int* corners, in
   if (n <= 3)
     return true;
   thread_local Projected_polygon polygon;
-  return !polygon.project(xyz, corners, n) || polygon.convex(n);
+  return !polygon.project(xyz, corners, n) || polygon.fan_covers(n);
 }
 
 void Polygon_triangulation::triangulate(const double* xyz, const int* corners, int n,
@@ -214,7 +216,7 @@ void Polygon_triangulation::triangulate(const double* xyz, const int* corners, i
   if (n < 3)
     return;
   thread_local Projected_polygon polygon;
-  if (n == 3 || !polygon.project(xyz, corners, n) || polygon.convex(n)) {
+  if (n == 3 || !polygon.project(xyz, corners, n) || polygon.fan_covers(n)) {
     append_fan(n, triangles);
     return;
   }

@@ -10,12 +10,12 @@ namespace quillmoor
 /// Splits polygons into triangles that cover each of them once, for everything that hands
 /// triangles on (STL files, a triangulated copy of a mesh, drawing, areas and volumes).
 ///
-/// A polygon is taken on its best-fit plane (the Newell normal of its corners). A convex
-/// polygon keeps the fan from its first corner, (0, k, k + 1), the triangles of
-/// Connectivity's fan table; any other is cut by ear clipping on that plane: no triangle
-/// leaves the polygon or overlaps another. Collinear corners and corners at one position (a
-/// corner repeated, the two sides of a slit joining a hole to the outline) give triangles of
-/// no area rather than a wrong cover. A polygon of n >= 3 corners always gives n - 2
+/// A polygon is taken on its best-fit plane (the Newell normal of its corners). One whose
+/// first corner sees all of it, a convex one above all, keeps the fan from that corner,
+/// (0, k, k + 1), the triangles of Connectivity's fan table; any other is cut by ear clipping
+/// on that plane: no triangle leaves the polygon or overlaps another. Collinear corners and corners
+/// at one position (a corner repeated, the two sides of a slit joining a hole to the outline) give
+/// triangles of no area rather than a wrong cover. A polygon of n >= 3 corners always gives n - 2
 /// triangles, each turning as the polygon does (right-hand rule about its normal); one that
 /// is not simple (crossing itself) or has no plane (all corners on a line) gives triangles
 /// that still use every corner, the fan where nothing better is found.
@@ -34,9 +34,9 @@ public:
   static void triangulate_index(const double* xyz, const int* index, std::size_t entries,
                                 std::vector<int>& triangles);
 
-  /// Whether the fan from the first corner covers the polygon of n corners (as in
-  /// triangulate): every corner turns the same way on the polygon's plane, or runs straight
-  /// on, and the outline goes round once.
+  /// Whether the fan from the first corner covers the polygon of n corners once (triangulate
+  /// keeps it then): on the polygon's plane no fan triangle turns the other way and together
+  /// they go less than once round the first corner. True for every convex polygon.
   static bool fan_covers(const double* xyz, const int* corners, int n);
 };
 

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -270,5 +272,56 @@ TEST(Convert, InterruptedSaveLeavesNoTemporaryFile)
       EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == signal) << wstatus;
     }
     EXPECT_TRUE(caught) << "every save ended before it could be interrupted";
+  }
+}
+
+namespace
+{
+
+// A ring as one polygon: the outer circle of 32 sides, a slit in, the inner circle back, and
+// the slit out (66 corners).
+std::string ring_off()
+{
+  std::ostringstream off;
+  off.precision(17);
+  off << "OFF\n66 1 0\n";
+  for (const double radius : {1.0, 0.6})
+    for (int k = 0; k <= 32; ++k) {
+      const int step = radius == 1.0 ? k : 32 - k;
+      off << radius * std::cos(M_PI * (step % 32) / 16) << " "
+          << radius * std::sin(M_PI * (step % 32) / 16) << " 0\n";
+    }
+  off << "66";
+  for (int k = 0; k < 66; ++k)
+    off << " " << k;
+  off << "\n";
+  return off.str();
+}
+
+// The value of the key in a JSON line of info.
+double json_number(const std::string& line, const std::string& key)
+{
+  const size_t at = line.find("\"" + key + "\":");
+  return at == std::string::npos ? NAN : std::stod(line.substr(at + key.size() + 3));
+}
+
+} // namespace
+
+// A concave polygon keeps its area through the STL output and --triangulate, as info reports
+// it.
+TEST(Convert, ConcavePolygonsKeepTheirArea)
+{
+  Quillmoor_folder folder;
+  folder.write("ring.off", ring_off());
+  ASSERT_EQ(folder.run({"convert", "ring.off", "ring.stl"}).status, 0);
+  ASSERT_EQ(folder.run({"convert", "ring.off", "cut.off", "--triangulate"}).status, 0);
+  const double area = json_number(folder.run({"info", "--json", "ring.off"}).out, "area");
+  // Coordinates are kept in single precision, and printed with 9 digits.
+  EXPECT_NEAR(area, 16 * std::sin(M_PI / 16) * (1 - 0.36), 1e-6);
+  for (const char* file : {"ring.stl", "cut.off"}) {
+    SCOPED_TRACE(file);
+    const std::string line = folder.run({"info", "--json", file}).out;
+    EXPECT_NEAR(json_number(line, "area"), area, 1e-6);
+    EXPECT_NE(line.find("\"polygons\":64,"), std::string::npos) << line;
   }
 }

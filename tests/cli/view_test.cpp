@@ -79,6 +79,36 @@ TEST(View, ScreenshotShowsTheFittedMesh)
   EXPECT_EQ(unwritable.err, "quillmoor: cannot write no/such.png\n");
 }
 
+// A concave polygon is drawn as its own shape: an L in one polygon, whose fan from its first
+// corner would cover the notch, looks as the L made of two rectangles does.
+TEST(View, ConcavePolygonsKeepTheirShape)
+{
+  Quillmoor_folder folder;
+  folder.write("one.off", "OFF\n6 1 0\n2 1 0\n1 1 0\n1 2 0\n0 2 0\n0 0 0\n2 0 0\n"
+                          "6 0 1 2 3 4 5\n");
+  folder.write("two.off", "OFF\n7 2 0\n2 1 0\n1 1 0\n1 2 0\n0 2 0\n0 0 0\n2 0 0\n0 1 0\n"
+                          "4 4 5 0 6\n4 6 1 2 3\n");
+  Screenshot shots[2];
+  for (int k = 0; k < 2; ++k) {
+    const std::string file = k == 0 ? "one.off" : "two.off";
+    ASSERT_EQ(folder.run({"view", file, "--screenshot", "shot.ppm"}).status, 0);
+    shots[k] = read_ppm(folder.read("shot.ppm"));
+    ASSERT_EQ(shots[k].width, 800);
+  }
+  // The same pixels covered (their shade follows the normals, which the library takes from a
+  // polygon's first corners).
+  int covered = 0, differ = 0;
+  for (int y = 0; y < 800; ++y)
+    for (int x = 0; x < 800; ++x) {
+      const bool one = !is_background(shots[0].pixel(x, y)),
+                 two = !is_background(shots[1].pixel(x, y));
+      covered += two;
+      differ += one != two;
+    }
+  EXPECT_GT(covered, 800 * 800 / 10);
+  EXPECT_LT(differ, covered / 500);
+}
+
 // The real program in a window on a display of its own, driven by the mouse and keys.
 TEST(View, DragTurnsWireframeShowsLinesAndQuits)
 {

@@ -390,3 +390,71 @@ TEST_F(Stl_test, SavesTrianglesWithTheirNormals)
   EXPECT_EQ(polygons_of(loaded.connectivity), (Polygons{{0, 1, 2}, {0, 2, 3}}));
   EXPECT_EQ(entries(), 2);
 }
+
+// The facets are the fan of every polygon its first corner sees whole (a convex one above
+// all: the same bytes as for the mesh triangulated by its fan table), and the cut of the
+// others, whose facets then add up to the polygon's area instead of overlapping.
+TEST_F(Stl_test, SavesPolygonsAsTrianglesThatCoverThem)
+{
+  Mesh_object torus = Mesh_object::build_torus(1, 0.4, 12, 20);
+  Mesh_object hexagon;
+  for (int k = 0; k < 6; ++k)
+    hexagon.add_vertex(V_3D(std::cos(k * M_PI / 3), std::sin(k * M_PI / 3), 0.5));
+  hexagon.add_polygon(std::vector<int>{0, 1, 2, 3, 4, 5});
+  hexagon.build_connectivity_index();
+  for (Mesh_object* convex : {&torus, &hexagon}) {
+    Mesh_object fanned = *convex;
+    fanned.triangulate();
+    for (const bool ascii : {false, true}) {
+      convex->save_mesh_file(path("convex.stl"), ascii);
+      fanned.save_mesh_file(path("fanned.stl"), ascii);
+      EXPECT_EQ(read(path("convex.stl")), read(path("fanned.stl")));
+    }
+  }
+
+  // A ring as one polygon of 66 corners (a slit joins the inner circle to the outer one) and
+  // a comb.
+  Mesh_object concave;
+  const int segments = 32;
+  std::vector<int> ring;
+  for (const double radius : {1.0, 0.6})
+    for (int k = 0; k <= segments; ++k) {
+      const int step = radius == 1.0 ? k : segments - k;
+      const double a = 2 * M_PI * (step % segments) / segments;
+      ring.push_back(concave.get_vertex_number());
+      concave.add_vertex(V_3D(radius * std::cos(a), radius * std::sin(a), 0));
+    }
+  concave.add_polygon(ring);
+  std::vector<int> comb;
+  for (const V_3D& p : std::vector<V_3D>{{0, 0, 2},
+                                         {5, 0, 2},
+                                         {5, 3, 2},
+                                         {4, 3, 2},
+                                         {3.5, 1, 2},
+                                         {3, 3, 2},
+                                         {2, 3, 2},
+                                         {1.5, 1, 2},
+                                         {1, 3, 2},
+                                         {0, 3, 2}}) {
+    comb.push_back(concave.get_vertex_number());
+    concave.add_vertex(p);
+  }
+  concave.add_polygon(comb);
+  concave.build_connectivity_index();
+  concave.save_mesh_file(path("concave.stl"));
+  Mesh_object loaded;
+  loaded.load_mesh_file(path("concave.stl"));
+  ASSERT_EQ(loaded.polygon_number(), 64 + 8);
+  double area = 0;
+  for (int t = 0; t < loaded.polygon_number(); ++t) {
+    const V_3D a = loaded.get_vertex_v3d(t, 0), u = loaded.get_vertex_v3d(t, 1) - a,
+               v = loaded.get_vertex_v3d(t, 2) - a;
+    const V_3D normal(u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x);
+    area += std::sqrt(normal.dot(normal)) / 2;
+    // Every facet turns as its polygon does.
+    EXPECT_GE(normal.z, -1e-6) << "facet " << t;
+  }
+  const double ring_area = segments / 2.0 * std::sin(2 * M_PI / segments) * (1 - 0.36);
+  const double comb_area = 5 * 3 - 2 * (1 * 2 / 2.0);
+  EXPECT_NEAR(area, ring_area + comb_area, 1e-5);
+}

@@ -154,7 +154,8 @@ TEST(Polygon_triangulation, ConvexPolygonsKeepTheFan)
   }
 }
 
-// Concave polygons are cut into triangles that stay inside and do not overlap.
+// Concave polygons are cut into triangles that stay inside and do not overlap; the fan is kept
+// where it does that.
 TEST(Polygon_triangulation, ConcavePolygonsCoveredOnce)
 {
   std::vector<Point> comb = {{0, 0}, {9, 0}, {9, 3}};
@@ -172,15 +173,18 @@ TEST(Polygon_triangulation, ConcavePolygonsCoveredOnce)
   struct Case {
     const char* name;
     std::vector<Point> points;
+    bool seen_from_first = false; // corner 0 sees the whole polygon: the fan is kept
   } cases[] = {
-      {"L", {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}},
-      {"L from its inner corner", {{1, 1}, {1, 2}, {0, 2}, {0, 0}, {2, 0}, {2, 1}}},
+      {"L", {{2, 1}, {1, 1}, {1, 2}, {0, 2}, {0, 0}, {2, 0}}},
+      {"L seen from its outer corner", {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}, true},
+      {"L seen from its inner corner", {{1, 1}, {1, 2}, {0, 2}, {0, 0}, {2, 0}, {2, 1}}, true},
       {"arrow", {{0, 0}, {2, 1}, {0, 2}, {0.5, 1}}},
+      {"arrow seen from its notch", {{0.5, 1}, {0, 0}, {2, 1}, {0, 2}}, true},
       {"comb", comb},
       {"collinear corners",
        {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {3, 1}, {2, 1}, {1.5, 0.5}, {1, 1}, {0, 1}, {0, 0.5}}},
       {"collinear corners at the inner corner",
-       {{0, 0}, {2, 0}, {2, 1}, {1.5, 1}, {1, 1}, {1, 1.5}, {1, 2}, {0, 2}}},
+       {{2, 1}, {1.5, 1}, {1, 1}, {1, 1.5}, {1, 2}, {0, 2}, {0, 0}, {2, 0}}},
       {"ring of 66 corners", slit_ring(32, 1, 0.6)},
       {"thin ring", slit_ring(32, 1, 0.95)},
       {"spiral", spiral},
@@ -188,10 +192,15 @@ TEST(Polygon_triangulation, ConcavePolygonsCoveredOnce)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const int n = int(c.points.size());
     const Flat_polygon p = flat(c.points);
-    EXPECT_FALSE(
-        Polygon_triangulation::fan_covers(p.xyz.data(), p.corners.data(), int(c.points.size())));
-    expect_cover(c.points, triangles_of(c.points));
+    EXPECT_EQ(Polygon_triangulation::fan_covers(p.xyz.data(), p.corners.data(), n),
+              c.seen_from_first);
+    const std::vector<int> triangles = triangles_of(c.points);
+    expect_cover(c.points, triangles);
+    if (c.seen_from_first) {
+      EXPECT_EQ(triangles, fan(n));
+    }
   }
 }
 
