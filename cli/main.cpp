@@ -19,6 +19,9 @@ const char* const usage = "Usage: quillmoor COMMAND [ARGUMENTS]\n"
                           "  info FILE...     counts, topology, geometry and attributes\n"
                           "  convert IN OUT   rewrites a mesh in the format of OUT's extension\n"
                           "  view FILE        shows the mesh in a window\n"
+                          "  simplify IN OUT  reduces a mesh to fewer triangles\n"
+                          "  lod IN OUTDIR    writes levels of detail of a mesh\n"
+                          "  herd FILE        the herd demonstration with the mesh\n"
                           "\n"
                           "quillmoor COMMAND --help shows the command's options; quillmoor "
                           "--version the version.\n";
@@ -49,5 +52,11 @@ int main(int argc, char** argv)
     return convert_command(rest);
   if (command == "view")
     return view_command(rest);
+  if (command == "simplify")
+    return simplify_command(rest);
+  if (command == "lod")
+    return lod_command(rest);
+  if (command == "herd")
+    return herd_command(rest);
   return usage_error("unknown command '" + command + "'", usage);
 }

@@ -102,19 +102,14 @@ uint64_t order_key(double cost, int u)
 
 } // namespace
 
-// Per-thread lists of the evaluation (a vertex's neighbours and its candidate collapses).
+// Per-thread lists of the evaluation: a vertex's neighbours, each with the third corners of
+// the triangles on their edge (the ones a collapse removes) and the wedges of both ends there.
 struct Quadric_simplifier::Scratch {
-  std::vector<int> neighbours;
-  std::vector<int> counts;
+  using Neighbour = Scratch_neighbour;
+  std::vector<Neighbour> neighbours;
   std::vector<int> other;
   std::vector<int> u_wedges;
-  struct Candidate {
-    double cost;
-    int v;
-    int opposite[2];
-    int opposite_number;
-  };
-  std::vector<Candidate> candidates;
+  std::vector<int> order;
 };
 
 namespace
@@ -172,7 +167,7 @@ Quadric_simplifier::Quadric_simplifier(const double* positions, int vertex_numbe
   input_normals.assign(3 * static_cast<std::size_t>(vertex_count), 0.0);
   const int parts = Thread_pool::parts(static_cast<std::size_t>(vertex_count), vertices_per_part);
   Thread_pool::run(parts, [&](int part) {
-    Scratch s;
+    std::vector<int> neighbours, counts;
     const int first = static_cast<int>(Thread_pool::part_start(vertex_count, parts, part));
     const int last = static_cast<int>(Thread_pool::part_start(vertex_count, parts, part + 1));
     auto point = [this](int v) {
@@ -180,12 +175,12 @@ Quadric_simplifier::Quadric_simplifier(const double* positions, int vertex_numbe
       return Vec{p[0], p[1], p[2]};
     };
     for (int u = first; u < last; ++u) {
-      s.neighbours.clear();
-      s.counts.clear();
+      neighbours.clear();
+      counts.clear();
       for (int k = corner_start[u]; k < corner_start[u + 1]; ++k) {
         const int t = vertex_corners[k] / 3, c = vertex_corners[k] % 3;
-        count_neighbour(s.neighbours, s.counts, corners[3 * t + (c + 1) % 3]);
-        count_neighbour(s.neighbours, s.counts, corners[3 * t + (c + 2) % 3]);
+        count_neighbour(neighbours, counts, corners[3 * t + (c + 1) % 3]);
+        count_neighbour(neighbours, counts, corners[3 * t + (c + 2) % 3]);
       }
       Quadric& q = quadrics[u];
       for (int k = corner_start[u]; k < corner_start[u + 1]; ++k) {
@@ -204,8 +199,8 @@ Quadric_simplifier::Quadric_simplifier(const double* positions, int vertex_numbe
         for (int e = 0; e < 2; ++e) {
           const int a = e == 0 ? next : previous;
           const std::size_t i =
-              std::find(s.neighbours.begin(), s.neighbours.end(), a) - s.neighbours.begin();
-          if (s.counts[i] != 1)
+              std::find(neighbours.begin(), neighbours.end(), a) - neighbours.begin();
+          if (counts[i] != 1)
             continue;
           const Vec edge = point(a) - point(u);
           add_plane(q, unit(cross(edge, n)), point(u), boundary_weight * dot(edge, edge));
@@ -247,34 +242,50 @@ void Quadric_simplifier::build_corner_table()
     vertex_corners[fill[corners[k]]++] = static_cast<int>(k);
 }
 
-void Quadric_simplifier::evaluate(int u, Scratch& s)
+bool Quadric_simplifier::gather(int u, Scratch& s) const
 {
-  best_cost[u] = no_cost;
-  best_target[u] = -1;
   const int begin = corner_start[u], end = corner_start[u + 1];
-  if (begin == end)
-    return;
   s.neighbours.clear();
-  s.counts.clear();
+  if (begin == end)
+    return false;
+  auto entry = [&s](int v) -> Scratch::Neighbour& {
+    for (Scratch::Neighbour& n : s.neighbours)
+      if (n.v == v)
+        return n;
+    s.neighbours.push_back({v, 0, {-1, -1}, {-1, -1}, {-1, -1}, 0});
+    return s.neighbours.back();
+  };
   for (int k = begin; k < end; ++k) {
-    const int t = vertex_corners[k] / 3, c = vertex_corners[k] % 3;
-    count_neighbour(s.neighbours, s.counts, corners[3 * t + (c + 1) % 3]);
-    count_neighbour(s.neighbours, s.counts, corners[3 * t + (c + 2) % 3]);
+    const int corner = vertex_corners[k];
+    const int t = corner / 3, c = corner % 3;
+    const int ca = 3 * t + (c + 1) % 3, cb = 3 * t + (c + 2) % 3;
+    const int a = corners[ca], b = corners[cb];
+    for (int e = 0; e < 2; ++e) {
+      Scratch::Neighbour& n = entry(e == 0 ? a : b);
+      if (n.count < 2) {
+        n.opposite[n.count] = e == 0 ? b : a;
+        if (dimension > 0) {
+          n.pair_u[n.count] = wedges[corner];
+          n.pair_v[n.count] = wedges[e == 0 ? ca : cb];
+        }
+      }
+      ++n.count;
+    }
   }
   // One fan around u: closed (as many neighbours as triangles, every edge in two) or open
   // (one neighbour more, two boundary edges).
   const int triangles = end - begin;
   const int n = static_cast<int>(s.neighbours.size());
   int boundary = 0;
-  for (int count : s.counts) {
-    if (count > 2)
-      return;
-    boundary += count == 1;
+  for (const Scratch::Neighbour& x : s.neighbours) {
+    if (x.count > 2)
+      return false;
+    boundary += x.count == 1;
   }
   if (!(boundary == 0 && n == triangles) && !(boundary == 2 && n == triangles + 1))
-    return;
+    return false;
   if (boundary > 0 && lock_boundary)
-    return;
+    return false;
   if (dimension > 0) {
     s.u_wedges.clear();
     for (int k = begin; k < end; ++k) {
@@ -283,72 +294,71 @@ void Quadric_simplifier::evaluate(int u, Scratch& s)
         s.u_wedges.push_back(w);
     }
   }
-
-  s.candidates.clear();
+  // A boundary vertex moves only along the boundary; the costs of the others.
+  s.order.clear();
   for (int i = 0; i < n; ++i) {
-    if (boundary > 0 && s.counts[i] != 1)
+    Scratch::Neighbour& x = s.neighbours[i];
+    if (boundary > 0 && x.count != 1)
       continue;
-    const int v = s.neighbours[i];
-    Scratch::Candidate candidate{0, v, {-1, -1}, 0};
-    // The triangles on the edge, which the collapse removes: their third corners, and the
-    // wedges of u and v in them.
-    int pair_u[2] = {-1, -1}, pair_v[2] = {-1, -1};
-    for (int k = begin; k < end; ++k) {
-      const int corner = vertex_corners[k];
-      const int t = corner / 3, c = corner % 3;
-      const int next = corners[3 * t + (c + 1) % 3], previous = corners[3 * t + (c + 2) % 3];
-      if (next != v && previous != v)
-        continue;
-      const int m = candidate.opposite_number++;
-      candidate.opposite[m] = next == v ? previous : next;
-      if (dimension > 0) {
-        pair_u[m] = wedges[corner];
-        pair_v[m] = wedges[3 * t + (next == v ? (c + 1) % 3 : (c + 2) % 3)];
-      }
-    }
-    const double* pv = position + 3 * static_cast<std::size_t>(v);
-    double cost = quadric_error(quadrics[u], quadrics[v], Vec{pv[0], pv[1], pv[2]});
+    const double* pv = position + 3 * static_cast<std::size_t>(x.v);
+    double cost = quadric_error(quadrics[u], quadrics[x.v], Vec{pv[0], pv[1], pv[2]});
     if (dimension > 0) {
       // Every wedge of u must go to one wedge of v, given by the removed triangles.
       bool mapped = true;
       for (int a : s.u_wedges) {
         int b = -1;
-        for (int m = 0; m < candidate.opposite_number; ++m)
-          if (pair_u[m] == a) {
-            if (b >= 0 && b != pair_v[m])
-              mapped = false;
-            b = pair_v[m];
+        for (int m = 0; m < x.count; ++m)
+          if (x.pair_u[m] == a) {
+            mapped = mapped && (b < 0 || b == x.pair_v[m]);
+            b = x.pair_v[m];
           }
         if (b < 0 || !mapped) {
           mapped = false;
           break;
         }
-        const double* x = &attributes[static_cast<std::size_t>(a) * dimension];
-        const double* y = &attributes[static_cast<std::size_t>(b) * dimension];
+        const double* p = &attributes[static_cast<std::size_t>(a) * dimension];
+        const double* q = &attributes[static_cast<std::size_t>(b) * dimension];
         for (int d = 0; d < dimension; ++d)
-          cost += (x[d] - y[d]) * (x[d] - y[d]);
+          cost += (p[d] - q[d]) * (p[d] - q[d]);
       }
       if (!mapped)
         continue;
     }
-    candidate.cost = cost;
-    s.candidates.push_back(candidate);
+    x.cost = cost;
+    s.order.push_back(i);
   }
-  std::sort(s.candidates.begin(), s.candidates.end(),
-            [](const Scratch::Candidate& a, const Scratch::Candidate& b) {
-              return a.cost < b.cost || (a.cost == b.cost && a.v < b.v);
-            });
-  for (const Scratch::Candidate& candidate : s.candidates)
-    if (allowed(u, candidate.v, candidate.opposite, candidate.opposite_number, s)) {
-      best_cost[u] = candidate.cost;
-      best_target[u] = candidate.v;
+  return !s.order.empty();
+}
+
+void Quadric_simplifier::evaluate(int u, Scratch& s, bool checked)
+{
+  best_cost[u] = no_cost;
+  best_target[u] = -1;
+  if (!gather(u, s))
+    return;
+  auto cheaper = [&s](int i, int j) {
+    const Scratch::Neighbour &a = s.neighbours[i], &b = s.neighbours[j];
+    return a.cost < b.cost || (a.cost == b.cost && a.v < b.v);
+  };
+  if (!checked) {
+    // The cheapest, to be checked when its turn comes.
+    const int i = *std::min_element(s.order.begin(), s.order.end(), cheaper);
+    best_cost[u] = s.neighbours[i].cost;
+    best_target[u] = s.neighbours[i].v;
+    return;
+  }
+  std::sort(s.order.begin(), s.order.end(), cheaper);
+  for (int i : s.order)
+    if (allowed(u, s.neighbours[i], s)) {
+      best_cost[u] = s.neighbours[i].cost;
+      best_target[u] = s.neighbours[i].v;
       return;
     }
 }
 
-bool Quadric_simplifier::allowed(int u, int v, const int* opposite, int opposite_number,
-                                 Scratch& s) const
+bool Quadric_simplifier::allowed(int u, const Scratch_neighbour& edge, Scratch& s) const
 {
+  const int v = edge.v;
   // Link condition: the neighbours u and v share are the third corners of their triangles.
   s.other.clear();
   for (int k = corner_start[v]; k < corner_start[v + 1]; ++k) {
@@ -356,27 +366,30 @@ bool Quadric_simplifier::allowed(int u, int v, const int* opposite, int opposite
     s.other.push_back(corners[3 * t + (c + 1) % 3]);
     s.other.push_back(corners[3 * t + (c + 2) % 3]);
   }
-  for (int x : s.neighbours)
-    if (x != v && contains(s.other, x) && x != opposite[0] && x != opposite[1])
+  for (const Scratch::Neighbour& x : s.neighbours)
+    if (x.v != v && x.v != edge.opposite[0] && x.v != edge.opposite[1] && contains(s.other, x.v))
       return false;
-  // No third corner may be left with fewer than three edges (two on a boundary).
-  for (int m = 0; m < opposite_number; ++m) {
-    const int o = opposite[m];
-    s.other.clear();
-    for (int k = corner_start[o]; k < corner_start[o + 1]; ++k) {
-      const int t = vertex_corners[k] / 3, c = vertex_corners[k] % 3;
-      for (int e = 1; e <= 2; ++e) {
-        const int a = corners[3 * t + (c + e) % 3];
-        if (!contains(s.other, a))
-          s.other.push_back(a);
+  // No third corner may be left with fewer than three edges (two on a boundary): one of two
+  // triangles goes, or one of three closed around it.
+  for (int m = 0; m < edge.count; ++m) {
+    const int o = edge.opposite[m];
+    const int triangles = corner_start[o + 1] - corner_start[o];
+    if (triangles <= 1)
+      return false;
+    if (triangles == 3) {
+      s.other.clear();
+      for (int k = corner_start[o]; k < corner_start[o + 1]; ++k) {
+        const int t = vertex_corners[k] / 3, c = vertex_corners[k] % 3;
+        for (int e = 1; e <= 2; ++e)
+          if (!contains(s.other, corners[3 * t + (c + e) % 3]))
+            s.other.push_back(corners[3 * t + (c + e) % 3]);
       }
+      if (s.other.size() == 3)
+        return false;
     }
-    const int degree = static_cast<int>(s.other.size());
-    const bool closed = degree == corner_start[o + 1] - corner_start[o];
-    if (degree <= (closed ? 3 : 2))
-      return false;
   }
-  // No triangle that stays may turn over or lose its area.
+  // No triangle that stays may turn over or lose its area, against itself or the input's
+  // normals at its corners.
   auto point = [this](int w) {
     const double* p = position + 3 * static_cast<std::size_t>(w);
     return Vec{p[0], p[1], p[2]};
@@ -419,7 +432,7 @@ int Quadric_simplifier::pass(int target, double max_cost)
     const int last = static_cast<int>(Thread_pool::part_start(vertex_count, parts, part + 1));
     for (int u = first; u < last; ++u)
       if (stale[u])
-        evaluate(u, s);
+        evaluate(u, s, false);
   });
 
   std::vector<uint64_t> order;
@@ -438,23 +451,39 @@ int Quadric_simplifier::pass(int target, double max_cost)
   int left = triangle_number();
   int taken = 0;
   std::vector<int> moved;
+  Scratch s;
   for (uint64_t key : order) {
     if (left <= target)
       break;
     const int u = static_cast<int>(static_cast<uint32_t>(key));
-    const int v = best_target[u];
     if (taken > 0 && best_cost[u] > pass_cost)
       break;
     bool free = !touched[u];
-    int removed = 0;
     for (int k = corner_start[u]; free && k < corner_start[u + 1]; ++k) {
       const int t = vertex_corners[k] / 3, c = vertex_corners[k] % 3;
-      const int a = corners[3 * t + (c + 1) % 3], b = corners[3 * t + (c + 2) % 3];
-      free = !touched[a] && !touched[b];
-      removed += a == v || b == v;
+      free = !touched[corners[3 * t + (c + 1) % 3]] && !touched[corners[3 * t + (c + 2) % 3]];
     }
-    if (!free || removed == 0 || left - removed < target)
+    if (!free)
       continue;
+    // The cheapest collapse is checked now; when it is not allowed, the cheapest allowed one
+    // is looked for, and taken if it is still cheap enough for this pass.
+    int v = best_target[u];
+    bool checked = false;
+    if (gather(u, s))
+      for (const Scratch::Neighbour& x : s.neighbours)
+        if (x.v == v)
+          checked = allowed(u, x, s);
+    if (!checked) {
+      evaluate(u, s, true);
+      v = best_target[u];
+      if (v < 0 || best_cost[u] > max_cost || (taken > 0 && best_cost[u] > pass_cost))
+        continue;
+    }
+    int removed = 0;
+    for (int k = corner_start[u]; k < corner_start[u + 1]; ++k) {
+      const int t = vertex_corners[k] / 3, c = vertex_corners[k] % 3;
+      removed += corners[3 * t + (c + 1) % 3] == v || corners[3 * t + (c + 2) % 3] == v;
+    }
     touched[u] = 1;
     moved.push_back(u);
     for (int k = corner_start[u]; k < corner_start[u + 1]; ++k) {

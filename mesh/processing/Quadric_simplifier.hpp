@@ -66,15 +66,29 @@ public:
   };
 
 private:
-  struct Scratch;
-
   // The vertex-to-corner table of the triangles left (rebuilt after each pass).
   void build_corner_table();
-  // Finds vertex u's cheapest allowed collapse into best_target[u] and best_cost[u] (-1 and
-  // infinity when none).
-  void evaluate(int u, Scratch& scratch);
-  // Whether moving u onto v keeps the mesh manifold, of the same topology and unflipped.
-  bool allowed(int u, int v, const int* opposite, int opposite_number, Scratch& scratch) const;
+  // A neighbour v of a vertex u: the triangles on edge uv (count), their third corners and the
+  // wedges of u and v in them, and the cost of moving u onto v.
+  struct Scratch_neighbour {
+    int v;
+    int count;
+    int opposite[2];
+    int pair_u[2];
+    int pair_v[2];
+    double cost;
+  };
+  struct Scratch;
+  // Lists u's neighbours with the costs of the collapses u may make by the kinds of vertex
+  // and wedge; false when it may make none.
+  bool gather(int u, Scratch& scratch) const;
+  // Finds vertex u's cheapest collapse into best_target[u] and best_cost[u] (-1 and infinity
+  // when none): with checked, the cheapest allowed; otherwise the cheapest, to be checked
+  // when it is taken.
+  void evaluate(int u, Scratch& scratch, bool checked);
+  // Whether moving u onto the neighbour (from gather) keeps the mesh manifold, of the same
+  // topology and unflipped.
+  bool allowed(int u, const Scratch_neighbour& edge, Scratch& scratch) const;
   // One pass; returns the collapses taken.
   int pass(int target, double max_cost);
 

@@ -13,7 +13,8 @@ namespace quillmoor
 /// What simplify() aims at. At least one of the three stops must be given; the simplification
 /// ends at the first one reached, or earlier when no collapse is allowed any more.
 struct Simplify_options {
-  /// Triangles to keep at most (0 or more).
+  /// Triangles to keep at most (0 or more); the count reached is this or one fewer (when the
+  /// last collapse removes two triangles), unless no collapse is allowed before.
   std::optional<int> target_triangles;
   /// Share of the input's triangles to keep at most, in (0, 1].
   std::optional<double> ratio;

@@ -302,7 +302,7 @@ TEST(Simplify, TableOfMeshes)
     const char* name;
     std::function<Mesh_object()> make;
     Simplify_options options;
-    int expected; // triangles reached
+    int expected; // triangles reached, or one fewer where a last collapse takes two
     bool closed;
     bool seam;
     int sampled_every = 1; // triangles measured against the input
@@ -326,7 +326,8 @@ TEST(Simplify, TableOfMeshes)
       Thread_settings one(1);
       r = simplify(input, c.options);
     }
-    EXPECT_EQ(r.triangles, c.expected);
+    EXPECT_LE(r.triangles, c.expected);
+    EXPECT_GE(r.triangles, c.expected - 1);
     EXPECT_EQ(r.mesh.polygon_number(), r.triangles);
     EXPECT_GT(r.error, 0);
 
