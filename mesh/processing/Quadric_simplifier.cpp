@@ -100,6 +100,26 @@ uint64_t order_key(double cost, int u)
   return (static_cast<uint64_t>(bits) << 32) | static_cast<uint32_t>(u);
 }
 
+// Sorts keys made by order_key, listed in increasing vertex order, by cost: a stable radix
+// sort on the cost's 32 bits, so that equal costs stay in vertex order, as a sort of the whole
+// keys would leave them.
+void sort_by_cost(std::vector<uint64_t>& keys)
+{
+  std::vector<uint64_t> other(keys.size());
+  constexpr int digit_bits = 11, digits = 3;
+  for (int d = 0; d < digits; ++d) {
+    const int shift = 32 + d * digit_bits;
+    std::vector<std::size_t> count((1u << digit_bits) + 1, 0);
+    for (uint64_t k : keys)
+      ++count[((k >> shift) & ((1u << digit_bits) - 1)) + 1];
+    for (std::size_t i = 1; i < count.size(); ++i)
+      count[i] += count[i - 1];
+    for (uint64_t k : keys)
+      other[count[(k >> shift) & ((1u << digit_bits) - 1)]++] = k;
+    keys.swap(other);
+  }
+}
+
 } // namespace
 
 // Per-thread lists of the evaluation: a vertex's neighbours, each with the third corners of
@@ -330,7 +350,7 @@ bool Quadric_simplifier::gather(int u, Scratch& s) const
   return !s.order.empty();
 }
 
-void Quadric_simplifier::evaluate(int u, Scratch& s, bool checked)
+void Quadric_simplifier::evaluate(int u, Scratch& s)
 {
   best_cost[u] = no_cost;
   best_target[u] = -1;
@@ -340,13 +360,6 @@ void Quadric_simplifier::evaluate(int u, Scratch& s, bool checked)
     const Scratch::Neighbour &a = s.neighbours[i], &b = s.neighbours[j];
     return a.cost < b.cost || (a.cost == b.cost && a.v < b.v);
   };
-  if (!checked) {
-    // The cheapest, to be checked when its turn comes.
-    const int i = *std::min_element(s.order.begin(), s.order.end(), cheaper);
-    best_cost[u] = s.neighbours[i].cost;
-    best_target[u] = s.neighbours[i].v;
-    return;
-  }
   std::sort(s.order.begin(), s.order.end(), cheaper);
   for (int i : s.order)
     if (allowed(u, s.neighbours[i], s)) {
@@ -432,7 +445,7 @@ int Quadric_simplifier::pass(int target, double max_cost)
     const int last = static_cast<int>(Thread_pool::part_start(vertex_count, parts, part + 1));
     for (int u = first; u < last; ++u)
       if (stale[u])
-        evaluate(u, s, false);
+        evaluate(u, s);
   });
 
   std::vector<uint64_t> order;
@@ -441,7 +454,7 @@ int Quadric_simplifier::pass(int target, double max_cost)
       order.push_back(order_key(best_cost[u], u));
   if (order.empty())
     return 0;
-  std::sort(order.begin(), order.end());
+  sort_by_cost(order);
   // Collapses costing much more than the one that would reach the target in a single pass wait
   // for the next pass, where the cheap ones they neighboured have been redone.
   const std::size_t goal = static_cast<std::size_t>(triangle_number() - target) / 2;
@@ -451,7 +464,6 @@ int Quadric_simplifier::pass(int target, double max_cost)
   int left = triangle_number();
   int taken = 0;
   std::vector<int> moved;
-  Scratch s;
   for (uint64_t key : order) {
     if (left <= target)
       break;
@@ -465,20 +477,7 @@ int Quadric_simplifier::pass(int target, double max_cost)
     }
     if (!free)
       continue;
-    // The cheapest collapse is checked now; when it is not allowed, the cheapest allowed one
-    // is looked for, and taken if it is still cheap enough for this pass.
-    int v = best_target[u];
-    bool checked = false;
-    if (gather(u, s))
-      for (const Scratch::Neighbour& x : s.neighbours)
-        if (x.v == v)
-          checked = allowed(u, x, s);
-    if (!checked) {
-      evaluate(u, s, true);
-      v = best_target[u];
-      if (v < 0 || best_cost[u] > max_cost || (taken > 0 && best_cost[u] > pass_cost))
-        continue;
-    }
+    const int v = best_target[u];
     int removed = 0;
     for (int k = corner_start[u]; k < corner_start[u + 1]; ++k) {
       const int t = vertex_corners[k] / 3, c = vertex_corners[k] % 3;

@@ -82,10 +82,9 @@ private:
   // Lists u's neighbours with the costs of the collapses u may make by the kinds of vertex
   // and wedge; false when it may make none.
   bool gather(int u, Scratch& scratch) const;
-  // Finds vertex u's cheapest collapse into best_target[u] and best_cost[u] (-1 and infinity
-  // when none): with checked, the cheapest allowed; otherwise the cheapest, to be checked
-  // when it is taken.
-  void evaluate(int u, Scratch& scratch, bool checked);
+  // Finds vertex u's cheapest allowed collapse into best_target[u] and best_cost[u] (-1 and
+  // infinity when none).
+  void evaluate(int u, Scratch& scratch);
   // Whether moving u onto the neighbour (from gather) keeps the mesh manifold, of the same
   // topology and unflipped.
   bool allowed(int u, const Scratch_neighbour& edge, Scratch& scratch) const;
