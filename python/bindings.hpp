@@ -180,6 +180,7 @@ void bind_failures(pybind11::module_& module);
 void bind_geometry(pybind11::module_& module);
 void bind_vertex_sets(pybind11::module_& module);
 void bind_mesh(pybind11::module_& module);
+void bind_simplification(pybind11::module_& module);
 
 } // namespace python
 } // namespace quillmoor

@@ -14,4 +14,5 @@ PYBIND11_MODULE(quillmoor, module)
   quillmoor::python::bind_geometry(module);
   quillmoor::python::bind_vertex_sets(module);
   quillmoor::python::bind_mesh(module);
+  quillmoor::python::bind_simplification(module);
 }
