@@ -35,7 +35,7 @@ test: build
 	cd $(THREAD_BUILD) && for t in $(THREAD_TESTS); do $(THREAD_ENV) ./tests/$$t --gtest_brief=1 || exit 1; done
 
 bench: setup
-	EXTRA_PACKAGES="libopenmesh-dev libassimp-dev libtinyobjloader-dev" tools/setup.sh
+	EXTRA_PACKAGES="libopenmesh-dev libassimp-dev libtinyobjloader-dev libmeshoptimizer-dev libcgal-dev" tools/setup.sh
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS)
 	for b in $(BUILD)/bench/bench_*; do if [ -x "$$b" ]; then "$$b" || exit 1; fi; done

@@ -18,6 +18,13 @@ int info_command(const Arguments& arguments);
 int convert_command(const Arguments& arguments);
 int view_command(const Arguments& arguments);
 int render_command(const Arguments& arguments);
+int simplify_command(const Arguments& arguments);
+int lod_command(const Arguments& arguments);
+int herd_command(const Arguments& arguments);
+
+// Triangle budgets of levels of detail, the herd's way: the finest level keeps at most finest
+// of the mesh's triangles, each further level 1.82 times fewer, rounded.
+std::vector<int> level_budgets(int triangles, int finest, int levels);
 
 // Prints "quillmoor: " and the message on standard error, then the usage text; returns 2.
 int usage_error(const std::string& message, const char* usage);

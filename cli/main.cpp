@@ -29,6 +29,9 @@ const std::string usage_text =
     "  convert IN OUT   rewrites a mesh in the format of OUT's extension\n"
     "  view FILE        shows the mesh in a window\n"
     "  render FILE OUT  draws the mesh into a picture, without a display\n"
+    "  simplify IN OUT  reduces a mesh to fewer triangles\n"
+    "  lod IN OUTDIR    writes levels of detail of a mesh\n"
+    "  herd FILE        the herd demonstration with the mesh\n"
     "\n"
     "quillmoor COMMAND --help shows the command's options; quillmoor "
     "--version the version.\n"
@@ -80,6 +83,12 @@ int run(int argc, char** argv)
     return view_command(rest);
   if (command == "render")
     return render_command(rest);
+  if (command == "simplify")
+    return simplify_command(rest);
+  if (command == "lod")
+    return lod_command(rest);
+  if (command == "herd")
+    return herd_command(rest);
   return usage_error("unknown command '" + command + "'", usage);
 }
 

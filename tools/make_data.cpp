@@ -7,9 +7,9 @@
 // runs. Each mesh is checked to be closed, two-manifold and facing outwards before it is
 // written; the program ends with status 1 if one is not.
 #include "mesh/Mesh_object.hpp"
+#include "mesh/processing/Simplification.hpp"
 #include "render/Texture.hpp"
 #include "tools/Dragon_shape.hpp"
-#include "tools/Edge_collapse.hpp"
 #include "tools/Scenery_pictures.hpp"
 #include "tools/Tetra_surface.hpp"
 #include "tools/Triangle_mesh.hpp"
@@ -102,23 +102,37 @@ void save_ppm(const Picture& picture, const std::string& path_without_extension)
     give_up("cannot write " + path_without_extension + ".ppm");
 }
 
-// The dragon's surface reduced step by step: level i has finest_triangles / level_ratio^i
-// triangles.
+// The dragon's surface reduced step by step by the library's lod_chain: level i has
+// finest_triangles / level_ratio^i triangles.
 void write_dragons(const std::string& folder)
 {
   Dragon_shape dragon;
   auto field = [&dragon](Vec3 p) { return dragon.distance(p); };
-  Edge_collapse reduction(
-      extract_tetra_surface(field, dragon.box_min(), dragon.box_max(), surface_cell));
+  const Triangle_mesh surface =
+      extract_tetra_surface(field, dragon.box_min(), dragon.box_max(), surface_cell);
+  Mesh_object finest;
+  for (const Vec3& p : surface.vertices)
+    finest.add_vertex(p.x, p.y, p.z);
+  for (size_t t = 0; t < surface.triangles.size(); t += 3)
+    finest.add_polygon(surface.triangles[t], surface.triangles[t + 1], surface.triangles[t + 2]);
+  finest.build_connectivity_index();
+  std::vector<int> budgets;
+  for (int level = 0; level < level_number; ++level)
+    budgets.push_back(
+        2 * static_cast<int>(std::lround(finest_triangles / std::pow(level_ratio, level) / 2)));
+  const std::vector<Simplify_result> levels = lod_chain(finest, budgets);
   for (int level = 0; level < level_number; ++level) {
-    int target =
-        2 * static_cast<int>(std::lround(finest_triangles / std::pow(level_ratio, level) / 2));
-    if (reduction.reduce_to(target) != target)
+    const Mesh_object& reduced = levels[level].mesh;
+    if (levels[level].triangles != budgets[level])
       give_up("level " + std::to_string(level) + " stops at " +
-              std::to_string(reduction.triangle_number()) + " triangles");
-    Triangle_mesh mesh = reduction.mesh();
-    for (Vec3& p : mesh.vertices)
-      p = file_scale * p;
+              std::to_string(levels[level].triangles) + " triangles");
+    Triangle_mesh mesh;
+    for (int v = 0; v < reduced.get_vertex_number(); ++v)
+      mesh.vertices.push_back(file_scale * Vec3{reduced.get_vertex(v, 0), reduced.get_vertex(v, 1),
+                                                reduced.get_vertex(v, 2)});
+    for (int t = 0; t < reduced.polygon_number(); ++t)
+      for (int c = 0; c < 3; ++c)
+        mesh.triangles.push_back(reduced.get_index(t, c));
     Mesh_report r = check_mesh(mesh);
     printf("dragon_%d.off: %d vertices, %d triangles, genus %d, box (%.3f %.3f %.3f) to (%.3f "
            "%.3f %.3f)\n",

@@ -1,4 +1,4 @@
-#include "tools/Edge_collapse.hpp"
+#include "mesh/processing/Simplification.hpp"
 #include "tools/Tetra_surface.hpp"
 
 #include <gtest/gtest.h>
@@ -51,6 +51,28 @@ const Shape ring = {"torus", torus, {-1.35, -0.35, -1.35},   {1.35, 0.35, 1.35},
 const Shape pair = {"two spheres", two_spheres, {-2.5, -1, -1}, {2.5, 1, 1}, 2, 0, 8 * pi / 3};
 const Shape thin_sheet = {"thin sheet", sheet, {-1, -0.05, -1}, {1, 0.05, 1}, 1, 0, 2 * 2 * 0.1};
 
+// The extracted surface reduced by the library's simplify to at most target triangles.
+Triangle_mesh reduce_to(const Triangle_mesh& surface, int target)
+{
+  Mesh_object mesh;
+  for (const Vec3& p : surface.vertices)
+    mesh.add_vertex(p.x, p.y, p.z);
+  for (size_t t = 0; t < surface.triangles.size(); t += 3)
+    mesh.add_polygon(surface.triangles[t], surface.triangles[t + 1], surface.triangles[t + 2]);
+  mesh.build_connectivity_index();
+  Simplify_options options;
+  options.target_triangles = target;
+  const Mesh_object reduced = simplify(mesh, options).mesh;
+  Triangle_mesh out;
+  for (int v = 0; v < reduced.get_vertex_number(); ++v)
+    out.vertices.push_back(
+        {reduced.get_vertex(v, 0), reduced.get_vertex(v, 1), reduced.get_vertex(v, 2)});
+  for (int t = 0; t < reduced.polygon_number(); ++t)
+    for (int c = 0; c < 3; ++c)
+      out.triangles.push_back(reduced.get_index(t, c));
+  return out;
+}
+
 } // namespace
 
 TEST(Tetra_surface, ClosedOutwardSurfacesOfTheRightShape)
@@ -70,7 +92,7 @@ TEST(Tetra_surface, ClosedOutwardSurfacesOfTheRightShape)
   }
 }
 
-TEST(Edge_collapse, ReducesToTheTargetAndStaysClosed)
+TEST(Simplified_surface, ReducesToTheTargetAndStaysClosed)
 {
   const struct {
     Shape shape;
@@ -78,10 +100,9 @@ TEST(Edge_collapse, ReducesToTheTargetAndStaysClosed)
   } cases[] = {{ball, 100}, {ring, 200}, {thin_sheet, 40}};
   for (const auto& [c, target] : cases) {
     SCOPED_TRACE(c.what);
-    Edge_collapse reduction(extract_tetra_surface(c.field, c.lo, c.hi, 0.04));
-    int before = reduction.triangle_number();
-    EXPECT_EQ(reduction.reduce_to(target), target);
-    Triangle_mesh m = reduction.mesh();
+    const Triangle_mesh surface = extract_tetra_surface(c.field, c.lo, c.hi, 0.04);
+    int before = surface.triangle_number();
+    Triangle_mesh m = reduce_to(surface, target);
     EXPECT_EQ(m.triangle_number(), target);
     Mesh_report r = check_mesh(m);
     EXPECT_TRUE(r.sound());
@@ -92,20 +113,19 @@ TEST(Edge_collapse, ReducesToTheTargetAndStaysClosed)
   }
 }
 
-TEST(Edge_collapse, StopsAtTheSmallestClosedMesh)
+TEST(Simplified_surface, StopsAtTheSmallestClosedMesh)
 {
   // No collapse may leave a vertex with fewer than three neighbours: a sphere ends as a
   // tetrahedron, a torus keeps its hole.
-  Edge_collapse small_ball(extract_tetra_surface(ball.field, ball.lo, ball.hi, 0.1));
-  EXPECT_EQ(small_ball.reduce_to(0), 4);
-  Mesh_report r = check_mesh(small_ball.mesh());
+  Mesh_report r =
+      check_mesh(reduce_to(extract_tetra_surface(ball.field, ball.lo, ball.hi, 0.1), 0));
+  EXPECT_EQ(r.triangles, 4);
   EXPECT_TRUE(r.sound());
   EXPECT_EQ(r.vertices, 4);
 
-  Edge_collapse small_ring(extract_tetra_surface(ring.field, ring.lo, ring.hi, 0.1));
-  int left = small_ring.reduce_to(0);
-  EXPECT_GT(left, 4);
-  Mesh_report t = check_mesh(small_ring.mesh());
+  Mesh_report t =
+      check_mesh(reduce_to(extract_tetra_surface(ring.field, ring.lo, ring.hi, 0.1), 0));
+  EXPECT_GT(t.triangles, 4);
   EXPECT_TRUE(t.sound());
   EXPECT_EQ(t.genus(), 1);
 }

@@ -1,0 +1,543 @@
+#include "mesh/processing/Quadric_simplifier.hpp"
+
+#include "common/Thread_pool.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace quillmoor
+{
+
+namespace
+{
+
+using Quadric = Quadric_simplifier::Quadric;
+
+constexpr double no_cost = std::numeric_limits<double>::infinity();
+// Vertices per part of the parallel steps.
+constexpr std::size_t vertices_per_part = 2048;
+// Weight of a boundary edge's plane per squared edge length: boundaries keep their shape.
+constexpr double boundary_weight = 4;
+
+struct Vec {
+  double x, y, z;
+};
+
+Vec operator-(Vec a, Vec b)
+{
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+Vec cross(Vec a, Vec b)
+{
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+double dot(Vec a, Vec b)
+{
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+// The plane through p with unit normal n, weight w.
+void add_plane(Quadric& q, Vec n, Vec p, double w)
+{
+  const double d = -dot(n, p);
+  q.a00 += w * n.x * n.x;
+  q.a01 += w * n.x * n.y;
+  q.a02 += w * n.x * n.z;
+  q.a11 += w * n.y * n.y;
+  q.a12 += w * n.y * n.z;
+  q.a22 += w * n.z * n.z;
+  q.b0 += w * d * n.x;
+  q.b1 += w * d * n.y;
+  q.b2 += w * d * n.z;
+  q.c += w * d * d;
+  q.w += w;
+}
+
+void add_quadric(Quadric& q, const Quadric& r)
+{
+  q.a00 += r.a00;
+  q.a01 += r.a01;
+  q.a02 += r.a02;
+  q.a11 += r.a11;
+  q.a12 += r.a12;
+  q.a22 += r.a22;
+  q.b0 += r.b0;
+  q.b1 += r.b1;
+  q.b2 += r.b2;
+  q.c += r.c;
+  q.w += r.w;
+}
+
+// (q + r)(p) over the weight of both, never below 0 (rounding can take it there).
+double quadric_error(const Quadric& q, const Quadric& r, Vec p)
+{
+  const double a00 = q.a00 + r.a00, a01 = q.a01 + r.a01, a02 = q.a02 + r.a02;
+  const double a11 = q.a11 + r.a11, a12 = q.a12 + r.a12, a22 = q.a22 + r.a22;
+  const double e = p.x * (a00 * p.x + 2 * a01 * p.y + 2 * a02 * p.z) +
+                   p.y * (a11 * p.y + 2 * a12 * p.z) + p.z * a22 * p.z +
+                   2 * ((q.b0 + r.b0) * p.x + (q.b1 + r.b1) * p.y + (q.b2 + r.b2) * p.z) + q.c +
+                   r.c;
+  const double w = q.w + r.w;
+  return e > 0 && w > 0 ? e / w : 0;
+}
+
+// Unit vector, or zero for a zero one.
+Vec unit(Vec a)
+{
+  const double l = std::sqrt(dot(a, a));
+  return l > 0 ? Vec{a.x / l, a.y / l, a.z / l} : Vec{0, 0, 0};
+}
+
+// Cost rounded to single precision above the vertex number: a total order, the same on every
+// run.
+uint64_t order_key(double cost, int u)
+{
+  const float f = static_cast<float>(cost);
+  uint32_t bits;
+  std::memcpy(&bits, &f, sizeof bits);
+  return (static_cast<uint64_t>(bits) << 32) | static_cast<uint32_t>(u);
+}
+
+// Sorts keys made by order_key, listed in increasing vertex order, by cost: a stable radix
+// sort on the cost's 32 bits, so that equal costs stay in vertex order, as a sort of the whole
+// keys would leave them.
+void sort_by_cost(std::vector<uint64_t>& keys)
+{
+  std::vector<uint64_t> other(keys.size());
+  constexpr int digit_bits = 11, digits = 3;
+  for (int d = 0; d < digits; ++d) {
+    const int shift = 32 + d * digit_bits;
+    std::vector<std::size_t> count((1u << digit_bits) + 1, 0);
+    for (uint64_t k : keys)
+      ++count[((k >> shift) & ((1u << digit_bits) - 1)) + 1];
+    for (std::size_t i = 1; i < count.size(); ++i)
+      count[i] += count[i - 1];
+    for (uint64_t k : keys)
+      other[count[(k >> shift) & ((1u << digit_bits) - 1)]++] = k;
+    keys.swap(other);
+  }
+}
+
+} // namespace
+
+// Per-thread lists of the evaluation: a vertex's neighbours, each with the third corners of
+// the triangles on their edge (the ones a collapse removes) and the wedges of both ends there.
+struct Quadric_simplifier::Scratch {
+  using Neighbour = Scratch_neighbour;
+  std::vector<Neighbour> neighbours;
+  std::vector<int> other;
+  std::vector<int> u_wedges;
+  std::vector<int> order;
+};
+
+namespace
+{
+
+// Adds a to the distinct list (with its count of appearances).
+void count_neighbour(std::vector<int>& list, std::vector<int>& counts, int a)
+{
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (list[i] == a) {
+      ++counts[i];
+      return;
+    }
+  list.push_back(a);
+  counts.push_back(1);
+}
+
+bool contains(const std::vector<int>& list, int a)
+{
+  return std::find(list.begin(), list.end(), a) != list.end();
+}
+
+} // namespace
+
+Quadric_simplifier::Quadric_simplifier(const double* positions, int vertex_number,
+                                       const std::vector<int>& input_corners,
+                                       std::vector<int> corner_wedges,
+                                       std::vector<double> wedge_attributes,
+                                       int attribute_dimension, bool lock)
+    : position(positions), vertex_count(vertex_number), dimension(attribute_dimension),
+      lock_boundary(lock), attributes(std::move(wedge_attributes))
+{
+  const bool with_wedges = !corner_wedges.empty();
+  const std::size_t input_triangles = input_corners.size() / 3;
+  corners.reserve(input_corners.size());
+  if (with_wedges)
+    wedges.reserve(input_corners.size());
+  sources.reserve(input_triangles);
+  for (std::size_t t = 0; t < input_triangles; ++t) {
+    const int* c = &input_corners[3 * t];
+    if (c[0] == c[1] || c[1] == c[2] || c[2] == c[0])
+      continue;
+    corners.insert(corners.end(), c, c + 3);
+    if (with_wedges)
+      wedges.insert(wedges.end(), &corner_wedges[3 * t], &corner_wedges[3 * t] + 3);
+    sources.push_back(static_cast<int>(t));
+  }
+  if (!with_wedges)
+    dimension = 0;
+  build_corner_table();
+
+  // Each vertex sums the planes of its triangles, and of its boundary edges a plane through the
+  // edge at right angles to its triangle, in corner order.
+  quadrics.assign(static_cast<std::size_t>(vertex_count), Quadric());
+  input_normals.assign(3 * static_cast<std::size_t>(vertex_count), 0.0);
+  const int parts = Thread_pool::parts(static_cast<std::size_t>(vertex_count), vertices_per_part);
+  Thread_pool::run(parts, [&](int part) {
+    std::vector<int> neighbours, counts;
+    const int first = static_cast<int>(Thread_pool::part_start(vertex_count, parts, part));
+    const int last = static_cast<int>(Thread_pool::part_start(vertex_count, parts, part + 1));
+    auto point = [this](int v) {
+      const double* p = position + 3 * static_cast<std::size_t>(v);
+      return Vec{p[0], p[1], p[2]};
+    };
+    for (int u = first; u < last; ++u) {
+      neighbours.clear();
+      counts.clear();
+      for (int k = corner_start[u]; k < corner_start[u + 1]; ++k) {
+        const int t = vertex_corners[k] / 3, c = vertex_corners[k] % 3;
+        count_neighbour(neighbours, counts, corners[3 * t + (c + 1) % 3]);
+        count_neighbour(neighbours, counts, corners[3 * t + (c + 2) % 3]);
+      }
+      Quadric& q = quadrics[u];
+      for (int k = corner_start[u]; k < corner_start[u + 1]; ++k) {
+        const int t = vertex_corners[k] / 3, c = vertex_corners[k] % 3;
+        const Vec p0 = point(corners[3 * t]), p1 = point(corners[3 * t + 1]),
+                  p2 = point(corners[3 * t + 2]);
+        const Vec normal = cross(p1 - p0, p2 - p0);
+        const Vec n = unit(normal);
+        input_normals[3 * static_cast<std::size_t>(u)] += normal.x;
+        input_normals[3 * static_cast<std::size_t>(u) + 1] += normal.y;
+        input_normals[3 * static_cast<std::size_t>(u) + 2] += normal.z;
+        const double area = 0.5 * std::sqrt(dot(normal, normal));
+        add_plane(q, n, p0, area);
+        // The edges at u: (u, next) and (previous, u).
+        const int next = corners[3 * t + (c + 1) % 3], previous = corners[3 * t + (c + 2) % 3];
+        for (int e = 0; e < 2; ++e) {
+          const int a = e == 0 ? next : previous;
+          const std::size_t i =
+              std::find(neighbours.begin(), neighbours.end(), a) - neighbours.begin();
+          if (counts[i] != 1)
+            continue;
+          const Vec edge = point(a) - point(u);
+          add_plane(q, unit(cross(edge, n)), point(u), boundary_weight * dot(edge, edge));
+        }
+      }
+    }
+  });
+
+  best_cost.assign(static_cast<std::size_t>(vertex_count), no_cost);
+  best_target.assign(static_cast<std::size_t>(vertex_count), -1);
+  stale.assign(static_cast<std::size_t>(vertex_count), 1);
+  touched.assign(static_cast<std::size_t>(vertex_count), 0);
+  vertex_map.resize(static_cast<std::size_t>(vertex_count));
+  for (int v = 0; v < vertex_count; ++v)
+    vertex_map[v] = v;
+  if (dimension > 0) {
+    const int wedge_count = static_cast<int>(attributes.size() / dimension);
+    wedge_map.resize(static_cast<std::size_t>(wedge_count));
+    for (int w = 0; w < wedge_count; ++w)
+      wedge_map[w] = w;
+  }
+}
+
+double Quadric_simplifier::largest_error() const
+{
+  return std::sqrt(largest_cost);
+}
+
+void Quadric_simplifier::build_corner_table()
+{
+  corner_start.assign(static_cast<std::size_t>(vertex_count) + 1, 0);
+  for (int v : corners)
+    ++corner_start[v + 1];
+  for (int v = 0; v < vertex_count; ++v)
+    corner_start[v + 1] += corner_start[v];
+  vertex_corners.resize(corners.size());
+  std::vector<int> fill(corner_start.begin(), corner_start.end() - 1);
+  for (std::size_t k = 0; k < corners.size(); ++k)
+    vertex_corners[fill[corners[k]]++] = static_cast<int>(k);
+}
+
+bool Quadric_simplifier::gather(int u, Scratch& s) const
+{
+  const int begin = corner_start[u], end = corner_start[u + 1];
+  s.neighbours.clear();
+  if (begin == end)
+    return false;
+  auto entry = [&s](int v) -> Scratch::Neighbour& {
+    for (Scratch::Neighbour& n : s.neighbours)
+      if (n.v == v)
+        return n;
+    s.neighbours.push_back({v, 0, {-1, -1}, {-1, -1}, {-1, -1}, 0});
+    return s.neighbours.back();
+  };
+  for (int k = begin; k < end; ++k) {
+    const int corner = vertex_corners[k];
+    const int t = corner / 3, c = corner % 3;
+    const int ca = 3 * t + (c + 1) % 3, cb = 3 * t + (c + 2) % 3;
+    const int a = corners[ca], b = corners[cb];
+    for (int e = 0; e < 2; ++e) {
+      Scratch::Neighbour& n = entry(e == 0 ? a : b);
+      if (n.count < 2) {
+        n.opposite[n.count] = e == 0 ? b : a;
+        if (dimension > 0) {
+          n.pair_u[n.count] = wedges[corner];
+          n.pair_v[n.count] = wedges[e == 0 ? ca : cb];
+        }
+      }
+      ++n.count;
+    }
+  }
+  // One fan around u: closed (as many neighbours as triangles, every edge in two) or open
+  // (one neighbour more, two boundary edges).
+  const int triangles = end - begin;
+  const int n = static_cast<int>(s.neighbours.size());
+  int boundary = 0;
+  for (const Scratch::Neighbour& x : s.neighbours) {
+    if (x.count > 2)
+      return false;
+    boundary += x.count == 1;
+  }
+  if (!(boundary == 0 && n == triangles) && !(boundary == 2 && n == triangles + 1))
+    return false;
+  if (boundary > 0 && lock_boundary)
+    return false;
+  if (dimension > 0) {
+    s.u_wedges.clear();
+    for (int k = begin; k < end; ++k) {
+      const int w = wedges[vertex_corners[k]];
+      if (!contains(s.u_wedges, w))
+        s.u_wedges.push_back(w);
+    }
+  }
+  // A boundary vertex moves only along the boundary; the costs of the others.
+  s.order.clear();
+  for (int i = 0; i < n; ++i) {
+    Scratch::Neighbour& x = s.neighbours[i];
+    if (boundary > 0 && x.count != 1)
+      continue;
+    const double* pv = position + 3 * static_cast<std::size_t>(x.v);
+    double cost = quadric_error(quadrics[u], quadrics[x.v], Vec{pv[0], pv[1], pv[2]});
+    if (dimension > 0) {
+      // Every wedge of u must go to one wedge of v, given by the removed triangles.
+      bool mapped = true;
+      for (int a : s.u_wedges) {
+        int b = -1;
+        for (int m = 0; m < x.count; ++m)
+          if (x.pair_u[m] == a) {
+            mapped = mapped && (b < 0 || b == x.pair_v[m]);
+            b = x.pair_v[m];
+          }
+        if (b < 0 || !mapped) {
+          mapped = false;
+          break;
+        }
+        const double* p = &attributes[static_cast<std::size_t>(a) * dimension];
+        const double* q = &attributes[static_cast<std::size_t>(b) * dimension];
+        for (int d = 0; d < dimension; ++d)
+          cost += (p[d] - q[d]) * (p[d] - q[d]);
+      }
+      if (!mapped)
+        continue;
+    }
+    x.cost = cost;
+    s.order.push_back(i);
+  }
+  return !s.order.empty();
+}
+
+void Quadric_simplifier::evaluate(int u, Scratch& s)
+{
+  best_cost[u] = no_cost;
+  best_target[u] = -1;
+  if (!gather(u, s))
+    return;
+  auto cheaper = [&s](int i, int j) {
+    const Scratch::Neighbour &a = s.neighbours[i], &b = s.neighbours[j];
+    return a.cost < b.cost || (a.cost == b.cost && a.v < b.v);
+  };
+  std::sort(s.order.begin(), s.order.end(), cheaper);
+  for (int i : s.order)
+    if (allowed(u, s.neighbours[i], s)) {
+      best_cost[u] = s.neighbours[i].cost;
+      best_target[u] = s.neighbours[i].v;
+      return;
+    }
+}
+
+bool Quadric_simplifier::allowed(int u, const Scratch_neighbour& edge, Scratch& s) const
+{
+  const int v = edge.v;
+  // Link condition: the neighbours u and v share are the third corners of their triangles.
+  s.other.clear();
+  for (int k = corner_start[v]; k < corner_start[v + 1]; ++k) {
+    const int t = vertex_corners[k] / 3, c = vertex_corners[k] % 3;
+    s.other.push_back(corners[3 * t + (c + 1) % 3]);
+    s.other.push_back(corners[3 * t + (c + 2) % 3]);
+  }
+  for (const Scratch::Neighbour& x : s.neighbours)
+    if (x.v != v && x.v != edge.opposite[0] && x.v != edge.opposite[1] && contains(s.other, x.v))
+      return false;
+  // No third corner may be left with fewer than three edges (two on a boundary): one of two
+  // triangles goes, or one of three closed around it.
+  for (int m = 0; m < edge.count; ++m) {
+    const int o = edge.opposite[m];
+    const int triangles = corner_start[o + 1] - corner_start[o];
+    if (triangles <= 1)
+      return false;
+    if (triangles == 3) {
+      s.other.clear();
+      for (int k = corner_start[o]; k < corner_start[o + 1]; ++k) {
+        const int t = vertex_corners[k] / 3, c = vertex_corners[k] % 3;
+        for (int e = 1; e <= 2; ++e)
+          if (!contains(s.other, corners[3 * t + (c + e) % 3]))
+            s.other.push_back(corners[3 * t + (c + e) % 3]);
+      }
+      if (s.other.size() == 3)
+        return false;
+    }
+  }
+  // No triangle that stays may turn over or lose its area, against itself or the input's
+  // normals at its corners.
+  auto point = [this](int w) {
+    const double* p = position + 3 * static_cast<std::size_t>(w);
+    return Vec{p[0], p[1], p[2]};
+  };
+  auto normal = [this](int w) {
+    const double* n = &input_normals[3 * static_cast<std::size_t>(w)];
+    return Vec{n[0], n[1], n[2]};
+  };
+  const Vec pu = point(u), pv = point(v), nv = normal(v);
+  for (int k = corner_start[u]; k < corner_start[u + 1]; ++k) {
+    const int t = vertex_corners[k] / 3, c = vertex_corners[k] % 3;
+    const int a = corners[3 * t + (c + 1) % 3], b = corners[3 * t + (c + 2) % 3];
+    if (a == v || b == v)
+      continue;
+    const Vec pa = point(a), pb = point(b);
+    const Vec before = cross(pa - pu, pb - pu), after = cross(pa - pv, pb - pv);
+    const Vec na = normal(a), nb = normal(b);
+    if (dot(before, after) <= 0 ||
+        dot(after, Vec{nv.x + na.x + nb.x, nv.y + na.y + nb.y, nv.z + na.z + nb.z}) <= 0)
+      return false;
+  }
+  return true;
+}
+
+int Quadric_simplifier::reduce(int target, double max_error)
+{
+  const double max_cost = max_error * max_error;
+  while (triangle_number() > target)
+    if (pass(target, max_cost) == 0)
+      break;
+  return triangle_number();
+}
+
+int Quadric_simplifier::pass(int target, double max_cost)
+{
+  const int parts = Thread_pool::parts(static_cast<std::size_t>(vertex_count), vertices_per_part);
+  Thread_pool::run(parts, [&](int part) {
+    Scratch s;
+    const int first = static_cast<int>(Thread_pool::part_start(vertex_count, parts, part));
+    const int last = static_cast<int>(Thread_pool::part_start(vertex_count, parts, part + 1));
+    for (int u = first; u < last; ++u)
+      if (stale[u])
+        evaluate(u, s);
+  });
+
+  std::vector<uint64_t> order;
+  for (int u = 0; u < vertex_count; ++u)
+    if (best_target[u] >= 0 && best_cost[u] <= max_cost)
+      order.push_back(order_key(best_cost[u], u));
+  if (order.empty())
+    return 0;
+  sort_by_cost(order);
+  // Collapses costing much more than the one that would reach the target in a single pass wait
+  // for the next pass, where the cheap ones they neighboured have been redone.
+  const std::size_t goal = static_cast<std::size_t>(triangle_number() - target) / 2;
+  const double pass_cost =
+      goal < order.size() ? 1.5 * best_cost[static_cast<uint32_t>(order[goal])] : no_cost;
+
+  int left = triangle_number();
+  int taken = 0;
+  std::vector<int> moved;
+  for (uint64_t key : order) {
+    if (left <= target)
+      break;
+    const int u = static_cast<int>(static_cast<uint32_t>(key));
+    if (taken > 0 && best_cost[u] > pass_cost)
+      break;
+    bool free = !touched[u];
+    for (int k = corner_start[u]; free && k < corner_start[u + 1]; ++k) {
+      const int t = vertex_corners[k] / 3, c = vertex_corners[k] % 3;
+      free = !touched[corners[3 * t + (c + 1) % 3]] && !touched[corners[3 * t + (c + 2) % 3]];
+    }
+    if (!free)
+      continue;
+    const int v = best_target[u];
+    int removed = 0;
+    for (int k = corner_start[u]; k < corner_start[u + 1]; ++k) {
+      const int t = vertex_corners[k] / 3, c = vertex_corners[k] % 3;
+      removed += corners[3 * t + (c + 1) % 3] == v || corners[3 * t + (c + 2) % 3] == v;
+    }
+    touched[u] = 1;
+    moved.push_back(u);
+    for (int k = corner_start[u]; k < corner_start[u + 1]; ++k) {
+      const int corner = vertex_corners[k];
+      const int t = corner / 3, c = corner % 3;
+      for (int e = 1; e <= 2; ++e) {
+        const int a = corners[3 * t + (c + e) % 3];
+        if (!touched[a]) {
+          touched[a] = 1;
+          moved.push_back(a);
+        }
+        if (a == v && dimension > 0)
+          wedge_map[wedges[corner]] = wedges[3 * t + (c + e) % 3];
+      }
+    }
+    vertex_map[u] = v;
+    best_target[u] = -1;
+    add_quadric(quadrics[v], quadrics[u]);
+    largest_cost = std::max(largest_cost, best_cost[u]);
+    left -= removed;
+    ++taken;
+  }
+
+  // The triangles with their corners moved; those on a collapsed edge go.
+  std::size_t kept = 0;
+  const std::size_t triangles = sources.size();
+  for (std::size_t t = 0; t < triangles; ++t) {
+    int c[3];
+    for (int k = 0; k < 3; ++k)
+      c[k] = vertex_map[corners[3 * t + k]];
+    if (c[0] == c[1] || c[1] == c[2] || c[2] == c[0])
+      continue;
+    for (int k = 0; k < 3; ++k) {
+      corners[3 * kept + k] = c[k];
+      if (dimension > 0)
+        wedges[3 * kept + k] = wedge_map[wedges[3 * t + k]];
+    }
+    sources[kept] = sources[t];
+    ++kept;
+  }
+  corners.resize(3 * kept);
+  if (dimension > 0)
+    wedges.resize(3 * kept);
+  sources.resize(kept);
+  build_corner_table();
+
+  // Every vertex within two edges of a collapse is evaluated again: its own fan or a
+  // neighbour's changed.
+  std::fill(stale.begin(), stale.end(), 0);
+  for (std::size_t t = 0; t < kept; ++t)
+    if (touched[corners[3 * t]] || touched[corners[3 * t + 1]] || touched[corners[3 * t + 2]])
+      stale[corners[3 * t]] = stale[corners[3 * t + 1]] = stale[corners[3 * t + 2]] = 1;
+  for (int w : moved)
+    touched[w] = 0;
+  return taken;
+}
+
+} // namespace quillmoor
