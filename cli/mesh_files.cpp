@@ -13,7 +13,7 @@ namespace quillmoor
 namespace cli
 {
 
-const char* const known_extensions = ".off .obj .g .ply .stl";
+const char* const known_extensions = ".off .obj .g .ply .stl .gltf .glb";
 
 namespace
 {
@@ -93,13 +93,15 @@ std::string format_of_path(const std::string& path)
     return "";
   const std::string extension = lower(path.substr(dot + 1));
   if (extension == "off" || extension == "obj" || extension == "g" || extension == "ply" ||
-      extension == "stl")
+      extension == "stl" || extension == "gltf" || extension == "glb")
     return extension;
   return "";
 }
 
 std::string format_of_content(const std::string& head, long long size)
 {
+  if (head.compare(0, 4, "glTF") == 0)
+    return "glb";
   if (is_binary_stl(head, size))
     return "stl";
   if (head.compare(0, 4, "ply\n") == 0 || head.compare(0, 5, "ply\r\n") == 0)
@@ -127,6 +129,8 @@ std::string load_mesh(const std::string& path, const std::string& format, Mesh_o
     return "PLY " + ply_encoding(head);
   if (format == "stl")
     return is_binary_stl(head, file_size(path)) ? "STL binary" : "STL ascii";
+  if (format == "gltf" || format == "glb")
+    return head.compare(0, 4, "glTF") == 0 ? "glTF binary" : "glTF";
   const std::string keyword = first_word(head);
   return keyword == "COFF" || keyword == "NOFF" ? keyword : "OFF";
 }

@@ -11,7 +11,7 @@ namespace quillmoor
 namespace cli
 {
 
-// The extensions the command reads and writes, for messages: ".off .obj .g .ply .stl".
+// The extensions the command reads and writes, for messages: ".off .obj .g .ply .stl .gltf .glb".
 extern const char* const known_extensions;
 
 // "off", "obj", "g", "ply" or "stl" from the path's extension (any case); "" for any other.

@@ -5,6 +5,7 @@
 #include "common/fail.hpp"
 #include "mesh/Attribute_slots.hpp"
 #include "mesh/Mesh_object_loader.hpp"
+#include "mesh/io/Gltf_format.hpp"
 #include "mesh/io/Mesh_arrays.hpp"
 #include "mesh/io/Obj_format.hpp"
 #include "mesh/io/Off_format.hpp"
@@ -23,7 +24,7 @@ namespace quillmoor
 namespace
 {
 
-enum class Format { unknown, off, obj, g, ply, stl };
+enum class Format { unknown, off, obj, g, ply, stl, gltf, glb };
 
 Format format_of(const std::string& path)
 {
@@ -38,11 +39,9 @@ Format format_of(const std::string& path)
   static const struct {
     const char* name;
     Format format;
-  } known[] = {{"off", Format::off},
-               {"obj", Format::obj},
-               {"g", Format::g},
-               {"ply", Format::ply},
-               {"stl", Format::stl}};
+  } known[] = {{"off", Format::off}, {"obj", Format::obj}, {"g", Format::g},
+               {"ply", Format::ply}, {"stl", Format::stl}, {"gltf", Format::gltf},
+               {"glb", Format::glb}};
   for (const auto& entry : known)
     if (extension == entry.name)
       return entry.format;
@@ -190,14 +189,17 @@ int Mesh_object::load_mesh_file(const std::string& path)
   if (format == Format::g)
     return load_g_file(path);
   if (format == Format::unknown)
-    quill_fail("ERROR in load_mesh_file, %s has none of the extensions .off .obj .g .ply .stl\n",
+    quill_fail("ERROR in load_mesh_file, %s has none of the extensions .off .obj .g .ply .stl "
+               ".gltf .glb\n",
                path.c_str());
 
   Mesh_arrays arrays;
   if (format == Format::ply)
     Ply_format::read(path, arrays);
-  else
+  else if (format == Format::stl)
     Stl_format::read(path, arrays);
+  else
+    Gltf_format::read(path, arrays);
   const std::size_t vertices = arrays.positions.size() / 3;
   point_set.set_vertex(std::move(arrays.positions));
   const bool has_polygons = !arrays.index.empty();
@@ -232,6 +234,8 @@ int Mesh_object::load_mesh_file(const std::string& path)
       copy_values(arrays.texture_pairs, &pool[0]);
     slot.get_int(2).get_vector() = std::move(arrays.texture_corners);
   }
+  materials = std::move(arrays.materials);
+  polygon_materials = std::move(arrays.polygon_materials);
   return 0;
 }
 
@@ -315,6 +319,9 @@ Mesh_arrays arrays_of(const Mesh_object& mesh)
     if (slot.size_int() >= 3)
       arrays.texture_corners = slot.get_int(2).get_vector();
   }
+  arrays.materials = mesh.materials;
+  if (mesh.polygon_materials.size() == polygons)
+    arrays.polygon_materials = mesh.polygon_materials;
   return arrays;
 }
 
@@ -324,7 +331,8 @@ int Mesh_object::save_mesh_file(const std::string& path, bool ascii) const
 {
   const Format format = format_of(path);
   if (format == Format::unknown || format == Format::g)
-    quill_fail("ERROR in save_mesh_file, %s has none of the extensions .off .obj .ply .stl\n",
+    quill_fail("ERROR in save_mesh_file, %s has none of the extensions .off .obj .ply .stl "
+               ".gltf .glb\n",
                path.c_str());
   const Mesh_arrays arrays = arrays_of(*this);
   bool written;
@@ -336,6 +344,8 @@ int Mesh_object::save_mesh_file(const std::string& path, bool ascii) const
     else if (written)
       Obj_format::write_arrays(out, arrays);
     written = written && out.close();
+  } else if (format == Format::gltf || format == Format::glb) {
+    written = Gltf_format::write(path, arrays, format == Format::glb);
   } else {
     written = format == Format::ply ? Ply_format::write(path, arrays, ascii)
                                     : Stl_format::write(path, arrays, ascii, name);

@@ -260,15 +260,16 @@ TEST_F(Mesh_file_test, ExtensionsChooseTheFormat)
             (std::vector<double>{1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 0.5}));
 
   const std::string unknown = path("mesh.dae");
-  EXPECT_FAILS_WITH(
-      Mesh_object().load_mesh_file(unknown),
-      with_path("ERROR in load_mesh_file, %s has none of the extensions .off .obj .g .ply .stl\n",
-                unknown));
+  EXPECT_FAILS_WITH(Mesh_object().load_mesh_file(unknown),
+                    with_path("ERROR in load_mesh_file, %s has none of the extensions .off .obj .g "
+                              ".ply .stl .gltf .glb\n",
+                              unknown));
   const std::string dotted_folder = path("v1.2/mesh");
   EXPECT_FAILS_WITH(
       mesh.save_mesh_file(dotted_folder),
-      with_path("ERROR in save_mesh_file, %s has none of the extensions .off .obj .ply .stl\n",
-                dotted_folder));
+      with_path(
+          "ERROR in save_mesh_file, %s has none of the extensions .off .obj .ply .stl .gltf .glb\n",
+          dotted_folder));
   const std::string no_folder = path("missing/mesh.ply");
   EXPECT_FAILS_WITH(mesh.save_mesh_file(no_folder.c_str()),
                     with_path("ERROR saving %s in save_mesh_file in Mesh [torus]\n", no_folder));
