@@ -15,10 +15,11 @@ namespace
 {
 
 const char* const usage =
-    "Usage: quillmoor view FILE [--texture PICTURE.ppm] [--screenshot OUT.ppm|OUT.png]\n"
+    "Usage: quillmoor view FILE [--texture PICTURE] [--screenshot OUT.ppm|OUT.png]\n"
     "Shows the mesh (.off .obj .g .ply .stl; - for standard input) in a window, fitted and\n"
     "centred.\n"
-    "  --texture PICTURE.ppm   draws a mesh with texture coordinates with the picture (P3 PPM)\n"
+    "  --texture PICTURE       draws a mesh with texture coordinates with the picture (PPM, PNG\n"
+    "                          or JPEG) in place of its materials' pictures\n"
     "  --screenshot OUT        writes the first frame to OUT (PNG or binary PPM) and ends\n"
     "Mouse: left drag turns, middle drag pans, right drag zooms. Keys: z/s zoom, W wireframe,\n"
     "F filled, N per-vertex/per-polygon normals, D polygon grid, B bounding box, C colours from\n"
@@ -59,8 +60,9 @@ int view_command(const Arguments& arguments)
   }
   if (file.empty())
     return usage_error("view: no file given", usage);
-  if (!texture.empty() && !has_extension(texture, ".ppm"))
-    return usage_error("view: the texture must be a .ppm picture", usage);
+  if (!texture.empty() && !has_extension(texture, ".ppm") && !has_extension(texture, ".png") &&
+      !has_extension(texture, ".jpg") && !has_extension(texture, ".jpeg"))
+    return usage_error("view: the texture must be a .ppm, .png or .jpg picture", usage);
   if (!screenshot.empty() && !has_extension(screenshot, ".ppm") &&
       !has_extension(screenshot, ".png"))
     return usage_error("view: the screenshot must be a .ppm or .png file", usage);

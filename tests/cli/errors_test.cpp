@@ -63,7 +63,8 @@ TEST(Errors, UsageErrorsGoToStandardErrorWithStatus2)
       {{"view", "a.off", "--screenshot"}, "view: --screenshot needs a file"},
       {{"view", "a.off", "--screenshot", "a.jpg"},
        "view: the screenshot must be a .ppm or .png file"},
-      {{"view", "a.off", "--texture", "a.png"}, "view: the texture must be a .ppm picture"},
+      {{"view", "a.off", "--texture", "a.bmp"},
+       "view: the texture must be a .ppm, .png or .jpg picture"},
   };
   for (const Case& c : cases) {
     std::string words;
