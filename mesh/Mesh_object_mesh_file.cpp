@@ -7,6 +7,7 @@
 #include "mesh/Mesh_object_loader.hpp"
 #include "mesh/io/Gltf_format.hpp"
 #include "mesh/io/Mesh_arrays.hpp"
+#include "mesh/io/Mtl_format.hpp"
 #include "mesh/io/Obj_format.hpp"
 #include "mesh/io/Off_format.hpp"
 #include "mesh/io/Ply_format.hpp"
@@ -171,6 +172,19 @@ int Mesh_object::load_mesh_file(const std::string& path)
         (get_texture_polygon_number() != polygon_number() ||
          v_parameter[texture_slot].get_double(0).size() == 0))
       v_parameter.resize(texture_slot);
+    {
+      std::vector<double> colors;
+      Text_scanner in;
+      if (!in.open(path))
+        quill_fail("ERROR loading %s in load_mesh_file\n", path.c_str());
+      Obj_format::read_colors_and_materials(in, colors, materials, polygon_materials, path);
+      if (!colors.empty() && colors.size() == 4 * static_cast<std::size_t>(get_vertex_number()))
+        copy_values(colors, typed_values(attribute_slot(color_slot), colors_per_vertex,
+                                         colors.size(), path));
+      if (!polygon_materials.empty() &&
+          polygon_materials.size() != static_cast<std::size_t>(polygon_number()))
+        polygon_materials.clear();
+    }
     const Obj_normals normals = obj_normals(*this, path);
     if (normals.type != 0) {
       copy_values(normals.values, typed_values(attribute_slot(normal_slot), normals.type,
@@ -339,10 +353,19 @@ int Mesh_object::save_mesh_file(const std::string& path, bool ascii) const
   if (format == Format::off || format == Format::obj) {
     Text_writer out;
     written = out.open_replace(path);
+    // The materials go to a library of the file's name with .mtl, beside it.
+    std::string library;
+    if (format == Format::obj && !arrays.materials.empty()) {
+      const std::size_t slash = path.rfind('/');
+      const std::size_t dot = path.rfind('.');
+      const std::string stem = path.substr(0, dot);
+      library = stem.substr(slash == std::string::npos ? 0 : slash + 1) + ".mtl";
+      written = written && Mtl_format::write(stem + ".mtl", arrays.materials);
+    }
     if (written && format == Format::off)
       Off_format::write_arrays(out, arrays);
     else if (written)
-      Obj_format::write_arrays(out, arrays);
+      Obj_format::write_arrays(out, arrays, library);
     written = written && out.close();
   } else if (format == Format::gltf || format == Format::glb) {
     written = Gltf_format::write(path, arrays, format == Format::glb);

@@ -122,10 +122,13 @@ TEST_F(Mesh_file_test, OffAndObjRoundTripsKeepWhatTheyHold)
       EXPECT_EQ(coordinates_of(r.loaded.point_set), coordinates_of(r.saved.point_set));
       EXPECT_EQ(polygons_of(r.loaded.connectivity), polygons_of(r.saved.connectivity));
       Attributes saved = attributes_of(r.saved);
-      // OFF keeps per-vertex colours (COFF), OBJ texture coordinates and normals.
+      // OFF keeps per-vertex colours (COFF), OBJ texture coordinates, normals and per-vertex
+      // colours without their alpha (v x y z r g b).
       const bool off = std::string(name) == "round.off";
-      if (!(off && saved.color_type == 1))
+      if (saved.color_type != 1)
         saved.color_type = -1, saved.colors.clear();
+      for (std::size_t k = 3; !off && k < saved.colors.size(); k += 4)
+        saved.colors[k] = 1;
       if (off || saved.texture_type != 0)
         saved.texture_type = -1, saved.pairs.clear();
       if (off)
