@@ -1,7 +1,9 @@
 // glTF 2.0 reading (over tinygltf, its images left unread) and writing (JSON and GLB).
 #include "mesh/io/Gltf_format.hpp"
 
+#include "common/Thread_pool.hpp"
 #include "common/fail.hpp"
+#include "mesh/io/Output_array.hpp"
 #include "mesh/io/Text_writer.hpp"
 
 #include <algorithm>
@@ -256,6 +258,9 @@ public:
       for (int root : model.scenes[static_cast<std::size_t>(scene)].nodes)
         add_node(root, identity4, reached);
     }
+    reserve_planned();
+    for (const Planned& p : planned)
+      add_primitive(p);
     if (!complete_normals) {
       out.normals.clear();
       out.normal_binding = Mesh_arrays::none;
@@ -360,36 +365,56 @@ private:
     return std::max(scaled, -1.0);
   }
 
+  // count elements of components values each, stride bytes apart, into to, to_stride values
+  // apart (the values past components left as they are).
   template <typename T>
   static void decode(const unsigned char* from, std::size_t stride, std::size_t count,
-                     int components, bool normalized, double* to)
+                     int components, bool normalized, double* to, int to_stride)
   {
-    for (std::size_t i = 0; i < count; ++i, from += stride)
+    for (std::size_t i = 0; i < count; ++i, from += stride, to += to_stride)
       for (int k = 0; k < components; ++k)
-        *to++ = value_at<T>(from + k * sizeof(T), normalized);
+        to[k] = value_at<T>(from + k * sizeof(T), normalized);
   }
 
   static void decode(int type, const unsigned char* from, std::size_t stride, std::size_t count,
-                     int components, bool normalized, double* to)
+                     int components, bool normalized, double* to, int to_stride)
+  {
+    with_component_type(type, [&](auto zero) {
+      decode<decltype(zero)>(from, stride, count, components, normalized, to, to_stride);
+    });
+  }
+
+  // f(T{}) for the C++ type of a glTF component type (double for an unknown one, which the
+  // callers have refused before).
+  template <typename F> static void with_component_type(int type, F&& f)
   {
     switch (type) {
     case TINYGLTF_COMPONENT_TYPE_BYTE:
-      return decode<std::int8_t>(from, stride, count, components, normalized, to);
+      return f(std::int8_t());
     case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
-      return decode<std::uint8_t>(from, stride, count, components, normalized, to);
+      return f(std::uint8_t());
     case TINYGLTF_COMPONENT_TYPE_SHORT:
-      return decode<std::int16_t>(from, stride, count, components, normalized, to);
+      return f(std::int16_t());
     case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT:
-      return decode<std::uint16_t>(from, stride, count, components, normalized, to);
+      return f(std::uint16_t());
     case TINYGLTF_COMPONENT_TYPE_INT:
-      return decode<std::int32_t>(from, stride, count, components, normalized, to);
+      return f(std::int32_t());
     case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT:
-      return decode<std::uint32_t>(from, stride, count, components, normalized, to);
+      return f(std::uint32_t());
     case TINYGLTF_COMPONENT_TYPE_FLOAT:
-      return decode<float>(from, stride, count, components, normalized, to);
+      return f(float());
     default:
-      return decode<double>(from, stride, count, components, normalized, to);
+      return f(double());
     }
+  }
+
+  // body(first, last) over [0, n) cut into parts on the library's threads.
+  template <typename Body> static void in_parts(std::size_t n, Body&& body)
+  {
+    const int parts = Thread_pool::parts(n, std::size_t(1) << 15);
+    Thread_pool::run(parts, [&](int p) {
+      body(Thread_pool::part_start(n, parts, p), Thread_pool::part_start(n, parts, p + 1));
+    });
   }
 
   static bool integer_type(int type)
@@ -400,29 +425,50 @@ private:
            type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT;
   }
 
-  // The accessor's elements as doubles, components of each in a row (normalised integers
-  // scaled to 0..1 or -1..1), sparse substitutions made.
-  std::vector<double> values(int accessor, const std::vector<int>& kinds, const char* what) const
+  // The accessor, checked to be of one of the kinds (SCALAR, VEC2, ...) and of a known
+  // component type.
+  const tinygltf::Accessor& accessor_of(int accessor, const std::vector<int>& kinds,
+                                        const char* what) const
   {
     if (accessor < 0 || static_cast<std::size_t>(accessor) >= model.accessors.size())
       fail("%s names accessor %d, which the file does not have", what, accessor);
     const tinygltf::Accessor& a = model.accessors[static_cast<std::size_t>(accessor)];
     if (std::find(kinds.begin(), kinds.end(), a.type) == kinds.end())
       fail("accessor %d of the %s has the wrong type", accessor, what);
-    const int components = tinygltf::GetNumComponentsInType(static_cast<std::uint32_t>(a.type));
     const int size = tinygltf::GetComponentSizeInBytes(static_cast<std::uint32_t>(a.componentType));
     if (size <= 0 || a.componentType == TINYGLTF_COMPONENT_TYPE_DOUBLE)
       fail("accessor %d has an unknown component type", accessor);
     if (a.count > static_cast<std::size_t>(INT_MAX) / 4)
       fail("accessor %d has more elements than a mesh holds", accessor);
-    const std::size_t element = static_cast<std::size_t>(components * size);
-    const unsigned char* data = nullptr;
-    std::size_t stride = element;
+    return a;
+  }
+
+  static int components_of(const tinygltf::Accessor& a)
+  {
+    return tinygltf::GetNumComponentsInType(static_cast<std::uint32_t>(a.type));
+  }
+
+  // The accessor's elements as doubles into to, to_stride values apart (normalised integers
+  // scaled to 0..1 or -1..1), sparse substitutions made; elements no view holds are zeros.
+  void read_into(int accessor, const std::vector<int>& kinds, const char* what, double* to,
+                 int to_stride) const
+  {
+    const tinygltf::Accessor& a = accessor_of(accessor, kinds, what);
+    const int components = components_of(a);
+    const std::size_t element =
+        static_cast<std::size_t>(components * tinygltf::GetComponentSizeInBytes(
+                                                  static_cast<std::uint32_t>(a.componentType)));
     if (a.bufferView >= 0) {
+      std::size_t stride = element;
       if (static_cast<std::size_t>(a.bufferView) < model.bufferViews.size() &&
           model.bufferViews[static_cast<std::size_t>(a.bufferView)].byteStride > 0)
         stride = model.bufferViews[static_cast<std::size_t>(a.bufferView)].byteStride;
-      data = view_data(a.bufferView, a.byteOffset, stride, a.count, element, accessor);
+      const unsigned char* data =
+          view_data(a.bufferView, a.byteOffset, stride, a.count, element, accessor);
+      in_parts(a.count, [&](std::size_t first, std::size_t last) {
+        decode(a.componentType, data + first * stride, stride, last - first, components,
+               a.normalized, to + first * static_cast<std::size_t>(to_stride), to_stride);
+      });
     } else {
       // Elements that no view holds are zeros (for sparse substitutions): no more of them
       // than the buffers have bytes, so that a short file cannot ask for a huge table.
@@ -432,10 +478,9 @@ private:
       if (a.count > bytes)
         fail("accessor %d has no buffer view and more elements than the buffers have bytes",
              accessor);
+      for (std::size_t i = 0; i < a.count; ++i)
+        std::fill_n(to + i * static_cast<std::size_t>(to_stride), components, 0.0);
     }
-    std::vector<double> result(a.count * static_cast<std::size_t>(components), 0.0);
-    if (data != nullptr)
-      decode(a.componentType, data, stride, a.count, components, a.normalized, result.data());
     if (a.sparse.isSparse && a.sparse.count > 0) {
       const std::size_t n = static_cast<std::size_t>(a.sparse.count);
       if (n > a.count || a.sparse.indices.byteOffset < 0 || a.sparse.values.byteOffset < 0 ||
@@ -451,18 +496,41 @@ private:
                     static_cast<std::size_t>(a.sparse.values.byteOffset), 0, n, element, accessor);
       std::vector<double> at(n), replaced(n * static_cast<std::size_t>(components));
       decode(a.sparse.indices.componentType, indices, static_cast<std::size_t>(index_size), n, 1,
-             false, at.data());
-      decode(a.componentType, replacements, element, n, components, a.normalized, replaced.data());
+             false, at.data(), 1);
+      decode(a.componentType, replacements, element, n, components, a.normalized, replaced.data(),
+             components);
       for (std::size_t i = 0; i < n; ++i) {
         if (at[i] < 0 || at[i] >= static_cast<double>(a.count))
           fail("the sparse part of accessor %d replaces element %.0f of %zu", accessor, at[i],
                a.count);
         std::copy_n(replaced.begin() + static_cast<std::ptrdiff_t>(i * components), components,
-                    result.begin() + static_cast<std::ptrdiff_t>(at[i]) * components);
+                    to + static_cast<std::size_t>(at[i]) * static_cast<std::size_t>(to_stride));
       }
     }
+  }
+
+  // The accessor's elements as doubles, components of each in a row.
+  std::vector<double> values(int accessor, const std::vector<int>& kinds, const char* what) const
+  {
+    const tinygltf::Accessor& a = accessor_of(accessor, kinds, what);
+    std::vector<double> result(a.count * static_cast<std::size_t>(components_of(a)));
+    read_into(accessor, kinds, what, result.data(), components_of(a));
     return result;
   }
+
+  // The element count of a primitive's attribute, -1 when it has none.
+  static int attribute(const tinygltf::Primitive& primitive, const char* name)
+  {
+    const auto found = primitive.attributes.find(name);
+    return found == primitive.attributes.end() ? -1 : found->second;
+  }
+
+  // The primitives to read, in order, with their meshes' transforms.
+  struct Planned {
+    const tinygltf::Primitive* primitive;
+    int mesh, number;
+    Matrix4 transform;
+  };
 
   void add_mesh(int mesh, const Matrix4& transform)
   {
@@ -471,117 +539,223 @@ private:
     const std::vector<tinygltf::Primitive>& primitives =
         model.meshes[static_cast<std::size_t>(mesh)].primitives;
     for (std::size_t p = 0; p < primitives.size(); ++p)
-      add_primitive(primitives[p], mesh, static_cast<int>(p), transform);
+      planned.push_back({&primitives[p], mesh, static_cast<int>(p), transform});
   }
 
-  void add_primitive(const tinygltf::Primitive& primitive, int mesh, int number, const Matrix4& m)
+  // Room for every planned primitive's vertices and corners, taken once.
+  void reserve_planned()
   {
+    std::size_t vertices = 0, entries = 0;
+    for (const Planned& p : planned) {
+      const int positions = attribute(*p.primitive, "POSITION");
+      const int indices = p.primitive->indices;
+      auto count = [&](int a) {
+        return a >= 0 && static_cast<std::size_t>(a) < model.accessors.size()
+                   ? std::min<std::size_t>(model.accessors[static_cast<std::size_t>(a)].count,
+                                           INT_MAX)
+                   : 0;
+      };
+      vertices += count(positions);
+      entries += 4 * (indices >= 0 ? count(indices) : count(positions)) / 3 + 4;
+    }
+    vertices = std::min<std::size_t>(vertices, INT_MAX);
+    entries = std::min<std::size_t>(entries, INT_MAX);
+    Output_array::reserve(out.positions, 3 * vertices);
+    Output_array::reserve(out.index, entries);
+  }
+
+  void add_primitive(const Planned& planned_primitive)
+  {
+    const tinygltf::Primitive& primitive = *planned_primitive.primitive;
+    const int mesh = planned_primitive.mesh, number = planned_primitive.number;
+    const Matrix4& m = planned_primitive.transform;
     const int mode = primitive.mode;
     if (mode != TINYGLTF_MODE_TRIANGLES && mode != TINYGLTF_MODE_TRIANGLE_STRIP &&
         mode != TINYGLTF_MODE_TRIANGLE_FAN)
       return;
-    auto attribute = [&](const char* name) {
-      const auto found = primitive.attributes.find(name);
-      return found == primitive.attributes.end() ? -1 : found->second;
-    };
-    const int position_accessor = attribute("POSITION");
+    const int position_accessor = attribute(primitive, "POSITION");
     if (position_accessor < 0)
       fail("primitive %d of mesh %d has no POSITION", number, mesh);
-    const std::vector<double> positions =
-        values(position_accessor, {TINYGLTF_TYPE_VEC3}, "POSITION");
-    const std::size_t count = positions.size() / 3;
+    const std::size_t count =
+        accessor_of(position_accessor, {TINYGLTF_TYPE_VEC3}, "POSITION").count;
     const std::size_t base = out.positions.size() / 3;
     if (base + count > static_cast<std::size_t>(INT_MAX) / 4)
       fail("the meshes have more vertices than a mesh holds");
+    auto elements = [&](int accessor) {
+      return model.accessors[static_cast<std::size_t>(accessor)].count;
+    };
 
     const bool moved = m != identity4;
-    for (std::size_t i = 0; i < count; ++i) {
-      const double* p = &positions[3 * i];
-      for (int row = 0; row < 3; ++row)
-        out.positions.push_back(
-            moved ? m[row] * p[0] + m[4 + row] * p[1] + m[8 + row] * p[2] + m[12 + row] : p[row]);
-    }
+    Output_array::resize(out.positions, 3 * (base + count));
+    double* positions = &out.positions[3 * base];
+    read_into(position_accessor, {TINYGLTF_TYPE_VEC3}, "POSITION", positions, 3);
+    if (moved)
+      in_parts(count, [&](std::size_t first, std::size_t last) {
+        for (double* p = positions + 3 * first; p < positions + 3 * last; p += 3) {
+          const double x = p[0], y = p[1], z = p[2];
+          for (int row = 0; row < 3; ++row)
+            p[row] = m[row] * x + m[4 + row] * y + m[8 + row] * z + m[12 + row];
+        }
+      });
     // Normals go by the inverse transpose of the linear part, the cofactor matrix up to a
     // factor that the normalisation takes out.
     const double det = m[0] * (m[5] * m[10] - m[9] * m[6]) - m[4] * (m[1] * m[10] - m[9] * m[2]) +
                        m[8] * (m[1] * m[6] - m[5] * m[2]);
-    const int normal_accessor = attribute("NORMAL");
+    const int normal_accessor = attribute(primitive, "NORMAL");
     if (normal_accessor >= 0 && complete_normals) {
-      const std::vector<double> normals = values(normal_accessor, {TINYGLTF_TYPE_VEC3}, "NORMAL");
-      if (normals.size() != positions.size())
+      accessor_of(normal_accessor, {TINYGLTF_TYPE_VEC3}, "NORMAL");
+      if (elements(normal_accessor) != count)
         fail("primitive %d of mesh %d has %zu normals for %zu vertices", number, mesh,
-             normals.size() / 3, count);
+             elements(normal_accessor), count);
+      Output_array::resize(out.normals, 3 * (base + count));
+      double* normals = &out.normals[3 * base];
+      read_into(normal_accessor, {TINYGLTF_TYPE_VEC3}, "NORMAL", normals, 3);
       const double c[9] = {
           m[5] * m[10] - m[6] * m[9], m[6] * m[8] - m[4] * m[10], m[4] * m[9] - m[5] * m[8],
           m[9] * m[2] - m[1] * m[10], m[0] * m[10] - m[8] * m[2], m[8] * m[1] - m[0] * m[9],
           m[1] * m[6] - m[5] * m[2],  m[4] * m[2] - m[0] * m[6],  m[0] * m[5] - m[4] * m[1]};
-      for (std::size_t i = 0; i < count; ++i) {
-        const double* n = &normals[3 * i];
-        if (!moved) {
-          out.normals.insert(out.normals.end(), n, n + 3);
-          continue;
-        }
-        double t[3];
-        for (int row = 0; row < 3; ++row)
-          t[row] = c[3 * row] * n[0] + c[3 * row + 1] * n[1] + c[3 * row + 2] * n[2];
-        const double length = std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2]);
-        // The cofactors are the inverse transpose times the determinant: its sign is put back.
-        const double scale = length > 0 ? (det < 0 ? -1 : 1) / length : 0.0;
-        for (double v : t)
-          out.normals.push_back(v * scale);
-      }
+      if (moved)
+        in_parts(count, [&](std::size_t first, std::size_t last) {
+          for (double* n = normals + 3 * first; n < normals + 3 * last; n += 3) {
+            double t[3];
+            for (int row = 0; row < 3; ++row)
+              t[row] = c[3 * row] * n[0] + c[3 * row + 1] * n[1] + c[3 * row + 2] * n[2];
+            const double length = std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2]);
+            // The cofactors are the inverse transpose times the determinant: its sign is put
+            // back.
+            const double scale = length > 0 ? (det < 0 ? -1 : 1) / length : 0.0;
+            for (int k = 0; k < 3; ++k)
+              n[k] = t[k] * scale;
+          }
+        });
       out.normal_binding = Mesh_arrays::per_vertex;
     } else {
       complete_normals = false;
     }
 
-    const int texture_accessor = attribute("TEXCOORD_0");
-    std::vector<double> pairs;
+    const int texture_accessor = attribute(primitive, "TEXCOORD_0");
     if (texture_accessor >= 0) {
-      pairs = values(texture_accessor, {TINYGLTF_TYPE_VEC2}, "TEXCOORD_0");
-      if (pairs.size() != 2 * count)
+      accessor_of(texture_accessor, {TINYGLTF_TYPE_VEC2}, "TEXCOORD_0");
+      if (elements(texture_accessor) != count)
         fail("primitive %d of mesh %d has %zu texture coordinates for %zu vertices", number, mesh,
-             pairs.size() / 2, count);
-      if (!any_texture)
-        out.texture_pairs.assign(2 * base, 0.0);
+             elements(texture_accessor), count);
       any_texture = true;
     }
-    if (any_texture)
-      for (std::size_t i = 0; i < count; ++i) {
-        out.texture_pairs.push_back(pairs.empty() ? 0.0 : pairs[2 * i]);
-        out.texture_pairs.push_back(pairs.empty() ? 0.0 : 1.0 - pairs[2 * i + 1]);
+    if (any_texture) {
+      // (0, 0) for the vertices of primitives without texture coordinates.
+      out.texture_pairs.resize(2 * (base + count), 0.0);
+      double* pairs = &out.texture_pairs[2 * base];
+      if (texture_accessor >= 0) {
+        read_into(texture_accessor, {TINYGLTF_TYPE_VEC2}, "TEXCOORD_0", pairs, 2);
+        for (std::size_t i = 0; i < count; ++i)
+          pairs[2 * i + 1] = 1.0 - pairs[2 * i + 1];
       }
-
-    const int color_accessor = attribute("COLOR_0");
-    if (color_accessor >= 0) {
-      const std::vector<double> colors =
-          values(color_accessor, {TINYGLTF_TYPE_VEC3, TINYGLTF_TYPE_VEC4}, "COLOR_0");
-      const std::size_t components = count == 0 ? 4 : colors.size() / count;
-      if (colors.size() != components * count)
-        fail("primitive %d of mesh %d has colours of another count than its vertices", number,
-             mesh);
-      if (!any_color)
-        out.colors.assign(4 * base, 1.0);
-      any_color = true;
-      for (std::size_t i = 0; i < count; ++i) {
-        out.colors.insert(out.colors.end(),
-                          colors.begin() + static_cast<std::ptrdiff_t>(components * i),
-                          colors.begin() + static_cast<std::ptrdiff_t>(components * (i + 1)));
-        if (components == 3)
-          out.colors.push_back(1.0);
-      }
-      out.color_binding = Mesh_arrays::per_vertex;
-    } else if (any_color) {
-      out.colors.insert(out.colors.end(), 4 * count, 1.0);
     }
 
+    const int color_accessor = attribute(primitive, "COLOR_0");
+    if (color_accessor >= 0) {
+      accessor_of(color_accessor, {TINYGLTF_TYPE_VEC3, TINYGLTF_TYPE_VEC4}, "COLOR_0");
+      if (elements(color_accessor) != count)
+        fail("primitive %d of mesh %d has colours of another count than its vertices", number,
+             mesh);
+      any_color = true;
+      out.color_binding = Mesh_arrays::per_vertex;
+    }
+    if (any_color) {
+      // White for the vertices of primitives without colours, and alpha 1 under RGB.
+      out.colors.resize(4 * base, 1.0);
+      out.colors.resize(4 * (base + count), 1.0);
+      if (color_accessor >= 0)
+        read_into(color_accessor, {TINYGLTF_TYPE_VEC3, TINYGLTF_TYPE_VEC4}, "COLOR_0",
+                  &out.colors[4 * base], 4);
+    }
+
+    if (primitive.material >= 0 &&
+        static_cast<std::size_t>(primitive.material) >= out.materials.size())
+      fail("primitive %d of mesh %d names material %d, which the file does not have", number, mesh,
+           primitive.material);
+    if (primitive.indices >= 0 && mode == TINYGLTF_MODE_TRIANGLES && !model.accessors.empty() &&
+        static_cast<std::size_t>(primitive.indices) < model.accessors.size() &&
+        !model.accessors[static_cast<std::size_t>(primitive.indices)].sparse.isSparse)
+      add_indexed_triangles(primitive, mesh, number, base, count, det < 0);
+    else
+      add_triangles(primitive, mesh, number, base, count, det < 0);
+    out.polygon_materials.resize(out.index.size() / 4, primitive.material);
+  }
+
+  // Indexed TRIANGLES, the common case: the indices decoded straight into the corner list on
+  // the library's threads.
+  void add_indexed_triangles(const tinygltf::Primitive& primitive, int mesh, int number,
+                             std::size_t base, std::size_t count, bool mirrored)
+  {
+    const tinygltf::Accessor& a = accessor_of(primitive.indices, {TINYGLTF_TYPE_SCALAR}, "indices");
+    if (!integer_type(a.componentType))
+      fail("the indices of primitive %d of mesh %d are not integers", number, mesh);
+    const std::size_t size = static_cast<std::size_t>(
+        tinygltf::GetComponentSizeInBytes(static_cast<std::uint32_t>(a.componentType)));
+    std::size_t stride = size;
+    if (a.bufferView >= 0 && static_cast<std::size_t>(a.bufferView) < model.bufferViews.size() &&
+        model.bufferViews[static_cast<std::size_t>(a.bufferView)].byteStride > 0)
+      stride = model.bufferViews[static_cast<std::size_t>(a.bufferView)].byteStride;
+    if (a.bufferView < 0) {
+      add_triangles(primitive, mesh, number, base, count, mirrored);
+      return;
+    }
+    const unsigned char* data =
+        view_data(a.bufferView, a.byteOffset, stride, a.count, size, primitive.indices);
+    const std::size_t triangles = a.count / 3;
+    const std::size_t start = out.index.size();
+    if (start + 4 * triangles > static_cast<std::size_t>(INT_MAX))
+      fail("the meshes have more corners than a mesh holds");
+    Output_array::resize(out.index, start + 4 * triangles);
+    int* to = out.index.data() + start;
+    // The first index out of range of each part, reported after in file order.
+    const int parts = Thread_pool::parts(triangles, std::size_t(1) << 15);
+    std::vector<long long> bad(static_cast<std::size_t>(parts));
+    std::vector<char> found(static_cast<std::size_t>(parts), 0);
+    Thread_pool::run(parts, [&](int p) {
+      const std::size_t first = Thread_pool::part_start(triangles, parts, p);
+      const std::size_t last = Thread_pool::part_start(triangles, parts, p + 1);
+      with_component_type(a.componentType, [&](auto zero) {
+        using T = decltype(zero);
+        for (std::size_t t = first; t < last; ++t) {
+          long long v[3];
+          for (int k = 0; k < 3; ++k) {
+            T value;
+            std::memcpy(&value, data + (3 * t + static_cast<std::size_t>(k)) * stride,
+                        sizeof value);
+            v[k] = static_cast<long long>(value);
+            if ((v[k] < 0 || v[k] >= static_cast<long long>(count)) &&
+                !found[static_cast<std::size_t>(p)]) {
+              found[static_cast<std::size_t>(p)] = 1;
+              bad[static_cast<std::size_t>(p)] = v[k];
+            }
+          }
+          if (mirrored)
+            std::swap(v[1], v[2]);
+          int* corner = to + 4 * t;
+          for (int k = 0; k < 3; ++k)
+            corner[k] = static_cast<int>(base) + static_cast<int>(v[k]);
+          corner[3] = -1;
+        }
+      });
+    });
+    for (std::size_t k = 0; k < bad.size(); ++k)
+      if (found[k])
+        fail("primitive %d of mesh %d uses vertex %lld but has %zu vertices", number, mesh, bad[k],
+             count);
+  }
+
+  // Any mode, indexed or not: the triangles the mode makes of the index list.
+  void add_triangles(const tinygltf::Primitive& primitive, int mesh, int number, std::size_t base,
+                     std::size_t count, bool mirrored)
+  {
+    const int mode = primitive.mode;
     std::vector<double> indices;
     if (primitive.indices >= 0) {
-      const tinygltf::Accessor* a =
-          static_cast<std::size_t>(primitive.indices) < model.accessors.size()
-              ? &model.accessors[static_cast<std::size_t>(primitive.indices)]
-              : nullptr;
-      if (a != nullptr && !integer_type(a->componentType))
+      const tinygltf::Accessor& a =
+          accessor_of(primitive.indices, {TINYGLTF_TYPE_SCALAR}, "indices");
+      if (!integer_type(a.componentType))
         fail("the indices of primitive %d of mesh %d are not integers", number, mesh);
       indices = values(primitive.indices, {TINYGLTF_TYPE_SCALAR}, "indices");
       for (double i : indices)
@@ -592,18 +766,12 @@ private:
     const std::size_t n = primitive.indices >= 0 ? indices.size() : count;
     auto vertex = [&](std::size_t k) {
       return static_cast<int>(base) +
-             (indices.empty() ? static_cast<int>(k) : static_cast<int>(indices[k]));
+             (primitive.indices < 0 ? static_cast<int>(k) : static_cast<int>(indices[k]));
     };
-    if (primitive.material >= 0 &&
-        static_cast<std::size_t>(primitive.material) >= out.materials.size())
-      fail("primitive %d of mesh %d names material %d, which the file does not have", number, mesh,
-           primitive.material);
-    const bool mirrored = det < 0;
     auto triangle = [&](std::size_t a, std::size_t b, std::size_t c) {
       if (mirrored)
         std::swap(b, c);
       out.index.insert(out.index.end(), {vertex(a), vertex(b), vertex(c), -1});
-      out.polygon_materials.push_back(primitive.material);
     };
     if (mode == TINYGLTF_MODE_TRIANGLES) {
       for (std::size_t k = 0; k + 2 < n; k += 3)
@@ -619,6 +787,7 @@ private:
       fail("the meshes have more corners than a mesh holds");
   }
 
+  std::vector<Planned> planned;
   const tinygltf::Model& model;
   const std::string& path;
   Mesh_arrays& out;
