@@ -11,7 +11,9 @@
 #include <cctype>
 #include <climits>
 #include <cmath>
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -277,11 +279,13 @@ public:
   }
 
 private:
-  template <typename... Arguments>
-  [[noreturn]] void fail(const char* format, Arguments... arguments) const
+  [[noreturn]] __attribute__((format(printf, 2, 3))) void fail(const char* format, ...) const
   {
     char reason[512];
-    std::snprintf(reason, sizeof reason, format, arguments...);
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(reason, sizeof reason, format, arguments);
+    va_end(arguments);
     quill_fail("ERROR in glTF file %s: %s\n", path.c_str(), reason);
   }
 
