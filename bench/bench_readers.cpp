@@ -113,6 +113,24 @@ const Files& files()
   return made;
 }
 
+// The grid as OBJ with a vt and a vn line per vertex and v/t/n corners (save_mesh_file's
+// layout), beside the other files.
+const std::string& obj_vt_vn_file()
+{
+  static const std::string path = [] {
+    const std::string file = files().folder.file("grid_vt_vn.obj");
+    Mesh_object mesh = curved_grid::mesh(columns, rows);
+    mesh.build_normal_per_vertex();
+    for (int v = 0; v < mesh.get_vertex_number(); ++v)
+      mesh.add_intermediate_texture(mesh.get_vertex(v, 0), mesh.get_vertex(v, 1));
+    for (int p = 0; p < mesh.polygon_number(); ++p)
+      mesh.add_polygon_texture(mesh.get_index_of_polygon(p));
+    mesh.save_mesh_file(file);
+    return file;
+  }();
+  return path;
+}
+
 const Files& files_4m()
 {
   static Files made(2 * columns, 2 * rows);
@@ -265,7 +283,7 @@ void from_chars_parse_off(benchmark::State& state)
   check(state, checked_corners == 4 * static_cast<size_t>(triangles));
 }
 
-// A PLY or STL file through the entry point, which builds the polygon tables at the end. STL
+// A mesh file through the entry point, which builds the polygon tables at the end. STL
 // corners are welded into vertices numbered in order of first use: the counts tell.
 void load_mesh_file(benchmark::State& state, const std::string& path, bool welded)
 {
@@ -277,6 +295,17 @@ void load_mesh_file(benchmark::State& state, const std::string& path, bool welde
   check(state, welded
                    ? mesh.get_vertex_number() == vertices && mesh.get_triangle_number() == triangles
                    : expected(mesh));
+}
+
+// The OBJ file with vt and vn lines through load_obj_file, which reads neither.
+void load_obj_vt_vn(benchmark::State& state)
+{
+  Mesh_object mesh;
+  for (auto _ : state) {
+    mesh.load_obj_file(obj_vt_vn_file());
+    benchmark::DoNotOptimize(mesh.get_index());
+  }
+  check(state, expected(mesh));
 }
 
 // A reader alone: the file read and parsed into plain arrays (STL corners welded), before
@@ -408,6 +437,11 @@ using benchmark::State;
     {"BM_quillmoor_load_obj_file", [](State& s) { load_text_file(s, true); }},
     {"BM_quillmoor_load_off_file_then_ring", [](State& s) { load_then_ring(s, false); }},
     {"BM_quillmoor_load_obj_file_then_ring", [](State& s) { load_then_ring(s, true); }},
+    {"BM_quillmoor_load_mesh_file_off", [](State& s) { load_mesh_file(s, files().off, false); }},
+    {"BM_quillmoor_load_mesh_file_obj", [](State& s) { load_mesh_file(s, files().obj, false); }},
+    {"BM_quillmoor_load_obj_file_vt_vn", load_obj_vt_vn},
+    {"BM_quillmoor_load_mesh_file_obj_vt_vn",
+     [](State& s) { load_mesh_file(s, obj_vt_vn_file(), false); }},
     {"BM_quillmoor_load_off_file_4m", [](State& s) { load_4m(s, false); }, 8, 1},
     {"BM_quillmoor_load_obj_file_4m", [](State& s) { load_4m(s, true); }, 8, 1},
     {"BM_from_chars_parse_off", from_chars_parse_off},
@@ -675,6 +709,12 @@ public:
         {"OpenMesh read_mesh / OFF load, ring", "BM_openmesh_read_off",
          "BM_quillmoor_load_off_file_then_ring"},
         {"assimp / OFF load", "BM_assimp_read_off", "BM_quillmoor_load_off_file"},
+        {"load_mesh_file / load_off_file, OFF", "BM_quillmoor_load_mesh_file_off",
+         "BM_quillmoor_load_off_file"},
+        {"load_mesh_file / load_obj_file, OBJ", "BM_quillmoor_load_mesh_file_obj",
+         "BM_quillmoor_load_obj_file"},
+        {"load_mesh_file / load_obj_file, vt vn", "BM_quillmoor_load_mesh_file_obj_vt_vn",
+         "BM_quillmoor_load_obj_file_vt_vn"},
         {"OFF load 4M / 1M", "BM_quillmoor_load_off_file_4m", "BM_quillmoor_load_off_file"},
         {"OBJ load 4M / 1M", "BM_quillmoor_load_obj_file_4m", "BM_quillmoor_load_obj_file"},
         {"PLY reader / raw read", "BM_quillmoor_ply_reader", "BM_read_ply_bytes"},
@@ -692,7 +732,7 @@ public:
     for (const auto& row : rows) {
       const double value = ratio(row.slower, row.faster);
       if (value > 0)
-        printf("  %-36s %6.2f\n", row.what, value);
+        printf("  %-40s %6.2f\n", row.what, value);
     }
     // Per byte: the OBJ with colours and materials against the plain one.
     const double painted =
@@ -721,6 +761,7 @@ int main(int argc, char** argv)
     return 1;
   // Written before any timing starts, so that no benchmark's first run pays for them.
   files();
+  obj_vt_vn_file();
   files_4m();
   ascii_files();
   Ratio_reporter reporter;

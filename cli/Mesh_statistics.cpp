@@ -81,22 +81,18 @@ struct Side {
   }
 };
 
-void measure_box(const double* xyz, int n, Mesh_statistics& s)
+void measure_box(const Mesh_object& mesh, Mesh_statistics& s)
 {
-  if (n == 0)
+  V_3D low, high;
+  if (!bounding_box(mesh, low, high))
     return;
   s.has_bounding_box = true;
-  for (int k = 0; k < 3; ++k)
-    s.box_min[k] = s.box_max[k] = xyz[k];
-  for (int v = 0; v < n; ++v)
-    for (int k = 0; k < 3; ++k) {
-      const double c = xyz[3 * static_cast<size_t>(v) + k];
-      s.box_min[k] = std::min(s.box_min[k], c);
-      s.box_max[k] = std::max(s.box_max[k], c);
-    }
-  const double dx = s.box_max[0] - s.box_min[0], dy = s.box_max[1] - s.box_min[1],
-               dz = s.box_max[2] - s.box_min[2];
-  s.diagonal = std::sqrt(dx * dx + dy * dy + dz * dz);
+  for (int k = 0; k < 3; ++k) {
+    s.box_min[k] = low[k];
+    s.box_max[k] = high[k];
+  }
+  const V_3D size = high - low;
+  s.diagonal = std::sqrt(size.x * size.x + size.y * size.y + size.z * size.z);
 }
 
 void measure_edges(std::vector<Side>& sides, Mesh_statistics& s)
@@ -119,13 +115,31 @@ void measure_edges(std::vector<Side>& sides, Mesh_statistics& s)
 
 } // namespace
 
+bool bounding_box(const Mesh_object& mesh, V_3D& low, V_3D& high)
+{
+  const int n = mesh.get_vertex_number();
+  if (n == 0)
+    return false;
+  const double* xyz = mesh.point_set.get_vertex();
+  double box[2][3] = {{xyz[0], xyz[1], xyz[2]}, {xyz[0], xyz[1], xyz[2]}};
+  for (int v = 1; v < n; ++v)
+    for (int k = 0; k < 3; ++k) {
+      const double c = xyz[3 * static_cast<size_t>(v) + k];
+      box[0][k] = std::min(box[0][k], c);
+      box[1][k] = std::max(box[1][k], c);
+    }
+  low = V_3D(box[0][0], box[0][1], box[0][2]);
+  high = V_3D(box[1][0], box[1][1], box[1][2]);
+  return true;
+}
+
 Mesh_statistics compute_statistics(const Mesh_object& mesh)
 {
   Mesh_statistics s;
   const int n = mesh.point_set.size();
   const double* xyz = mesh.point_set.get_vertex();
   s.vertices = n;
-  measure_box(xyz, n, s);
+  measure_box(mesh, s);
   auto point = [xyz](int v) {
     const double* p = xyz + 3 * static_cast<size_t>(v);
     return Point{p[0], p[1], p[2]};

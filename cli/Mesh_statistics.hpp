@@ -57,5 +57,10 @@ struct Mesh_statistics {
 
 Mesh_statistics compute_statistics(const Mesh_object& mesh);
 
+// The smallest box holding every vertex, used or not, whatever its coordinates (the mesh's own
+// get_min_point and get_max_point start from seeds at 9999); false, low and high untouched,
+// for an empty vertex set.
+bool bounding_box(const Mesh_object& mesh, V_3D& low, V_3D& high);
+
 } // namespace cli
 } // namespace quillmoor

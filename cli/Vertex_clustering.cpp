@@ -1,6 +1,7 @@
 // Vertex_clustering: one vertex per grid cell, and the cell size that meets a triangle budget.
 #include "cli/Vertex_clustering.hpp"
 
+#include "cli/Mesh_statistics.hpp"
 #include "mesh/Attribute_slots.hpp"
 
 #include <algorithm>
@@ -32,7 +33,8 @@ Mesh_object Vertex_clustering::cluster(const Mesh_object& mesh, double cell)
 {
   const int n = mesh.get_vertex_number();
   const double* xyz = mesh.point_set.get_vertex();
-  const V_3D low = mesh.get_min_point();
+  V_3D low, high;
+  bounding_box(mesh, low, high);
   // Cell coordinates of 21 bits each, packed into one key.
   std::vector<std::pair<std::uint64_t, int>> keyed(static_cast<size_t>(n));
   for (int v = 0; v < n; ++v) {
@@ -100,7 +102,9 @@ Mesh_object Vertex_clustering::reduce(const Mesh_object& mesh, int target_triang
                           xyz + 3 * static_cast<size_t>(mesh.get_index_triangulated(t, 1)),
                           xyz + 3 * static_cast<size_t>(mesh.get_index_triangulated(t, 2)));
   // A surface of area A covers about A / cell^2 cells, each giving about two triangles.
-  const V_3D size = mesh.get_size_mesh();
+  V_3D low, high;
+  bounding_box(mesh, low, high);
+  const V_3D size = high - low;
   const double floor = std::max({size.x, size.y, size.z}) / 2097151 + 1e-300;
   double cell = std::max(std::sqrt(2 * area / std::max(target_triangles, 1)), floor);
   Mesh_object reduced = cluster(mesh, cell);

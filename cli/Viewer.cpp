@@ -1,6 +1,7 @@
 // Viewer: the window, callbacks, display list, overlay and screenshots of `quillmoor view`.
 #include "cli/Viewer.hpp"
 
+#include "cli/Mesh_statistics.hpp"
 #include "cli/Vertex_clustering.hpp"
 #include "cli/commands.hpp"
 #include "cli/picture_files.hpp"
@@ -93,9 +94,9 @@ const char* const Viewer::help =
 
 Viewer::Viewer(const Mesh_object& mesh, const std::string& title) : mesh(mesh), title(title)
 {
-  if (this->mesh.get_vertex_number() > 0) {
-    centre = this->mesh.get_middle_point();
-    const V_3D size = this->mesh.get_size_mesh();
+  if (bounding_box(this->mesh, box_low, box_high)) {
+    centre = (box_low + box_high) * 0.5;
+    const V_3D size = box_high - box_low;
     radius = std::sqrt(size.x * size.x + size.y * size.y + size.z * size.z) / 2;
   }
   if (!(radius > 0))
@@ -396,7 +397,7 @@ void Viewer::display()
 
 void Viewer::draw_box() const
 {
-  const V_3D low = mesh.get_min_point(), high = mesh.get_max_point();
+  const V_3D &low = box_low, &high = box_high;
   auto corner = [&](int k) {
     return V_3D(k & 1 ? high.x : low.x, k & 2 ? high.y : low.y, k & 4 ? high.z : low.z);
   };

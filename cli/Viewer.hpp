@@ -84,6 +84,7 @@ private:
   Navigator_tool navigator;
   V_3D centre;
   double radius = 1;
+  V_3D box_low, box_high; // the mesh's bounding box, empty at the origin
   bool wireframe = false;
   bool grid = false;
   bool box = false;

@@ -1,10 +1,13 @@
 // What the sub-commands share: usage and file errors, loading an input, warnings per file.
-#include "cli/Temporary_file.hpp"
 #include "cli/commands.hpp"
 #include "cli/mesh_files.hpp"
 #include "common/Failure.hpp"
+#include "mesh/io/Mesh_formats.hpp"
+#include "mesh/io/Text_scanner.hpp"
 
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace quillmoor
 {
@@ -24,18 +27,31 @@ std::string without_line_end(std::string line)
   return line;
 }
 
-std::string load_named(const std::string& path, const std::string& format, Mesh_object& mesh,
-                       const std::string& name, int* status)
+// Loads with load, reports the load's warnings under name, and returns the format's name; on a
+// failure "" with *status set.
+template <typename Load> std::string load_named(const std::string& name, int* status, Load load)
 {
   try {
-    const std::string found = load_mesh(path, format, mesh);
+    const std::string found = load();
     report_warnings(name);
     return found;
   } catch (const Failure& failure) {
     report_warnings(name);
     *status = file_error(name, failure.what());
+    // Where the reader met the fault, under its line: "quillmoor: FILE:LINE: REASON".
+    Failure_place place = failure.place();
+    place.file = name;
+    const std::string where = place.text();
+    if (!where.empty())
+      fprintf(stderr, "quillmoor: %s\n", where.c_str());
     return "";
   }
+}
+
+std::string unknown_format(const std::string& name, int* status)
+{
+  *status = file_error(name, "unknown format (known: " + std::string(known_extensions) + ")");
+  return "";
 }
 
 } // namespace
@@ -68,37 +84,34 @@ void report_warnings(const std::string& file)
   warnings = 0;
 }
 
-std::string load_input(const std::string& path, Mesh_object& mesh, const char* usage, int* status)
+std::string load_input(const std::string& path, Mesh_object& mesh, int* status)
 {
   if (path != "-") {
     const std::string format = format_of_path(path);
-    if (format.empty()) {
-      *status = usage_error(path + ": unknown format (known: " + known_extensions + ")", usage);
-      return "";
-    }
-    return load_named(path, format, mesh, path, status);
+    if (format.empty())
+      return unknown_format(path, status);
+    return load_named(path, status, [&] { return load_mesh(path, mesh); });
   }
-  // The readers open a file by name, twice: standard input goes through a file.
-  Temporary_file copy(".in");
-  if (copy.path().empty() || !copy_standard_input(copy.path())) {
-    fprintf(stderr, "quillmoor: cannot read standard input\n");
-    *status = 1;
+  // Standard input is read once into memory and loaded from there, its format told by its
+  // content.
+  const std::string name = "standard input";
+  Text_scanner in;
+  const int copy = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0 || !in.read_whole(copy)) {
+    *status = file_error(name, in.too_long() ? "longer than the input limit of " +
+                                                   std::to_string(Text_scanner::input_limit()) +
+                                                   " bytes (QUILLMOOR_MAX_INPUT_BYTES)"
+                                             : std::string("cannot be read"));
     return "";
   }
-  const std::string format =
-      format_of_content(file_head(copy.path(), 4096), file_size(copy.path()));
-  if (format.empty()) {
-    *status = usage_error(
-        "standard input: unknown format (known: " + std::string(known_extensions) + ")", usage);
-    return "";
-  }
-  Temporary_file named("." + format);
-  if (named.path().empty() || rename(copy.path().c_str(), named.path().c_str()) != 0) {
-    fprintf(stderr, "quillmoor: cannot read standard input\n");
-    *status = 1;
-    return "";
-  }
-  return load_named(named.path(), format, mesh, "standard input", status);
+  const std::string_view bytes = in.bytes();
+  const std::string head(bytes.substr(0, Mesh_formats::content_head_bytes));
+  const std::string format = format_of_content(head, static_cast<long long>(bytes.size()));
+  if (format.empty())
+    return unknown_format(name, status);
+  return load_named(name, status, [&] {
+    return Mesh_formats::load_text(in, name, Mesh_formats::by_name(format), mesh);
+  });
 }
 
 } // namespace cli

@@ -21,11 +21,11 @@ int view_command(const Arguments& arguments);
 // Prints "quillmoor: " and the message on standard error, then the usage text; returns 2.
 int usage_error(const std::string& message, const char* usage);
 
-// Loads a file or, for "-", standard input (format told by its content) into the mesh and
-// returns the format's name. On failure "" is returned with *status set: 2 for an unknown
-// format (a usage error), 1 for a file the library could not read (its line reported by
-// file_error). Warnings of the load are reported after it.
-std::string load_input(const std::string& path, Mesh_object& mesh, const char* usage, int* status);
+// Loads a file or, for "-", standard input (read into memory, its format told by its content)
+// into the mesh and returns the format's name. On failure "" is returned with *status set to 1
+// and the reason reported by file_error: an unknown format, or the line of the library, which
+// could not read the file. Warnings of the load are reported after it.
+std::string load_input(const std::string& path, Mesh_object& mesh, int* status);
 
 // Prints a library failure about a file on standard error as "quillmoor: FILE: LINE"; returns 1.
 int file_error(const std::string& file, const std::string& line);

@@ -1,14 +1,17 @@
 // `quillmoor convert`: its options, the transforms they ask for and the save of the output.
-#include "cli/Temporary_file.hpp"
 #include "cli/commands.hpp"
 #include "cli/mesh_files.hpp"
 #include "common/Failure.hpp"
 #include "common/rounded_pi.hpp"
 #include "mesh/Attribute_slots.hpp"
+#include "mesh/io/Mesh_formats.hpp"
+#include "mesh/io/Text_writer.hpp"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <unistd.h>
 
 namespace quillmoor
 {
@@ -18,10 +21,22 @@ namespace cli
 namespace
 {
 
-const char* const usage =
+// The titles of the formats that have encodings: "PLY and STL".
+std::string encoded_titles()
+{
+  std::vector<std::string> titles;
+  for (const Mesh_format& format : Mesh_formats::table())
+    if (!format.encodings.empty())
+      titles.push_back(format.title);
+  return Mesh_formats::sentence(titles, " and ");
+}
+
+const std::string usage_text =
     "Usage: quillmoor convert IN OUT [OPTIONS]\n"
     "       quillmoor convert --merge IN1 IN2... OUT [OPTIONS]\n"
-    "Reads IN (.off .obj .g .ply .stl, by extension; - for standard input, told by content)\n"
+    "Reads IN (" +
+    Mesh_formats::extension_list() +
+    ", by extension; - for standard input, told by content)\n"
     "and writes OUT in the format of its extension (- for standard output, OFF unless --to\n"
     "says), with every attribute the format holds (G: positions and polygons only).\n"
     "  --triangulate          split every polygon into a fan of triangles\n"
@@ -29,8 +44,14 @@ const char* const usage =
     "                         corner[=ANGLE] (crease angle in degrees, 30 by default)\n"
     "  --unitize              centres the mesh on the origin and scales its largest side to 1\n"
     "  --merge                all inputs but the last argument, one mesh (no attributes kept)\n"
-    "  --to FORMAT            format for standard output: off, obj, g, ply or stl\n"
-    "  --ascii, --binary      encoding of PLY and STL output (binary by default)\n";
+    "  --to FORMAT            format for standard output: " +
+    Mesh_formats::name_list() +
+    "\n"
+    "  --ascii, --binary      encoding of " +
+    encoded_titles() +
+    " output (binary by default)\n"
+    "  --                     ends the options: the words after it are files\n";
+const char* const usage = usage_text.c_str();
 
 struct Options {
   Arguments files;
@@ -39,15 +60,22 @@ struct Options {
   bool unitize = false;
   std::string normals; // "", "vertex", "polygon" or "corner"
   double crease_degrees = 30;
-  std::string to = "off";
+  std::string to;       // "" for OFF
   std::string encoding; // "", "ascii" or "binary"
 };
 
 // Parses the options; returns 0 or the usage error's status.
 int parse(const Arguments& arguments, Options& o)
 {
+  bool options = true;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
+    if (!options || a == "--") {
+      if (!options)
+        o.files.push_back(a);
+      options = false;
+      continue;
+    }
     auto value = [&](std::string& into) {
       if (i + 1 >= arguments.size())
         return false;
@@ -64,7 +92,7 @@ int parse(const Arguments& arguments, Options& o)
       o.encoding = a.substr(2);
     } else if (a == "--to") {
       if (!value(o.to) || format_of_path("standard_output." + o.to) != o.to)
-        return usage_error("convert: --to needs off, obj, g, ply or stl", usage);
+        return usage_error("convert: --to needs " + Mesh_formats::name_list(), usage);
     } else if (a == "--normals") {
       std::string kind;
       if (!value(kind))
@@ -89,6 +117,10 @@ int parse(const Arguments& arguments, Options& o)
   if (o.files.size() < 2 || (!o.merge && o.files.size() != 2))
     return usage_error(o.merge ? "convert: --merge needs inputs and an output"
                                : "convert: needs one input and one output",
+                       usage);
+  if (!o.to.empty() && o.files.back() != "-")
+    return usage_error("convert: --to is for standard output; " + o.files.back() +
+                           " is written in the format of its extension",
                        usage);
   return 0;
 }
@@ -139,7 +171,9 @@ int save_output(const Mesh_object& mesh, const std::string& path, const std::str
     save_mesh(mesh, path, format, ascii);
     return 0;
   } catch (const Failure& failure) {
-    return file_error(name, failure.what());
+    const int reason = Text_writer::last_error();
+    return file_error(name, std::string(failure.what()) +
+                                (reason != 0 ? std::string(": ") + strerror(reason) : ""));
   }
 }
 
@@ -147,26 +181,30 @@ int save_output(const Mesh_object& mesh, const std::string& path, const std::str
 
 int convert_command(const Arguments& arguments)
 {
-  for (const std::string& a : arguments)
+  for (const std::string& a : arguments) {
+    if (a == "--")
+      break;
     if (a == "--help" || a == "-h") {
       fputs(usage, stdout);
       return 0;
     }
+  }
   Options o;
   if (const int status = parse(arguments, o))
     return status;
   const std::string output = o.files.back();
-  const std::string format = output == "-" ? o.to : format_of_path(output);
+  const std::string format = output != "-" ? format_of_path(output) : o.to.empty() ? "off" : o.to;
   if (format.empty())
     return usage_error(output + ": unknown format (known: " + known_extensions + ")", usage);
-  if (!o.encoding.empty() && format != "ply" && format != "stl")
-    return usage_error("convert: --" + o.encoding + " applies to PLY and STL output only", usage);
+  if (!o.encoding.empty() && Mesh_formats::by_name(format)->encodings.empty())
+    return usage_error(
+        "convert: --" + o.encoding + " applies to " + encoded_titles() + " output only", usage);
 
   Mesh_object mesh;
   int status = 0;
   for (size_t k = 0; k + 1 < o.files.size(); ++k) {
     Mesh_object part;
-    if (load_input(o.files[k], part, usage, &status).empty())
+    if (load_input(o.files[k], part, &status).empty())
       return status;
     if (k == 0)
       mesh = part;
@@ -182,19 +220,10 @@ int convert_command(const Arguments& arguments)
 
   if (output != "-")
     return save_output(mesh, output, format, o.encoding == "ascii", output);
-  Temporary_file file("." + format);
-  if (file.path().empty()) {
-    fprintf(stderr, "quillmoor: cannot make a temporary file\n");
-    return 1;
-  }
-  if (const int failed =
-          save_output(mesh, file.path(), format, o.encoding == "ascii", "standard output"))
-    return failed;
-  if (!copy_to_standard_output(file.path())) {
-    fprintf(stderr, "quillmoor: cannot write standard output\n");
-    return 1;
-  }
-  return 0;
+  // Written straight to standard output, as it goes.
+  const Text_writer::Stand_in standard_output("standard output." + format, STDOUT_FILENO);
+  return save_output(mesh, standard_output.name(), format, o.encoding == "ascii",
+                     "standard output");
 }
 
 } // namespace cli

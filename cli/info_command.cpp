@@ -2,6 +2,7 @@
 #include "cli/Info_report.hpp"
 #include "cli/Mesh_statistics.hpp"
 #include "cli/commands.hpp"
+#include "mesh/io/Mesh_formats.hpp"
 
 #include <chrono>
 #include <cstdio>
@@ -14,22 +15,33 @@ namespace cli
 namespace
 {
 
-const char* const usage =
+const std::string usage_text =
     "Usage: quillmoor info [--json] FILE...\n"
-    "For each mesh file (.off .obj .g .ply .stl; - for standard input): format, counts,\n"
+    "For each mesh file (" +
+    Mesh_formats::extension_list() +
+    "; - for standard input): format, counts,\n"
     "polygon sizes, edges, boundary and non-manifold edges, components,\n"
     "unreferenced vertices, degenerate polygons, whether it is closed and\n"
     "consistently oriented, bounding box, attributes, area, volume (when\n"
     "closed) and the load time.\n"
-    "  --json   one JSON object per file and line, with fixed keys\n";
+    "  --json   one JSON object per file and line, with fixed keys\n"
+    "  --       ends the options: the words after it are files\n";
+const char* const usage = usage_text.c_str();
 
 } // namespace
 
 int info_command(const Arguments& arguments)
 {
   bool json = false;
+  bool options = true;
   Arguments files;
   for (const std::string& a : arguments) {
+    if (!options || a == "--") {
+      if (!options)
+        files.push_back(a);
+      options = false;
+      continue;
+    }
     if (a == "--help" || a == "-h") {
       fputs(usage, stdout);
       return 0;
@@ -52,11 +64,9 @@ int info_command(const Arguments& arguments)
     Mesh_object mesh;
     int status = 0;
     const auto start = std::chrono::steady_clock::now();
-    report.format = load_input(file, mesh, usage, &status);
+    report.format = load_input(file, mesh, &status);
     report.load_seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (status == 2)
-      return status;
     if (status != 0) {
       worst = status;
       continue;

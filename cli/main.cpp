@@ -2,9 +2,14 @@
 #include "cli/commands.hpp"
 #include "cli/mesh_files.hpp"
 #include "common/fail.hpp"
+#include "mesh/io/Mesh_formats.hpp"
+#include "mesh/io/Text_writer.hpp"
 #include <quillmoor/version.hpp>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 using namespace quillmoor::cli;
@@ -12,20 +17,31 @@ using namespace quillmoor::cli;
 namespace
 {
 
-const char* const usage = "Usage: quillmoor COMMAND [ARGUMENTS]\n"
-                          "Inspect, convert and view mesh files (.off .obj .g .ply .stl).\n"
-                          "\n"
-                          "Commands:\n"
-                          "  info FILE...     counts, topology, geometry and attributes\n"
-                          "  convert IN OUT   rewrites a mesh in the format of OUT's extension\n"
-                          "  view FILE        shows the mesh in a window\n"
-                          "\n"
-                          "quillmoor COMMAND --help shows the command's options; quillmoor "
-                          "--version the version.\n";
+const std::string usage_text =
+    "Usage: quillmoor COMMAND [ARGUMENTS]\n"
+    "Inspect, convert and view mesh files (" +
+    quillmoor::Mesh_formats::extension_list() +
+    ").\n"
+    "\n"
+    "Commands:\n"
+    "  info FILE...     counts, topology, geometry and attributes\n"
+    "  convert IN OUT   rewrites a mesh in the format of OUT's extension\n"
+    "  view FILE        shows the mesh in a window\n"
+    "\n"
+    "quillmoor COMMAND --help shows the command's options; quillmoor "
+    "--version the version.\n";
+const char* const usage = usage_text.c_str();
 
-} // namespace
+// An interrupted save leaves no temporary file: it is removed before the signal ends the
+// process as it would have.
+void end_on_signal(int signal)
+{
+  quillmoor::Text_writer::remove_temporaries();
+  ::signal(signal, SIG_DFL);
+  raise(signal);
+}
 
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
   // A bad file is reported and the next one read; warnings go to standard error, so that
   // standard output carries only reports and converted meshes.
@@ -50,4 +66,29 @@ int main(int argc, char** argv)
   if (command == "view")
     return view_command(rest);
   return usage_error("unknown command '" + command + "'", usage);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction action {
+    };
+    action.sa_handler = end_on_signal;
+    sigemptyset(&action.sa_mask);
+    // A signal ignored when the command started (nohup) stays ignored.
+    struct sigaction earlier;
+    if (sigaction(signal, nullptr, &earlier) == 0 && earlier.sa_handler != SIG_IGN)
+      sigaction(signal, &action, nullptr);
+  }
+  int status = run(argc, argv);
+  // Reports and help go to standard output: a write that failed there fails the command.
+  errno = 0;
+  if ((fflush(stdout) != 0 || ferror(stdout)) && status == 0) {
+    fprintf(stderr, "quillmoor: cannot write standard output%s%s\n", errno != 0 ? ": " : "",
+            errno != 0 ? strerror(errno) : "");
+    status = 1;
+  }
+  return status;
 }

@@ -3,6 +3,7 @@
 #include "cli/commands.hpp"
 #include "cli/mesh_files.hpp"
 #include "common/Failure.hpp"
+#include "mesh/io/Mesh_formats.hpp"
 
 #include <cstdio>
 
@@ -14,16 +15,20 @@ namespace cli
 namespace
 {
 
-const char* const usage =
+const std::string usage_text =
     "Usage: quillmoor view FILE [--texture PICTURE] [--screenshot OUT.ppm|OUT.png]\n"
-    "Shows the mesh (.off .obj .g .ply .stl; - for standard input) in a window, fitted and\n"
+    "Shows the mesh (" +
+    Mesh_formats::extension_list() +
+    "; - for standard input) in a window, fitted and\n"
     "centred.\n"
     "  --texture PICTURE       draws a mesh with texture coordinates with the picture (PPM, PNG\n"
     "                          or JPEG) in place of its materials' pictures\n"
     "  --screenshot OUT        writes the first frame to OUT (PNG or binary PPM) and ends\n"
+    "  --                      ends the options: the word after it is the file\n"
     "Mouse: left drag turns, middle drag pans, right drag zooms. Keys: z/s zoom, W wireframe,\n"
     "F filled, N per-vertex/per-polygon normals, D polygon grid, B bounding box, C colours from\n"
     "the file on/off, R reset view, P writes quillmoor_screenshot_N.png, Q quits.\n";
+const char* const usage = usage_text.c_str();
 
 bool has_extension(const std::string& path, const std::string& extension)
 {
@@ -40,17 +45,19 @@ bool has_extension(const std::string& path, const std::string& extension)
 int view_command(const Arguments& arguments)
 {
   std::string file, texture, screenshot;
+  bool options = true;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
-    if (a == "--help" || a == "-h") {
+    if (options && a == "--") {
+      options = false;
+    } else if (options && (a == "--help" || a == "-h")) {
       fputs(usage, stdout);
       return 0;
-    }
-    if (a == "--texture" || a == "--screenshot") {
+    } else if (options && (a == "--texture" || a == "--screenshot")) {
       if (i + 1 >= arguments.size())
         return usage_error("view: " + a + " needs a file", usage);
       (a == "--texture" ? texture : screenshot) = arguments[++i];
-    } else if (a.size() > 1 && a[0] == '-') {
+    } else if (options && a.size() > 1 && a[0] == '-') {
       return usage_error("view: unknown option " + a, usage);
     } else if (!file.empty()) {
       return usage_error("view: one file at a time", usage);
@@ -69,7 +76,7 @@ int view_command(const Arguments& arguments)
 
   Mesh_object mesh;
   int status = 0;
-  if (load_input(file, mesh, usage, &status).empty())
+  if (load_input(file, mesh, &status).empty())
     return status;
   // Lives until the process ends inside GLUT's loop.
   Viewer* viewer = new Viewer(mesh, file == "-" ? "standard input" : file);

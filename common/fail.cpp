@@ -19,6 +19,9 @@ Warning_handler warning_handler;
 // into the handler.
 thread_local bool in_failure_handler = false;
 thread_local bool in_warning_handler = false;
+// The place of the failure being reported, and the file of the innermost file scope.
+thread_local Failure_place current_place;
+thread_local std::string scope_file;
 
 std::string format_line(const char* format, va_list args)
 {
@@ -53,7 +56,18 @@ bool run_handler(std::function<void(const std::string&)> handler, const std::str
 [[noreturn]] void throw_failure(const std::string& line)
 {
   const bool has_end = !line.empty() && line.back() == '\n';
-  throw Failure(has_end ? line.substr(0, line.size() - 1) : line);
+  throw Failure(has_end ? line.substr(0, line.size() - 1) : line, current_place);
+}
+
+[[noreturn]] void fail_with(Failure_place place, const std::string& line)
+{
+  if (place.file.empty() && !place.reason.empty())
+    place.file = scope_file;
+  current_place = std::move(place);
+  run_handler(failure_handler, line, in_failure_handler);
+  fwrite(line.data(), 1, line.size(), stdout);
+  fflush(stdout);
+  exit(-1);
 }
 
 } // namespace
@@ -64,10 +78,31 @@ void quill_fail(const char* format, ...)
   va_start(args, format);
   const std::string line = format_line(format, args);
   va_end(args);
-  run_handler(failure_handler, line, in_failure_handler);
-  fwrite(line.data(), 1, line.size(), stdout);
-  fflush(stdout);
-  exit(-1);
+  fail_with({}, line);
+}
+
+void quill_fail_at(const Failure_place& place, const char* format, ...)
+{
+  va_list args;
+  va_start(args, format);
+  const std::string line = format_line(format, args);
+  va_end(args);
+  fail_with(place, line);
+}
+
+const Failure_place& failure_place()
+{
+  return current_place;
+}
+
+Failure_file_scope::Failure_file_scope(std::string file)
+    : previous(std::exchange(scope_file, std::move(file)))
+{
+}
+
+Failure_file_scope::~Failure_file_scope()
+{
+  scope_file = std::move(previous);
 }
 
 void quill_warn(const char* format, ...)

@@ -22,6 +22,29 @@ using Warning_handler = std::function<void(const std::string& line)>;
 // keeps the process alive. Every violated precondition in the library goes through here.
 [[noreturn]] __attribute__((format(printf, 1, 2))) void quill_fail(const char* format, ...);
 
+// The same, with where in a file the failure was met (Failure_place) for the handlers: the
+// line printed is the same. A place without a file takes the file of the innermost
+// Failure_file_scope of this thread.
+[[noreturn]] __attribute__((format(printf, 2, 3))) void quill_fail_at(const Failure_place& place,
+                                                                      const char* format, ...);
+// The place of the failure being reported on this thread, for failure handlers (what
+// quill_fail_at was given; no reason after a plain quill_fail).
+const Failure_place& failure_place();
+
+// While alive, failures on this thread that name no file name file (a reader's path, or
+// "standard input"); scopes nest.
+class Failure_file_scope
+{
+public:
+  explicit Failure_file_scope(std::string file);
+  ~Failure_file_scope();
+  Failure_file_scope(const Failure_file_scope&) = delete;
+  Failure_file_scope& operator=(const Failure_file_scope&) = delete;
+
+private:
+  std::string previous;
+};
+
 // Reports a condition that is not a fault; the operation goes on. Without a warning handler
 // the message is printed on standard output; with one, the handler gets the formatted line
 // instead and nothing is printed. Every warning of the library goes through here.
@@ -35,7 +58,7 @@ __attribute__((format(printf, 1, 2))) void quill_warn(const char* format, ...);
 Failure_handler set_failure_handler(Failure_handler handler);
 
 // Installs the failure handler that throws Failure, whose what() is the line without its line
-// end; returns the handler it replaces.
+// end and whose place() is failure_place(); returns the handler it replaces.
 //
 // What holds after a Failure has been thrown out of a library call:
 // - every object stays destructible and usable: nothing leaks and no table refers to data that
@@ -65,8 +88,10 @@ Warning_handler set_warning_handler(Warning_handler handler);
 } // namespace quillmoor
 
 #ifndef QUILLMOOR_NO_GLOBAL_NAMES
+using quillmoor::Failure_file_scope;
 using quillmoor::Failure_handler;
 using quillmoor::quill_fail;
+using quillmoor::quill_fail_at;
 using quillmoor::quill_warn;
 using quillmoor::set_failure_handler;
 using quillmoor::set_warning_handler;

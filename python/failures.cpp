@@ -32,8 +32,31 @@ void warn(const std::string& line)
 
 void bind_failures(py::module_& module)
 {
-  py::register_exception<Failure>(module, "Error", PyExc_RuntimeError).doc() =
-      "A fault of the library; the message is the library's one line.";
+  // Owned by the module, like the warning category.
+  static py::exception<Failure>& error =
+      py::register_exception<Failure>(module, "Error", PyExc_RuntimeError);
+  error.doc() = "A fault of the library; the message is the library's one line. A fault in a\n"
+                "file also has file, line (from 1; 0 when unknown or binary), byte (the offset\n"
+                "in a binary file; -1 when unknown) and reason (empty when unknown), and, when\n"
+                "the reason is known, a note \"FILE:LINE: REASON\" shown under the message.";
+  // Registered after register_exception's own translator, so tried before it.
+  py::register_exception_translator([](std::exception_ptr thrown) {
+    try {
+      if (thrown)
+        std::rethrow_exception(thrown);
+    } catch (const Failure& failure) {
+      const Failure_place& place = failure.place();
+      py::object value = py::reinterpret_borrow<py::object>(error.ptr())(failure.what());
+      value.attr("file") = place.file;
+      value.attr("line") = place.line;
+      value.attr("byte") = place.byte;
+      value.attr("reason") = place.reason;
+      const std::string where = place.text();
+      if (!where.empty() && py::hasattr(value, "add_note"))
+        value.attr("add_note")(where);
+      PyErr_SetObject(error.ptr(), value.ptr());
+    }
+  });
   warning_category = PyErr_NewExceptionWithDoc(
       "quillmoor.Warning", "A warning of the library; the message is its one line.",
       PyExc_UserWarning, nullptr);

@@ -5,6 +5,7 @@
 #include "mesh/Attribute_slots.hpp"
 #include "mesh/Mesh_object.hpp"
 #include "mesh/Mesh_object_loader.hpp"
+#include "mesh/io/Mesh_formats.hpp"
 #include "python/bindings.hpp"
 
 #include <pybind11/stl.h>
@@ -316,15 +317,24 @@ const char* vertices_doc =
     "made from it) lives, members that add or remove vertices raise BufferError, since they\n"
     "would move the storage.";
 
+// The format table's extensions as a sentence lists them (".off, .obj, .ply or .stl"): those
+// save writes when writable.
+std::string extension_sentence(bool writable)
+{
+  return Mesh_formats::sentence(Mesh_formats::extensions(writable));
+}
+
 void bind_python_members(py::class_<Mesh_object>& c)
 {
+  // pybind11 keeps the docstrings' pointers: the texts live as long as the module.
+  static const std::string save_doc =
+      "Writes the mesh in the format of the file's extension (" + extension_sentence(true) +
+      ")\nwith the attributes the format holds; PLY and STL are binary unless ascii.";
   c.def(py::init<>())
       .def_static("from_arrays", &from_arrays, py::arg("vertices"), py::arg("polygons"),
                   "A mesh of the (N, 3) vertices and the polygons: a (M, k) integer array or a\n"
                   "sequence of vertex-number sequences (at least three corners each).")
-      .def("save", &save_file, py::arg("path"), py::arg("ascii") = false,
-           "Writes the mesh in the format of the file's extension (.off, .obj, .ply or .stl)\n"
-           "with the attributes the format holds; PLY and STL are binary unless ascii.")
+      .def("save", &save_file, py::arg("path"), py::arg("ascii") = false, save_doc.c_str())
       .def_property_readonly(
           "vertices",
           [](py::object self) { return vertex_view(self, self.cast<Mesh_object&>().point_set); },
@@ -582,9 +592,10 @@ void bind_mesh(py::module_& module)
           },
           py::arg("path"), py::arg("mesh"));
 
-  module.def("load", &load, py::arg("path"),
-             "Reads the mesh file at path, in the format of its extension (.off, .obj, .g, .ply\n"
-             "or .stl), with the attributes the file holds.");
+  static const std::string load_doc =
+      "Reads the mesh file at path, in the format of its extension (" + extension_sentence(false) +
+      "), with the attributes the file holds.";
+  module.def("load", &load, py::arg("path"), load_doc.c_str());
   module.def("cube", &Mesh_object::build_cube, "The unit cube [0, 1]^3 of six quads.");
   module.def("torus", &Mesh_object::build_torus, py::arg("R"), py::arg("r"), py::arg("n"),
              py::arg("m"),

@@ -8,6 +8,13 @@
 namespace quillmoor
 {
 
+Mesh_content G_format::content(std::string_view head)
+{
+  const std::string_view word = Mesh_formats::first_word(head);
+  return !word.empty() && word[0] >= '0' && word[0] <= '9' ? Mesh_content::possible
+                                                           : Mesh_content::none;
+}
+
 void G_format::read_vertices(Text_scanner& in, Point_set& set, const std::string& path)
 {
   in.rewind();

@@ -2,7 +2,10 @@
 // further values after their indices.
 #pragma once
 
+#include "mesh/io/Mesh_formats.hpp"
+
 #include <string>
+#include <string_view>
 
 namespace quillmoor
 {
@@ -16,6 +19,9 @@ class Text_scanner;
 class G_format
 {
 public:
+  // Possible when the first word of head outside # comments begins with a digit (the vertex
+  // count), else none.
+  static Mesh_content content(std::string_view head);
   // Point_set::load_g_file: the vertex count and the vertices, appended.
   static void read_vertices(Text_scanner& in, Point_set& set, const std::string& path);
   // Connectivity::load_g_file: the counts, the vertex lines passed over and the faces.

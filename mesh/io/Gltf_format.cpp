@@ -804,10 +804,26 @@ private:
 
 void Gltf_format::read(const std::string& path, Mesh_arrays& mesh)
 {
-  mesh = Mesh_arrays();
   std::vector<unsigned char> bytes;
   if (!read_whole(path, bytes))
     quill_fail("ERROR loading %s in load_mesh_file\n", path.c_str());
+  read(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), path, mesh);
+}
+
+Mesh_content Gltf_format::content(std::string_view head, std::uint64_t)
+{
+  if (head.compare(0, 4, "glTF") == 0)
+    return Mesh_content::certain;
+  const std::size_t first = head.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos || head[first] != '{')
+    return Mesh_content::none;
+  return head.find("\"asset\"") != std::string_view::npos ? Mesh_content::certain
+                                                          : Mesh_content::possible;
+}
+
+const char* Gltf_format::read(std::string_view bytes, const std::string& path, Mesh_arrays& mesh)
+{
+  mesh = Mesh_arrays();
 
   Buffer_files files;
   files.folder = folder_of(path);
@@ -818,22 +834,22 @@ void Gltf_format::read(const std::string& path, Mesh_arrays& mesh)
   tinygltf::Model model;
   std::string error, warning;
   const bool binary = bytes.size() >= 4 && std::memcmp(bytes.data(), "glTF", 4) == 0;
+  // The parser takes 32-bit sizes (as GLB's own length field is).
+  if (bytes.size() > UINT_MAX)
+    quill_fail("ERROR in glTF file %s: it is larger than 4 GiB\n", path.c_str());
   const bool loaded =
-      binary ? parser.LoadBinaryFromMemory(
-                   &model, &error, &warning, bytes.data(),
-                   static_cast<unsigned int>(std::min<std::size_t>(bytes.size(), UINT_MAX)),
-                   files.folder)
-             : parser.LoadASCIIFromString(
-                   &model, &error, &warning, reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<unsigned int>(std::min<std::size_t>(bytes.size(), UINT_MAX)),
-                   files.folder);
-  bytes = std::vector<unsigned char>();
+      binary ? parser.LoadBinaryFromMemory(&model, &error, &warning,
+                                           reinterpret_cast<const unsigned char*>(bytes.data()),
+                                           static_cast<unsigned int>(bytes.size()), files.folder)
+             : parser.LoadASCIIFromString(&model, &error, &warning, bytes.data(),
+                                          static_cast<unsigned int>(bytes.size()), files.folder);
   if (!files.outside.empty())
     quill_fail("ERROR in glTF file %s: the URI %.200s is outside the file's folder\n", path.c_str(),
                first_line(files.outside).c_str());
   if (!loaded)
     quill_fail("ERROR in glTF file %s: %s\n", path.c_str(), first_line(error).c_str());
   Gltf_reader(model, path, mesh).read();
+  return binary ? "binary" : "";
 }
 
 namespace
@@ -911,6 +927,25 @@ std::string image_uri(const std::string& picture, const std::string& folder,
     return std::string();
   }
   return percent_encoded(relative);
+}
+
+std::string base64(const std::string& bytes)
+{
+  static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    std::uint32_t n = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) << 16;
+    if (i + 1 < bytes.size())
+      n |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
+    if (i + 2 < bytes.size())
+      n |= static_cast<unsigned char>(bytes[i + 2]);
+    out += digits[n >> 18 & 63];
+    out += digits[n >> 12 & 63];
+    out += i + 1 < bytes.size() ? digits[n >> 6 & 63] : '=';
+    out += i + 2 < bytes.size() ? digits[n & 63] : '=';
+  }
+  return out;
 }
 
 bool write_file(const std::string& path, const std::string& bytes)
@@ -1101,7 +1136,12 @@ bool Gltf_format::write(const std::string& path, const Mesh_arrays& mesh, bool b
   buffer.bytes.append((4 - buffer.bytes.size() % 4) % 4, '\0');
   nlohmann::ordered_json buffer_entry = {{"byteLength", buffer.bytes.size()}};
   std::string bin_path;
-  if (!binary) {
+  // A JSON file written to a stream (standard output) has no folder for a .bin: its buffer goes
+  // inside, as a data: URI.
+  const bool embedded = !binary && Text_writer::stands_in(path);
+  if (embedded) {
+    buffer_entry["uri"] = "data:application/octet-stream;base64," + base64(buffer.bytes);
+  } else if (!binary) {
     const std::size_t slash = path.rfind('/');
     const std::size_t dot = path.rfind('.');
     bin_path = (dot == std::string::npos || (slash != std::string::npos && dot < slash)
@@ -1115,6 +1155,8 @@ bool Gltf_format::write(const std::string& path, const Mesh_arrays& mesh, bool b
   document["bufferViews"] = buffer.views;
   document["accessors"] = buffer.accessors;
 
+  if (embedded)
+    return write_file(path, document.dump(1) + "\n");
   if (!binary)
     return write_file(bin_path, buffer.bytes) && write_file(path, document.dump(1) + "\n");
 

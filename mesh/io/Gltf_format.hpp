@@ -3,8 +3,10 @@
 #pragma once
 
 #include "mesh/io/Mesh_arrays.hpp"
+#include "mesh/io/Mesh_formats.hpp"
 
 #include <string>
+#include <string_view>
 
 namespace quillmoor
 {
@@ -32,9 +34,17 @@ class Gltf_format
 public:
   /// Reads path (glTF JSON or GLB, told apart by the GLB magic bytes) into mesh.
   static void read(const std::string& path, Mesh_arrays& mesh);
+  /// The same for the file's bytes, already read; path names the file in the messages and its
+  /// folder holds the external buffers. Returns "binary" for GLB, "" for JSON.
+  static const char* read(std::string_view bytes, const std::string& path, Mesh_arrays& mesh);
+
+  /// Certain for the GLB magic bytes or a JSON object that names its "asset" in the first
+  /// bytes, possible for any other text beginning with {, else none.
+  static Mesh_content content(std::string_view head, std::uint64_t size);
 
   /// Writes the arrays to path: one GLB file with one buffer when binary, else the JSON file
-  /// and its buffer beside it (path's name with .bin in place of its extension). One mesh of
+  /// and its buffer beside it (path's name with .bin in place of its extension), or inside it as a
+  /// data: URI where path is a Text_writer::Stand_in's name (standard output). One mesh of
   /// one node, one triangle primitive per material number used (polygons split into fans).
   /// Vertices are shared when every attribute is per vertex (texture pairs one per vertex),
   /// otherwise every corner gets a vertex of its own. Positions, normals and texture

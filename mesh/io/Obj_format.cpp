@@ -29,6 +29,11 @@ namespace
 // it holds none).
 constexpr std::string_view part_starts = "OBJ part starts";
 constexpr std::string_view first_faces = "OBJ first faces";
+// Left, with one mark at the text's start, by the vertex pass when the text has vt lines (vn
+// lines), and by the face pass when some corner has another form than a vertex number alone.
+constexpr std::string_view texture_lines = "OBJ vt lines";
+constexpr std::string_view normal_lines = "OBJ vn lines";
+constexpr std::string_view slashed_corners = "OBJ corners v/t, v/t/n or v//n";
 
 // One corner as a face of its form reads it: "%d/%*d/%*d" (v, v/t or v/t/n), or "%d//%*d"
 // (v//n) when the face's first corner holds //. normal is the corner's last number in the
@@ -132,9 +137,38 @@ struct Vertex_part {
   std::vector<double> xyz;
   long long records = 0;
   bool fault = false;
+  const char* fault_at = nullptr;
   const char* first_face = nullptr;
   long long records_before_face = 0;
+  // Whether the part holds vt lines, vn lines.
+  bool texture_lines = false;
+  bool normal_lines = false;
 };
+
+// The start of the first line of the text [first, last) (first a line start) whose first token
+// is v, as Text_scanner::find_line_beginning_with finds it, noting in part the lines whose
+// first token is vt or vn on the way.
+const char* next_v_line(const char* first, const char* last, Vertex_part& part)
+{
+  for (const char* p = first; p < last;) {
+    const void* found = memchr(p, 'v', static_cast<std::size_t>(last - p));
+    if (found == nullptr)
+      break;
+    const char* at = static_cast<const char*>(found);
+    const char* start = at;
+    while (start > first && start[-1] != '\n' && Text_scanner::is_space(start[-1]))
+      --start;
+    if (start == first || start[-1] == '\n') {
+      if (last - at == 1 || Text_scanner::is_space(at[1]))
+        return start;
+      if ((at[1] == 't' || at[1] == 'n') && (last - at == 2 || Text_scanner::is_space(at[2])))
+        (at[1] == 't' ? part.texture_lines : part.normal_lines) = true;
+    }
+    const char* stop = Text_scanner::line_end(at, last);
+    p = stop == last ? last : stop + 1;
+  }
+  return last;
+}
 
 void read_vertex_part(Text_scanner& in, std::size_t bytes, Vertex_part& part)
 {
@@ -146,7 +180,7 @@ void read_vertex_part(Text_scanner& in, std::size_t bytes, Vertex_part& part)
     for (;;) {
       // Once the part's first face is found, only the lines beginning with v are looked at.
       if (part.first_face != nullptr)
-        in.seek(Text_scanner::find_line_beginning_with(in.position(), last, "v"));
+        in.seek(next_v_line(in.position(), last, part));
       // The usual v line, "v x y z" with plain decimals after single blanks, read at once.
       const char* line = in.position();
       if (in.remaining() >= 2 && line[0] == 'v' && line[1] == ' ') {
@@ -165,6 +199,7 @@ void read_vertex_part(Text_scanner& in, std::size_t bytes, Vertex_part& part)
         float x, y, z;
         if (!(in.read_float(x) && in.read_float(y) && in.read_float(z))) {
           part.fault = true;
+          part.fault_at = in.position();
           return;
         }
         part.xyz.push_back(x);
@@ -174,11 +209,16 @@ void read_vertex_part(Text_scanner& in, std::size_t bytes, Vertex_part& part)
       } else if (token == "f" && part.first_face == nullptr) {
         part.first_face = token.data();
         part.records_before_face = part.records;
+      } else if (token == "vt") {
+        part.texture_lines = true;
+      } else if (token == "vn") {
+        part.normal_lines = true;
       }
       in.skip_line();
     }
-  } catch (const Text_scanner::Part_fault&) {
+  } catch (const Text_scanner::Part_fault& fault) {
     part.fault = true;
+    part.fault_at = fault.at;
   }
 }
 
@@ -202,7 +242,7 @@ inline bool plain_corner(const char*& p, const char* end, int& number)
 // The faces of a part, records the v records before it, into part up to its first fault; a
 // faulty face leaves none of its corners there.
 void read_face_part(Text_scanner& in, long long records, int vertex_number,
-                    Off_format::Face_part& part)
+                    Off_format::Face_part& part, bool& slashed)
 {
   std::vector<int>& entries = part.entries;
   std::size_t face_start = entries.size();
@@ -212,7 +252,7 @@ void read_face_part(Text_scanner& in, long long records, int vertex_number,
     if (number > vertex_number) {
       part.fault = vertex_fault;
       part.fault_value = number;
-      throw Text_scanner::Part_fault();
+      throw Text_scanner::Part_fault{in.position()};
     }
     entries.push_back(number - 1);
   };
@@ -241,9 +281,14 @@ void read_face_part(Text_scanner& in, long long records, int vertex_number,
         } else if (!face_form(in, double_slash)) {
           return;
         }
-        if (other_forms)
+        if (other_forms) {
+          const char* from = in.position();
           while (read_corner(in, double_slash, v, normal))
             add(absolute_number(v, records));
+          slashed =
+              slashed ||
+              std::memchr(from, '/', static_cast<std::size_t>(in.position() - from)) != nullptr;
+        }
         part.end_face(entries.data() + face_start, entries.size() - face_start, face_start);
         entries.push_back(-1);
         p = in.position();
@@ -252,9 +297,10 @@ void read_face_part(Text_scanner& in, long long records, int vertex_number,
         in.seek(p + 1);
       }
     });
-  } catch (const Text_scanner::Part_fault&) {
+  } catch (const Text_scanner::Part_fault& fault) {
     if (part.fault == no_fault)
       part.fault = format_fault;
+    part.fault_at = fault.at;
     entries.resize(face_start);
   }
 }
@@ -288,10 +334,16 @@ void Obj_format::read_vertices(Text_scanner& in, Point_set& set, const std::stri
   std::vector<Text_scanner::Mark> part_marks, face_marks;
   std::vector<std::size_t> place(1, 0);
   long long before = 0;
+  bool texture = false, normals = false;
   for (int p = 0; p < parts; ++p) {
     const Vertex_part& result = results[static_cast<std::size_t>(p)];
-    if (result.fault)
+    if (result.fault) {
+      if (result.fault_at != nullptr)
+        in.seek(result.fault_at);
       in.fail();
+    }
+    texture = texture || result.texture_lines;
+    normals = normals || result.normal_lines;
     const char* part_last = starts[static_cast<std::size_t>(p) + 1];
     part_marks.push_back({starts[static_cast<std::size_t>(p)], before});
     face_marks.push_back(
@@ -304,6 +356,10 @@ void Obj_format::read_vertices(Text_scanner& in, Point_set& set, const std::stri
   part_marks.push_back({last, before});
   in.leave_marks(part_starts, std::move(part_marks));
   in.leave_marks(first_faces, std::move(face_marks));
+  if (texture)
+    in.leave_marks(texture_lines, {{first, 0}});
+  if (normals)
+    in.leave_marks(normal_lines, {{first, 0}});
 
   // The first part's array is taken over when it has the room for all.
   std::vector<double> xyz;
@@ -363,6 +419,8 @@ void Obj_format::read_polygons(Text_scanner& in, Connectivity& connectivity, int
 
   const int parts = static_cast<int>(faces.size());
   std::vector<Off_format::Face_part> results(static_cast<std::size_t>(parts));
+  // Per part, whether some corner holds a /.
+  std::vector<char> slashed(static_cast<std::size_t>(parts), 0);
   Thread_pool::run(parts, [&](int p) {
     const Text_scanner::Mark& from = faces[static_cast<std::size_t>(p)];
     const char* part_last = starts[static_cast<std::size_t>(p) + 1].position;
@@ -374,17 +432,46 @@ void Obj_format::read_polygons(Text_scanner& in, Connectivity& connectivity, int
     // while they grow.
     Output_array::reserve(result.entries,
                           static_cast<std::size_t>(part_last - from.position) / 2 + 1);
-    read_face_part(part, from.records, vertex_number, result);
+    bool part_slashed = false;
+    read_face_part(part, from.records, vertex_number, result, part_slashed);
     results[static_cast<std::size_t>(p)] = std::move(result);
+    slashed[static_cast<std::size_t>(p)] = part_slashed;
   });
+  if (std::find(slashed.begin(), slashed.end(), 1) != slashed.end())
+    in.leave_marks(slashed_corners, {{in.position(), 0}});
   Off_format::append_face_parts(
       connectivity, results, INT_MAX, [&](const Off_format::Face_part& part, int polygon) {
         if (part.fault == vertex_fault)
-          quill_fail("ERROR in load_obj_file %s in Connectivity, polygon %d uses vertex %d but "
-                     "the file has %d vertices\n",
-                     path.c_str(), polygon, part.fault_value, vertex_number);
+          quill_fail_at(Off_format::vertex_fault_place(in, part, polygon, vertex_number),
+                        "ERROR in load_obj_file %s in Connectivity, polygon %d uses vertex %d but "
+                        "the file has %d vertices\n",
+                        path.c_str(), polygon, part.fault_value, vertex_number);
+        if (part.fault_at != nullptr)
+          in.seek(part.fault_at);
         in.fail();
       });
+}
+
+Mesh_content Obj_format::content(std::string_view head)
+{
+  static const std::string_view records[] = {"v", "vt", "vn",     "f",     "o",
+                                             "g", "s",  "mtllib", "usemtl"};
+  const std::string_view word = Mesh_formats::first_word(head);
+  return std::find(std::begin(records), std::end(records), word) != std::end(records)
+             ? Mesh_content::possible
+             : Mesh_content::none;
+}
+
+bool Obj_format::may_hold_texture(const Text_scanner& in)
+{
+  return in.find_marks(part_starts) == nullptr || in.find_marks(texture_lines) != nullptr ||
+         in.find_marks(slashed_corners) != nullptr;
+}
+
+bool Obj_format::may_hold_normals(const Text_scanner& in)
+{
+  return in.find_marks(part_starts) == nullptr || in.find_marks(normal_lines) != nullptr ||
+         in.find_marks(slashed_corners) != nullptr;
 }
 
 void Obj_format::read_texture(Text_scanner& in, Mesh_object& mesh, const std::string& path)

@@ -3,8 +3,10 @@
 #pragma once
 
 #include "mesh/Mesh_material.hpp"
+#include "mesh/io/Mesh_formats.hpp"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillmoor
@@ -25,6 +27,9 @@ class Text_writer;
 class Obj_format
 {
 public:
+  // Possible when the first word of head outside # comments begins an OBJ record (v, vt, vn,
+  // f, o, g, s, mtllib, usemtl), else none.
+  static Mesh_content content(std::string_view head);
   // Point_set::load_obj_file: the v lines' vertices (x y z, the rest of the line dropped),
   // appended.
   static void read_vertices(Text_scanner& in, Point_set& set, const std::string& path);
@@ -38,6 +43,12 @@ public:
   // Mesh_object_loader::load_obj_texture: the vt pairs into the mesh's pool, then the pair
   // numbers of each face with v/t or v/t/n corners.
   static void read_texture(Text_scanner& in, Mesh_object& mesh, const std::string& path);
+
+  // After read_vertices and read_polygons over in: false when read_texture (read_normals)
+  // would find nothing there, the text holding no vt (vn) line and no corner but vertex
+  // numbers alone.
+  static bool may_hold_texture(const Text_scanner& in);
+  static bool may_hold_normals(const Text_scanner& in);
 
   // Mesh_object::load_mesh_file: the vn normals (x y z, the rest of the line dropped) into
   // normals, then for each corner of each face (the faces read_polygons reads) the normal it

@@ -31,12 +31,15 @@ size_t coordinates_to_reserve(int count, size_t remaining)
 // The count line as every pass reads it, so that all of them find the vertex records at the
 // same place: V is the leading integer of the first token that is no comment (0 at least), F
 // the next integer (on a later line when the count line holds only V; 0 when there is none),
-// and the rest of the line of the last number read is passed over.
+// and the rest of the line of the last number read is passed over. A negative F is a bad file
+// (a negative V reads no vertex, and the faces then fail on the vertices they use).
 void read_counts(Text_scanner& in, int& vertices, int& faces)
 {
   vertices = std::max(0, in.read_count());
   if (!in.read_int(faces))
     faces = 0;
+  if (faces < 0)
+    in.fail();
   in.skip_line();
 }
 
@@ -51,9 +54,11 @@ constexpr std::string_view face_block = "face block";
 
 // The vertex records of one part of the block.
 struct Vertex_part {
-  // Records read before the fault (in the counting pass: the data lines).
+  // Records read before the fault (in the counting pass: the data lines), and where the fault
+  // was met.
   long long records = 0;
   bool fault = false;
+  const char* fault_at = nullptr;
   // After the last vertex record, when the part holds it.
   const char* block_end = nullptr;
 };
@@ -72,6 +77,7 @@ void read_vertex_part(Text_scanner& in, long long first, long long stored, int n
           break;
         if (in.read_floats_on_line(values, needed) < needed) {
           part.fault = true;
+          part.fault_at = in.position();
           return;
         }
         in.skip_line();
@@ -81,8 +87,9 @@ void read_vertex_part(Text_scanner& in, long long first, long long stored, int n
     }
     if (g == stored && g > first)
       part.block_end = in.position();
-  } catch (const Text_scanner::Part_fault&) {
+  } catch (const Text_scanner::Part_fault& fault) {
     part.fault = true;
+    part.fault_at = fault.at;
   }
 }
 
@@ -167,6 +174,7 @@ void read_face_part(Text_scanner& in, int vertices, int most, Entries& entries,
           if (v >= static_cast<std::uint32_t>(vertices)) {
             part.fault = vertex_fault;
             part.fault_value = static_cast<int>(v);
+            part.fault_at = p;
             break;
           }
           entries.push_back(static_cast<int>(v));
@@ -177,11 +185,13 @@ void read_face_part(Text_scanner& in, int vertices, int most, Entries& entries,
           int v;
           if (!in.read_int_on_line(v)) {
             part.fault = format_fault;
+            part.fault_at = in.position();
             break;
           }
           if (v < 0 || v >= vertices) {
             part.fault = vertex_fault;
             part.fault_value = v;
+            part.fault_at = in.position();
             break;
           }
           entries.push_back(v);
@@ -198,12 +208,14 @@ void read_face_part(Text_scanner& in, int vertices, int most, Entries& entries,
         break;
       if (!Text_scanner::is_comment(token)) {
         part.fault = format_fault;
+        part.fault_at = token.data();
         break;
       }
       in.skip_line();
     }
-  } catch (const Text_scanner::Part_fault&) {
+  } catch (const Text_scanner::Part_fault& fault) {
     part.fault = format_fault;
+    part.fault_at = fault.at;
   }
   if (part.fault != no_fault)
     entries.resize(face_start);
@@ -236,6 +248,16 @@ void count_face_part(Text_scanner& in, Off_format::Face_part& part)
 }
 
 } // namespace
+
+Failure_place Off_format::vertex_fault_place(const Text_scanner& in, const Face_part& part,
+                                             int polygon, int vertices)
+{
+  Failure_place place;
+  place.line = part.fault_at != nullptr ? in.line_of(part.fault_at) : 0;
+  place.reason = "polygon " + std::to_string(polygon) + " names vertex " +
+                 std::to_string(part.fault_value) + " of " + std::to_string(vertices);
+  return place;
+}
 
 void Off_format::append_face_parts(Connectivity& connectivity, std::vector<Face_part>& parts,
                                    int most,
@@ -299,6 +321,12 @@ void Off_format::check_face_parts(const Connectivity& connectivity,
     if (part.fault != 0)
       report(part, faces);
   }
+}
+
+Mesh_content Off_format::content(std::string_view head)
+{
+  return Text_scanner::is_off_keyword(Mesh_formats::first_word(head)) ? Mesh_content::certain
+                                                                      : Mesh_content::none;
 }
 
 void Off_format::read_vertices(Text_scanner& in, Point_set& set, const std::string& path)
@@ -379,13 +407,18 @@ void Off_format::read_vertex_block(Text_scanner& in, Point_set& set, bool six_co
   });
   const char* block_end = first;
   for (const Vertex_part& result : results) {
-    if (result.fault)
+    if (result.fault) {
+      if (result.fault_at != nullptr)
+        in.seek(result.fault_at);
       in.fail();
+    }
     if (result.block_end != nullptr)
       block_end = result.block_end;
   }
-  if (stored < count)
+  if (stored < count) {
+    in.seek(in.bytes().data() + in.bytes().size());
     in.fail();
+  }
   in.leave_marks(face_block, {{block_end, count}});
 }
 
@@ -471,13 +504,18 @@ void Off_format::read_face_block(Text_scanner& in, Connectivity& connectivity, c
     added += result.faces;
   check_face_parts(connectivity, results, faces, [&](const Face_part& part, int polygon) {
     if (part.fault == vertex_fault)
-      quill_fail("ERROR in %s %s in Connectivity, polygon %d uses vertex %d but the file has "
-                 "%d vertices\n",
-                 reader, path.c_str(), polygon, part.fault_value, vertices);
+      quill_fail_at(Off_format::vertex_fault_place(in, part, polygon, vertices),
+                    "ERROR in %s %s in Connectivity, polygon %d uses vertex %d but the file has "
+                    "%d vertices\n",
+                    reader, path.c_str(), polygon, part.fault_value, vertices);
+    if (part.fault_at != nullptr)
+      in.seek(part.fault_at);
     in.fail();
   });
-  if (added < faces)
+  if (added < faces) {
+    in.seek(last);
     in.fail();
+  }
   if (!results.empty())
     index.resize(results.back().place + results.back().length);
 }

@@ -2,6 +2,9 @@
 // columns of COFF, the saved-mesh layout and the visible-scene export.
 #pragma once
 
+#include "common/Failure.hpp"
+#include "mesh/io/Mesh_formats.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -27,6 +30,9 @@ class Text_writer;
 class Off_format
 {
 public:
+  // Certain when the first word of head outside # comments is an OFF keyword (OFF, COFF,
+  // NOFF, ...), else none.
+  static Mesh_content content(std::string_view head);
   // Point_set::load_off_file: the keyword, the vertex count and the vertices, appended.
   static void read_vertices(Text_scanner& in, Point_set& set, const std::string& path);
   // Connectivity::load_off_file: the keyword, the counts, the vertex lines passed over and
@@ -60,6 +66,8 @@ public:
     // What ended the part: 0 its end, else a fault whose kind and value the reader gives.
     int fault = 0;
     int fault_value = 0;
+    // Where in the text the fault was met.
+    const char* fault_at = nullptr;
     // Where the part's entries stand in the index, how many of them, and the faces before
     // them in the text.
     std::size_t place = 0;
@@ -78,6 +86,10 @@ public:
       ++faces;
     }
   };
+  // The place of a part's vertex fault in polygon (the number of the vertex as the file names
+  // it, of vertices): its line and "polygon P names vertex V of N".
+  static Failure_place vertex_fault_place(const Text_scanner& in, const Face_part& part,
+                                          int polygon, int vertices);
   // Appends the first most faces of the parts' own entries to the connectivity's index in file
   // order, copied on several threads, and then tests them as check_face_parts does.
   static void append_face_parts(Connectivity& connectivity, std::vector<Face_part>& parts, int most,

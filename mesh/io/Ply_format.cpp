@@ -493,11 +493,9 @@ public:
   {
   }
 
-  void read()
+  // The whole file, read into in; returns the header's encoding word.
+  const char* read(const Text_scanner& in)
   {
-    Text_scanner in;
-    if (!in.open(path, Text_scanner::Pages::at_open))
-      quill_fail("ERROR loading %s in load_mesh_file\n", path.c_str());
     const std::string_view bytes = in.bytes();
     const std::size_t body = read_header(bytes);
     assign_roles();
@@ -520,13 +518,19 @@ public:
     }
     if (vertex_texture)
       mesh.texture_corners = mesh.index;
+    return encoding == Encoding::ascii           ? "ascii"
+           : encoding == Encoding::little_endian ? "binary_little_endian"
+                                                 : "binary_big_endian";
   }
 
 private:
   [[noreturn]] void header_fault(int line) const
   {
-    quill_fail("ERROR in PLY file %s: header line %d is not a PLY header line\n", path.c_str(),
-               line);
+    Failure_place place;
+    place.line = line;
+    place.reason = "not a PLY header line";
+    quill_fail_at(place, "ERROR in PLY file %s: header line %d is not a PLY header line\n",
+                  path.c_str(), line);
   }
 
   // The header's lines up to end_header; returns where the body starts.
@@ -592,8 +596,15 @@ private:
         if (!has_format)
           quill_fail("ERROR in PLY file %s: the header has no format line\n", path.c_str());
         return std::min(at, text.size());
-      } else {
+      } else if (std::all_of(keyword.begin(), keyword.end(),
+                             [](char c) { return (c >= 'a' && c <= 'z') || c == '_'; })) {
+        // A word of lower-case letters and underscores is taken for a keyword misspelt.
         header_fault(line_number);
+      } else {
+        // A line that begins with no keyword at all, such as the bare "Created by Blender ..."
+        // line of some exporters.
+        quill_warn("Warning: PLY file %s: header line %d begins with no keyword; skipped\n",
+                   path.c_str(), line_number);
       }
     }
   }
@@ -623,8 +634,12 @@ private:
 
   [[noreturn]] void not_a_type(std::string_view word, int line_number) const
   {
-    quill_fail("ERROR in PLY file %s: header line %d: %.*s is not a PLY type\n", path.c_str(),
-               line_number, static_cast<int>(std::min<std::size_t>(word.size(), 64)), word.data());
+    Failure_place place;
+    place.line = line_number;
+    place.reason = "'" + std::string(word.substr(0, 64)) + "' is not a PLY type";
+    quill_fail_at(place, "ERROR in PLY file %s: header line %d: %.*s is not a PLY type\n",
+                  path.c_str(), line_number,
+                  static_cast<int>(std::min<std::size_t>(word.size(), 64)), word.data());
   }
 
   static Role vertex_role(const std::string& name)
@@ -1175,8 +1190,14 @@ private:
   [[noreturn]] void vertex_fault(long long face, long long v) const
   {
     leave_part();
-    quill_fail("ERROR in PLY file %s: face %lld uses vertex %lld but the file has %lld vertices\n",
-               path.c_str(), face, v, elements[static_cast<std::size_t>(vertices)].count);
+    const long long count = elements[static_cast<std::size_t>(vertices)].count;
+    Failure_place place;
+    place.reason = "face " + std::to_string(face) + " names vertex " + std::to_string(v) + " of " +
+                   std::to_string(count);
+    quill_fail_at(place,
+                  "ERROR in PLY file %s: face %lld uses vertex %lld but the file has %lld "
+                  "vertices\n",
+                  path.c_str(), face, v, count);
   }
 
   [[noreturn]] void corner_count_fault(long long face, long long n) const
@@ -1525,8 +1546,22 @@ private:
 
 void Ply_format::read(const std::string& path, Mesh_arrays& mesh)
 {
+  Text_scanner in;
+  if (!in.open(path))
+    quill_fail("ERROR loading %s in load_mesh_file\n", path.c_str());
+  read(in, path, mesh);
+}
+
+const char* Ply_format::read(const Text_scanner& in, const std::string& path, Mesh_arrays& mesh)
+{
   mesh = Mesh_arrays();
-  Ply_reader(path, mesh).read();
+  return Ply_reader(path, mesh).read(in);
+}
+
+Mesh_content Ply_format::content(std::string_view head)
+{
+  return head.substr(0, 4) == "ply\n" || head.substr(0, 5) == "ply\r\n" ? Mesh_content::certain
+                                                                        : Mesh_content::none;
 }
 
 bool Ply_format::write(const std::string& path, const Mesh_arrays& mesh, bool ascii)

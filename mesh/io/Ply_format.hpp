@@ -3,11 +3,15 @@
 #pragma once
 
 #include "mesh/io/Mesh_arrays.hpp"
+#include "mesh/io/Mesh_formats.hpp"
 
 #include <string>
+#include <string_view>
 
 namespace quillmoor
 {
+
+class Text_scanner;
 
 // Reading: element vertex gives the positions (x y z of any scalar type, kept as doubles),
 // nx ny nz the per-vertex normals, red green blue [alpha] (or diffuse_red ...) the per-vertex
@@ -25,6 +29,11 @@ class Ply_format
 {
 public:
   static void read(const std::string& path, Mesh_arrays& mesh);
+  // The same from the whole file already read into in, path naming it in the messages;
+  // returns the header's encoding: "ascii", "binary_little_endian" or "binary_big_endian".
+  static const char* read(const Text_scanner& in, const std::string& path, Mesh_arrays& mesh);
+  // Certain for a text that begins with the ply line, else none.
+  static Mesh_content content(std::string_view head);
   // Writes the arrays whole through a temporary file renamed over path: binary little-endian
   // unless ascii. Values are written as float where every value of an attribute is exactly a
   // float (colours as uchar where every component is exactly k / 255), otherwise as double;

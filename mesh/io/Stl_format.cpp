@@ -4,6 +4,7 @@
 #include "common/Table_allocator.hpp"
 #include "common/Thread_pool.hpp"
 #include "common/fail.hpp"
+#include "mesh/io/Mesh_formats.hpp"
 #include "mesh/io/Plain_decimal.hpp"
 #include "mesh/io/Text_scanner.hpp"
 #include "mesh/io/Text_writer.hpp"
@@ -354,10 +355,15 @@ void read_binary(const std::string& path, std::string_view bytes, Mesh_arrays& m
 {
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::uint64_t facets = load_u32(data + 80);
-  if (84 + 50 * facets > bytes.size())
-    quill_fail("ERROR in STL file %s: the binary body ends within facet %llu of %llu\n",
-               path.c_str(), static_cast<unsigned long long>((bytes.size() - 84) / 50),
-               static_cast<unsigned long long>(facets));
+  if (84 + 50 * facets > bytes.size()) {
+    Failure_place place;
+    place.byte = static_cast<long long>(bytes.size());
+    place.reason = "the facet count " + std::to_string(facets) + " needs " +
+                   std::to_string(84 + 50 * facets) + " bytes";
+    quill_fail_at(place, "ERROR in STL file %s: the binary body ends within facet %llu of %llu\n",
+                  path.c_str(), static_cast<unsigned long long>((bytes.size() - 84) / 50),
+                  static_cast<unsigned long long>(facets));
+  }
   if (facets > INT_MAX / 4)
     quill_fail("ERROR in STL file %s: more facets than a mesh holds\n", path.c_str());
   Mesh_arrays::reserve_in_huge_pages(mesh.index, 4 * facets);
@@ -469,10 +475,14 @@ public:
   {
     if (part)
       throw Part_break();
+    Failure_place place;
+    place.line = line;
+    place.reason = std::string(expected) + (at_end ? " expected where the file ends" : " expected");
     if (at_end)
-      quill_fail("ERROR in STL file %s: the file ends where %s is expected\n", path.c_str(),
-                 expected);
-    quill_fail("ERROR in STL file %s: line %lld: %s expected\n", path.c_str(), line, expected);
+      quill_fail_at(place, "ERROR in STL file %s: the file ends where %s is expected\n",
+                    path.c_str(), expected);
+    quill_fail_at(place, "ERROR in STL file %s: line %lld: %s expected\n", path.c_str(), line,
+                  expected);
   }
 
 private:
@@ -713,28 +723,87 @@ std::string solid_name(const std::string& name)
   return clean;
 }
 
+// Whether text that begins with solid holds bytes no ASCII file has (a NUL or another control
+// character than white space): then it is a binary file whose header begins with solid.
+bool holds_binary_bytes(std::string_view head)
+{
+  for (const char c : head.substr(0, Mesh_formats::content_head_bytes)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < ' ' && !(byte >= '\t' && byte <= '\r'))
+      return true;
+  }
+  return false;
+}
+
 } // namespace
+
+Stl_format::Layout Stl_format::layout(std::string_view head, std::uint64_t size)
+{
+  const bool solid = starts_with_solid(head);
+  if (size < 84 || head.size() < 84)
+    return solid ? Layout::ascii : Layout::neither;
+  const std::uint64_t facets = load_u32(reinterpret_cast<const unsigned char*>(head.data()) + 80);
+  const std::uint64_t body = size - 84;
+  if (50 * facets == body)
+    return Layout::binary;
+  if (solid && !holds_binary_bytes(head))
+    return Layout::ascii;
+  if (50 * facets > body)
+    return Layout::count_past_end;
+  return body - 50 * facets < 50 ? Layout::binary_with_tail : Layout::facets_after_count;
+}
+
+Mesh_content Stl_format::content(std::string_view head, std::uint64_t size)
+{
+  switch (layout(head, size)) {
+  case Layout::binary:
+  case Layout::binary_with_tail:
+    return Mesh_content::certain;
+  case Layout::ascii:
+    return Mesh_content::possible;
+  default:
+    return Mesh_content::none;
+  }
+}
 
 void Stl_format::read(const std::string& path, Mesh_arrays& mesh)
 {
-  mesh = Mesh_arrays();
   Text_scanner in;
-  if (!in.open(path, Text_scanner::Pages::at_open))
+  if (!in.open(path))
     quill_fail("ERROR loading %s in load_mesh_file\n", path.c_str());
+  read(in, path, mesh);
+}
+
+const char* Stl_format::read(const Text_scanner& in, const std::string& path, Mesh_arrays& mesh)
+{
+  mesh = Mesh_arrays();
   const std::string_view bytes = in.bytes();
-  const bool sized_binary =
-      bytes.size() >= 84 &&
-      84 + 50 * std::uint64_t(
-                    load_u32(reinterpret_cast<const unsigned char*>(bytes.data()) + 80)) ==
-          bytes.size();
-  if (sized_binary || (!starts_with_solid(bytes) && bytes.size() >= 84))
-    read_binary(path, bytes, mesh);
-  else if (starts_with_solid(bytes))
+  const std::uint64_t facets =
+      bytes.size() >= 84 ? load_u32(reinterpret_cast<const unsigned char*>(bytes.data()) + 80) : 0;
+  const std::uint64_t after = bytes.size() >= 84 ? bytes.size() - 84 : 0;
+  switch (layout(bytes, bytes.size())) {
+  case Layout::ascii:
     read_ascii(path, bytes, mesh);
-  else
+    return "ascii";
+  case Layout::neither:
     quill_fail("ERROR in STL file %s: neither an ASCII file (solid ...) nor a binary one (84 + 50 "
                "n bytes)\n",
                path.c_str());
+  case Layout::facets_after_count:
+    quill_fail("ERROR in STL file %s: the facet count is %llu but %llu bytes follow the header, "
+               "%llu whole facets\n",
+               path.c_str(), static_cast<unsigned long long>(facets),
+               static_cast<unsigned long long>(after), static_cast<unsigned long long>(after / 50));
+  case Layout::binary_with_tail:
+    quill_warn("Warning: %llu bytes after the %llu facets of %s are not read\n",
+               static_cast<unsigned long long>(after - 50 * facets),
+               static_cast<unsigned long long>(facets), path.c_str());
+    break;
+  default:
+    break;
+  }
+  read_binary(path, bytes, mesh);
+  return "binary";
 }
 
 bool Stl_format::write(const std::string& path, const Mesh_arrays& mesh, bool ascii,

@@ -3,26 +3,50 @@
 #pragma once
 
 #include "mesh/io/Mesh_arrays.hpp"
+#include "mesh/io/Mesh_formats.hpp"
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace quillmoor
 {
 
-// Binary and ASCII files are told apart by their content, not by a leading "solid": a file of
-// exactly 84 + 50 n bytes, n being the facet count at byte 80, is binary (many binary files
-// begin with "solid" too); otherwise one whose first word is solid is ASCII, and any other is
-// binary. Coordinates are single precision. Facet corners at the same position (compared as
-// floats, so 0 and -0 are one position) become one vertex, numbered in order of first use.
-// Stored facet normals and the attribute word of binary facets are not read. An ASCII file
-// may hold several solids, read as one mesh; its keywords may be in any case and its facets
-// may have more than three corners.
+class Text_scanner;
+
+// Binary and ASCII files are told apart by their content (layout), not by a leading "solid":
+// many binary files begin with "solid" too. Coordinates are single precision. Facet corners at the
+// same position (compared as floats, so 0 and -0 are one position) become one vertex, numbered in
+// order of first use. Stored facet normals and the attribute word of binary facets are not read. An
+// ASCII file may hold several solids, read as one mesh; its keywords may be in any case and its
+// facets may have more than three corners.
 //
 // Every fault ends the process with one line naming the file and the fault (status 255).
 class Stl_format
 {
 public:
   static void read(const std::string& path, Mesh_arrays& mesh);
+  // The same from the whole file already read into in, path naming it in the messages;
+  // returns "binary" or "ascii", the body read.
+  static const char* read(const Text_scanner& in, const std::string& path, Mesh_arrays& mesh);
+
+  // How a file of size bytes that begins with head (its first 84 bytes at least, when it has
+  // them) is laid out: binary when the count at byte 80 gives its size exactly; else ASCII
+  // when its first word is solid and head holds no control character but white space; else
+  // binary_with_tail when less than a facet follows the counted facets (read by the count,
+  // with a warning), facets_after_count when a facet or more does and count_past_end when
+  // the counted facets do not fit (both refused); neither for a short file that is not ASCII.
+  enum class Layout {
+    binary,
+    binary_with_tail,
+    ascii,
+    count_past_end,
+    facets_after_count,
+    neither
+  };
+  static Layout layout(std::string_view head, std::uint64_t size);
+  // Certain for the binary layouts that are read, possible for ASCII, else none.
+  static Mesh_content content(std::string_view head, std::uint64_t size);
   // Writes every polygon as the fan of triangles from its first corner, each with its unit
   // normal (right-hand rule; 0 0 0 for a degenerate triangle), through a temporary file renamed
   // over path: binary unless ascii, where coordinates get the fewest digits that read back as

@@ -5,6 +5,7 @@
 #include "common/fail.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdarg>
@@ -12,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
+#include <mutex>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,7 +31,42 @@ constexpr std::size_t least_bytes_per_read = std::size_t(4) << 20;
 constexpr std::size_t least_bytes_per_part = std::size_t(1) << 19;
 constexpr int parts_per_thread = 4;
 
+// The live Memory_files, latest last; the count lets open() pass the lock when there are none.
+std::mutex memory_files_lock;
+std::vector<const Text_scanner::Memory_file*> memory_files;
+std::atomic<int> memory_file_count{0};
+
 } // namespace
+
+Text_scanner::Memory_file::Memory_file(std::string name, std::string_view bytes)
+    : file_name(std::move(name)), file_bytes(bytes)
+{
+  std::lock_guard<std::mutex> hold(memory_files_lock);
+  memory_files.push_back(this);
+  memory_file_count = static_cast<int>(memory_files.size());
+}
+
+Text_scanner::Memory_file::~Memory_file()
+{
+  std::lock_guard<std::mutex> hold(memory_files_lock);
+  memory_files.erase(std::find(memory_files.begin(), memory_files.end(), this));
+  memory_file_count = static_cast<int>(memory_files.size());
+}
+
+std::size_t Text_scanner::input_limit()
+{
+  if (const char* set = getenv("QUILLMOOR_MAX_INPUT_BYTES")) {
+    std::size_t limit = 0;
+    const char* end = set + strlen(set);
+    const std::from_chars_result read = std::from_chars(set, end, limit);
+    if (read.ec == std::errc() && read.ptr == end && limit > 0)
+      return limit;
+  }
+  const long pages = sysconf(_SC_PHYS_PAGES), page_size = sysconf(_SC_PAGE_SIZE);
+  if (pages <= 0 || page_size <= 0)
+    return std::numeric_limits<std::size_t>::max();
+  return static_cast<std::size_t>(pages) / 4 * static_cast<std::size_t>(page_size);
+}
 
 Text_scanner::Text_scanner(const char* format, ...)
 {
@@ -67,8 +105,9 @@ Text_scanner::~Text_scanner()
 
 void Text_scanner::release()
 {
-  if (data != nullptr)
+  if (data != nullptr && !borrowed)
     munmap(data, capacity);
+  borrowed = false;
   data = nullptr;
   length = 0;
   capacity = 0;
@@ -114,37 +153,34 @@ bool Text_scanner::read_in_parts(int file, size_t size)
          lseek(file, static_cast<off_t>(size), SEEK_SET) >= 0;
 }
 
-bool Text_scanner::open(const std::string& path, Pages pages)
-{
-  const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (file < 0) {
-    release();
-    marks.clear();
-    close_error = false;
-    return false;
-  }
-  return map_whole(file, pages) || read_whole(file);
-}
-
-bool Text_scanner::map_whole(int file, Pages pages)
+bool Text_scanner::open(const std::string& path)
 {
   release();
   marks.clear();
   close_error = false;
-  struct stat info;
-  if (fstat(file, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0)
+  over_limit = false;
+  if (memory_file_count > 0) {
+    std::lock_guard<std::mutex> hold(memory_files_lock);
+    for (auto file = memory_files.rbegin(); file != memory_files.rend(); ++file)
+      if ((*file)->name() == path) {
+        data = const_cast<char*>((*file)->bytes().data());
+        length = (*file)->bytes().size();
+        capacity = length;
+        borrowed = true;
+        rewind();
+        return true;
+      }
+  }
+  const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0)
     return false;
-  const size_t size = static_cast<size_t>(info.st_size);
-  const int populate = pages == Pages::at_open ? MAP_POPULATE : 0;
-  void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | populate, file, 0);
-  if (mapped == MAP_FAILED)
-    return false;
-  data = static_cast<char*>(mapped);
-  length = size;
-  capacity = size;
-  close_error = ::close(file) != 0;
-  rewind();
-  return true;
+  if (read_whole(file))
+    return true;
+  if (over_limit)
+    quill_fail("ERROR loading %s: longer than the input limit of %zu bytes "
+               "(QUILLMOOR_MAX_INPUT_BYTES)\n",
+               path.c_str(), input_limit());
+  return false;
 }
 
 bool Text_scanner::read_whole(int file)
@@ -152,22 +188,26 @@ bool Text_scanner::read_whole(int file)
   release();
   marks.clear();
   close_error = false;
-  // One byte beyond a regular file's size, so that its end is seen without growing.
+  over_limit = false;
+  // One byte beyond a regular file's size, so that its end is seen without growing. Any other
+  // input is read up to one byte past the limit.
   struct stat info;
   const bool regular = fstat(file, &info) == 0 && S_ISREG(info.st_mode);
-  const size_t expected = regular ? static_cast<size_t>(info.st_size) + 1 : size_t(1) << 20;
+  const size_t limit = regular ? std::numeric_limits<size_t>::max() - 1 : input_limit();
+  const size_t expected =
+      regular ? static_cast<size_t>(info.st_size) + 1 : std::min(size_t(1) << 20, limit + 1);
   bool read_error = !grow(expected);
   // A large regular file is read on several threads, each filling (and so first touching) its
   // own pages; what follows its size then, or all of it when a part comes short (pread leaves
   // the file offset at 0), is read in order.
   if (!read_error && regular && read_in_parts(file, expected - 1))
     length = expected - 1;
-  while (!read_error) {
+  while (!read_error && length <= limit) {
     if (length == capacity && !grow(capacity + 1)) {
       read_error = true;
       break;
     }
-    const ssize_t got = ::read(file, data + length, capacity - length);
+    const ssize_t got = ::read(file, data + length, std::min(capacity, limit + 1) - length);
     if (got == 0)
       break;
     if (got < 0) {
@@ -176,8 +216,9 @@ bool Text_scanner::read_whole(int file)
     }
     length += static_cast<size_t>(got);
   }
+  over_limit = !read_error && length > limit;
   close_error = ::close(file) != 0;
-  if (read_error) {
+  if (read_error || over_limit) {
     release();
     return false;
   }
@@ -277,8 +318,36 @@ void Text_scanner::read_parts(const std::vector<const char*>& starts,
 void Text_scanner::fail() const
 {
   if (part)
-    throw Part_fault();
-  quill_fail("%s", format_message.c_str());
+    throw Part_fault{cursor};
+  Failure_place place;
+  place.line = line_of(cursor);
+  const char* p = cursor;
+  while (p < end && is_blank(*p))
+    ++p;
+  if (p == end) {
+    // The last line, rather than the empty one after its line end.
+    if (p > begin && p[-1] == '\n' && place.line > 1)
+      --place.line;
+    place.reason = "the text ends where more is due";
+  } else if (*p == '\n' || *p == '\r') {
+    place.reason = "the line ends where more is due";
+  } else {
+    const std::size_t length = std::min<std::size_t>(run_length(p), 40);
+    const std::string found(p, length);
+    char* stop = nullptr;
+    std::strtof(found.c_str(), &stop);
+    place.reason = (stop == found.c_str() ? "expected a number, found '" : "unexpected '") + found +
+                   (length < run_length(p) ? "...'" : "'");
+  }
+  quill_fail_at(place, "%s", format_message.c_str());
+}
+
+long long Text_scanner::line_of(const char* p) const
+{
+  const char* first = data != nullptr ? data : begin;
+  if (p < first || p > first + (data != nullptr ? length : static_cast<std::size_t>(end - begin)))
+    return 0;
+  return 1 + std::count(first, p, '\n');
 }
 
 Text_scanner::Text_scanner(Part, const char* first, const char* last)

@@ -37,26 +37,56 @@ public:
   Text_scanner& operator=(const Text_scanner&) = delete;
   ~Text_scanner();
 
-  // When the pages of a mapped file are made: each on its first touch, or all at the open (for
-  // the binary readers, which go through every byte at once).
-  enum class Pages { on_touch, at_open };
-  // Reads the whole file; false when it cannot be opened or read. A failed close after the
-  // read is kept for close_failed(). A regular file is mapped into memory instead of read
-  // (no byte copied, no fresh page zeroed): it must not be shortened while it is scanned.
-  bool open(const std::string& path, Pages pages = Pages::on_touch);
-  // The same for a file already open (a pipe too), which it closes.
+  // Reads the whole file into memory; false when it cannot be opened or read. A failed close
+  // after the read is kept for close_failed(). A large regular file is read on several
+  // threads; one shortened meanwhile gives the bytes that were read (the readers then report a
+  // short file), never a fault. A file that is not a regular one (a pipe, a device) is read up
+  // to input_limit() bytes: past it the read fails with a line naming the path and the limit.
+  // A name a Memory_file stands for reads its bytes instead.
+  bool open(const std::string& path);
+  // The same for a file already open (a pipe too), which it closes; false, and too_long()
+  // true, past input_limit() for other than a regular file.
   bool read_whole(int file);
+  bool too_long() const { return over_limit; }
+  // Bytes the longest input that is not a regular file may have: QUILLMOOR_MAX_INPUT_BYTES
+  // when set to a positive decimal number, else a quarter of the physical memory.
+  static std::size_t input_limit();
+
+  // Bytes that stand for a file while the object lives: every open of name (on any thread)
+  // reads them in place of the file system, in place (the bytes must outlive the object and
+  // stay as they are). A program that has read standard input once loads it with the readers
+  // that open a file by name, each pass opening it again. The latest of several objects of one
+  // name counts.
+  class Memory_file
+  {
+  public:
+    Memory_file(std::string name, std::string_view bytes);
+    ~Memory_file();
+    Memory_file(const Memory_file&) = delete;
+    Memory_file& operator=(const Memory_file&) = delete;
+    const std::string& name() const { return file_name; }
+    std::string_view bytes() const { return file_bytes; }
+
+  private:
+    std::string file_name;
+    std::string_view file_bytes;
+  };
+
   bool close_failed() const { return close_error; }
 
   // Prints the reader's message and ends the process: for a bad file, as for a long number.
-  // A part scanner throws Part_fault instead.
+  // The failure's place (Failure_place) is the scan position's line and what stands there. A
+  // part scanner throws Part_fault instead, with the scan position.
   [[noreturn]] void fail() const;
+  // The line, counted from 1, that p (a place in the text) stands on.
+  long long line_of(const char* p) const;
 
   // Parts of a text read on several threads: a part scanner reads the text [first, last) of
   // another scanner (which must outlive it) with the same rules, and its fail() throws
   // Part_fault, so that the part's reader can record the fault and the whole text's reader
   // report the first one in file order. Parts begin at line starts (line_parts).
   struct Part_fault {
+    const char* at = nullptr;
   };
   struct Part {
   };
@@ -189,16 +219,13 @@ private:
   bool convert_int(int& value);
   // Length of the run of non-white characters starting at p.
   std::size_t run_length(const char* p) const;
-  // Maps the whole of an open regular file (not empty) and closes it; false, the file left
-  // open, when it is none or cannot be mapped.
-  bool map_whole(int file, Pages pages);
   // Reads the size bytes of a regular file in parts on several threads; false when any part
   // comes short.
   bool read_in_parts(int file, std::size_t size);
 
   std::string format_message;
-  // The file's bytes: length of them in a private mapping of capacity bytes, of the file
-  // itself or anonymous.
+  // The file's bytes: length of them in an anonymous mapping of capacity bytes, or (borrowed)
+  // those of a Memory_file.
   char* data = nullptr;
   std::size_t length = 0;
   std::size_t capacity = 0;
@@ -207,6 +234,8 @@ private:
   const char* cursor = nullptr;
   const char* end = nullptr;
   bool close_error = false;
+  bool over_limit = false;
+  bool borrowed = false;
   bool part = false;
   std::vector<std::pair<std::string, std::vector<Mark>>> marks;
 };

@@ -1,15 +1,22 @@
 // Text_writer: buffered text output, number forms and the atomic replace.
 #include "mesh/io/Text_writer.hpp"
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <fcntl.h>
+#include <mutex>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace quillmoor
 {
@@ -69,7 +76,85 @@ private:
   bool active = false;
 };
 
+thread_local int failure_errno = 0;
+
+std::mutex stand_ins_lock;
+std::vector<const Text_writer::Stand_in*> stand_ins;
+std::atomic<int> stand_in_count{0};
+
+// The names of the temporary files not yet renamed or removed, each in a slot a writer claims
+// (used goes true) and fills before it is ready, so that a signal handler reads only complete
+// names. A writer that finds no free slot keeps its file unlisted.
+struct Temporary_slot {
+  std::atomic<bool> used{false};
+  std::atomic<bool> ready{false};
+  char name[PATH_MAX];
+};
+constexpr int temporary_slots = 32;
+Temporary_slot temporaries[temporary_slots];
+
+int list_temporary(const std::string& name)
+{
+  if (name.size() >= PATH_MAX)
+    return -1;
+  for (int k = 0; k < temporary_slots; ++k) {
+    bool free = false;
+    if (temporaries[k].used.compare_exchange_strong(free, true)) {
+      std::memcpy(temporaries[k].name, name.c_str(), name.size() + 1);
+      temporaries[k].ready = true;
+      return k;
+    }
+  }
+  return -1;
+}
+
+void unlist_temporary(int k)
+{
+  if (k < 0)
+    return;
+  temporaries[k].ready = false;
+  temporaries[k].used = false;
+}
+
 } // namespace
+
+int Text_writer::last_error()
+{
+  return failure_errno;
+}
+
+Text_writer::Stand_in::Stand_in(std::string name, int file)
+    : file_name(std::move(name)), descriptor(file)
+{
+  std::lock_guard<std::mutex> hold(stand_ins_lock);
+  stand_ins.push_back(this);
+  stand_in_count = static_cast<int>(stand_ins.size());
+}
+
+bool Text_writer::stands_in(const std::string& name)
+{
+  if (stand_in_count == 0)
+    return false;
+  std::lock_guard<std::mutex> hold(stand_ins_lock);
+  return std::any_of(stand_ins.begin(), stand_ins.end(),
+                     [&](const Stand_in* in) { return in->name() == name; });
+}
+
+Text_writer::Stand_in::~Stand_in()
+{
+  std::lock_guard<std::mutex> hold(stand_ins_lock);
+  stand_ins.erase(std::find(stand_ins.begin(), stand_ins.end(), this));
+  stand_in_count = static_cast<int>(stand_ins.size());
+}
+
+void Text_writer::remove_temporaries()
+{
+  const int saved = errno;
+  for (Temporary_slot& slot : temporaries)
+    if (slot.ready)
+      unlink(slot.name);
+  errno = saved;
+}
 
 Text_writer::~Text_writer()
 {
@@ -88,11 +173,14 @@ void Text_writer::abandon()
   if (!temporary.empty())
     remove(temporary.c_str());
   temporary.clear();
+  unlist_temporary(temporary_slot);
+  temporary_slot = -1;
 }
 
 bool Text_writer::open(const std::string& path, const char* mode)
 {
   abandon();
+  failure_errno = 0;
   failed = false;
   buffer.clear();
   file = fopen(path.c_str(), mode);
@@ -101,16 +189,33 @@ bool Text_writer::open(const std::string& path, const char* mode)
   struct stat info;
   if (file != nullptr && mode[0] == 'a' && fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode))
     append_start = info.st_size;
+  if (file == nullptr)
+    failure_errno = errno;
   return file != nullptr;
 }
 
 bool Text_writer::open_replace(const std::string& path)
 {
   abandon();
+  failure_errno = 0;
   failed = false;
   buffer.clear();
   target = path;
   append_start = -1;
+  if (stand_in_count > 0) {
+    std::lock_guard<std::mutex> hold(stand_ins_lock);
+    for (auto in = stand_ins.rbegin(); in != stand_ins.rend(); ++in)
+      if ((*in)->name() == path) {
+        const int copy = fcntl((*in)->file(), F_DUPFD_CLOEXEC, 0);
+        file = copy >= 0 ? fdopen(copy, "w") : nullptr;
+        if (file == nullptr) {
+          failure_errno = errno;
+          if (copy >= 0)
+            ::close(copy);
+        }
+        return file != nullptr;
+      }
+  }
   if (char* resolved = realpath(path.c_str(), nullptr)) {
     target = resolved;
     free(resolved);
@@ -132,14 +237,26 @@ bool Text_writer::open_replace(const std::string& path)
   const size_t slash = target.rfind('/');
   const size_t name_start = slash == std::string::npos ? 0 : slash + 1;
   std::string pattern = target.substr(0, name_start + NAME_MAX - 7) + ".XXXXXX";
-  int descriptor = mkstemp(&pattern[0]);
-  if (descriptor < 0)
+  // Listed before it exists, and made in its slot (mkstemp writes the name it tries there
+  // before it creates the file), so that no signal between the two leaves it behind.
+  temporary_slot = list_temporary(pattern);
+  int descriptor = mkstemp(temporary_slot >= 0 ? temporaries[temporary_slot].name : &pattern[0]);
+  if (descriptor < 0) {
+    failure_errno = errno;
+    unlist_temporary(temporary_slot);
+    temporary_slot = -1;
     return false;
+  }
+  if (temporary_slot >= 0)
+    pattern = temporaries[temporary_slot].name;
   fchmod(descriptor, mode);
   file = fdopen(descriptor, "w");
   if (file == nullptr) {
+    failure_errno = errno;
     ::close(descriptor);
     remove(pattern.c_str());
+    unlist_temporary(temporary_slot);
+    temporary_slot = -1;
     return false;
   }
   temporary = pattern;
@@ -154,11 +271,11 @@ bool Text_writer::close()
   {
     File_size_signal_guard guard;
     if (fflush(file) != 0)
-      failed = true;
+      fail();
     if (!temporary.empty() && !failed && fsync(fileno(file)) != 0)
-      failed = true;
+      fail();
     if (fclose(file) != 0)
-      failed = true;
+      fail();
   }
   file = nullptr;
   if (failed && append_start >= 0) {
@@ -167,12 +284,21 @@ bool Text_writer::close()
   }
   if (!temporary.empty()) {
     if (!failed && rename(temporary.c_str(), target.c_str()) != 0)
-      failed = true;
+      fail();
     if (failed)
       remove(temporary.c_str());
     temporary.clear();
+    unlist_temporary(temporary_slot);
+    temporary_slot = -1;
   }
   return !failed;
+}
+
+void Text_writer::fail()
+{
+  if (!failed)
+    failure_errno = errno;
+  failed = true;
 }
 
 void Text_writer::flush()
@@ -180,7 +306,7 @@ void Text_writer::flush()
   if (!buffer.empty() && !failed) {
     File_size_signal_guard guard;
     if (fwrite(buffer.data(), 1, buffer.size(), file) != buffer.size())
-      failed = true;
+      fail();
   }
   buffer.clear();
 }

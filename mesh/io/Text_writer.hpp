@@ -24,7 +24,8 @@ public:
   bool open(const std::string& path, const char* mode);
   // Opens a new temporary file in the folder of path (of the file a symbolic link names);
   // close() renames it over the target. False when it cannot be created. A path naming
-  // something other than a regular file is opened as with open(path, "w").
+  // something other than a regular file is opened as with open(path, "w"), and a name a
+  // Stand_in stands for writes straight to its file.
   bool open_replace(const std::string& path);
   // Writes what is buffered and closes. A replacement is then synced and renamed over its
   // target. False when a write, the close or the rename failed; a failed replacement removes
@@ -45,13 +46,47 @@ public:
   // shortest(double) otherwise.
   void exact(double value);
 
+  // The errno of the latest failure of a writer on the calling thread (an open, or the first
+  // failed write or close of a writer), 0 when none failed since the last open there: for a
+  // program that says why a save failed.
+  static int last_error();
+
+  // While it lives, a replacement of name (on any thread) writes straight to the open file
+  // (a program's standard output, say), which stays open, with no temporary file and no
+  // rename; the writers that pick a format by the name's extension can so write to a pipe.
+  class Stand_in
+  {
+  public:
+    Stand_in(std::string name, int file);
+    ~Stand_in();
+    Stand_in(const Stand_in&) = delete;
+    Stand_in& operator=(const Stand_in&) = delete;
+    const std::string& name() const { return file_name; }
+    int file() const { return descriptor; }
+
+  private:
+    std::string file_name;
+    int descriptor;
+  };
+
+  /// Whether a Stand_in stands for the name now: a replacement of it writes to an open file.
+  static bool stands_in(const std::string& name);
+
+  // Removes every temporary file of a replacement not yet closed, in any thread: for a
+  // program's handler of SIGINT, SIGTERM or SIGHUP before it ends. Only calls that are
+  // async-signal-safe are made.
+  static void remove_temporaries();
+
 private:
   void flush();
   void abandon();
+  // Marks the writer failed, keeping the errno of its first failure for last_error().
+  void fail();
 
   FILE* file = nullptr;
   std::string buffer;
-  std::string temporary; // empty unless replacing
+  std::string temporary;   // empty unless replacing
+  int temporary_slot = -1; // where remove_temporaries finds it
   std::string target;
   long long append_start = -1; // length of the regular file opened with "a", else -1
   bool failed = false;

@@ -21,6 +21,7 @@ namespace file_members
 template <typename Object, typename Read, typename Finish>
 int load(Object& object, const std::string& path, const char* open_error, Read read, Finish finish)
 {
+  Failure_file_scope file(path);
   const int result = object.destroy();
   Rollback_on_failure empty([&object] { object.destroy(); });
   {

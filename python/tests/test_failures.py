@@ -50,6 +50,23 @@ def test_a_warning_from_a_thread_without_the_lock(square, tmp_path):
         quillmoor.load(path)
 
 
+def test_a_failed_load_tells_where_and_why(tmp_path):
+    path = tmp_path / "badnum.off"
+    path.write_text("OFF\n3 1 0\n0 0 0\n1 zz 0\n0 1 0\n3 0 1 2\n")
+    with pytest.raises(quillmoor.Error) as caught:
+        quillmoor.load(str(path))
+    error = caught.value
+    # The message is the library's line; the place is beside it and in a note under it.
+    assert str(error) == f"ERROR loading {path} in Point_set"
+    assert (error.file, error.line, error.byte) == (str(path), 4, -1)
+    assert error.reason == "expected a number, found 'zz'"
+    assert getattr(error, "__notes__", [f"{path}:4: {error.reason}"]) == [f"{path}:4: {error.reason}"]
+    # A fault that is not in a file has no place.
+    with pytest.raises(quillmoor.Error) as caught:
+        quillmoor.cube().get_vertex_v3d(8)
+    assert (caught.value.file, caught.value.line, caught.value.reason) == ("", 0, "")
+
+
 def fifo(tmp_path, name):
     path = str(tmp_path / name)
     os.mkfifo(path)

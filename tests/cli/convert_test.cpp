@@ -1,11 +1,16 @@
 #include "mesh/Mesh_object.hpp"
+#include "mesh/io/Mesh_formats.hpp"
 
 #include "meshes.hpp"
 #include "quillmoor_run.hpp"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 using quillmoor::Mesh_object;
@@ -13,7 +18,7 @@ using quillmoor::Mesh_object;
 namespace
 {
 
-const char* const formats[] = {"off", "obj", "g", "ply", "stl"};
+const std::vector<std::string> formats = quillmoor::Mesh_formats::names();
 
 Mesh_object load(const std::string& path)
 {
@@ -50,16 +55,16 @@ TEST(Convert, EveryFormatPairKeepsCountsPositionsAndPolygons)
   Quillmoor_folder folder;
   folder.write("mesh.off", odd_mesh());
   const Mesh_object original = load(folder.path("mesh.off"));
-  for (const char* from : formats) {
-    const std::string source = std::string("source.") + from;
+  for (const std::string& from : formats) {
+    const std::string source = "source." + from;
     ASSERT_EQ(folder.run({"convert", "mesh.off", source}).status, 0);
-    for (const char* to : formats)
+    for (const std::string& to : formats)
       for (const char* encoding : {"--binary", "--ascii"}) {
-        const bool encoded = std::string(to) == "ply" || std::string(to) == "stl";
+        const bool encoded = !quillmoor::Mesh_formats::by_name(to)->encodings.empty();
         if (!encoded && std::string(encoding) == "--ascii")
           continue;
-        SCOPED_TRACE(std::string(from) + " -> " + to + " " + (encoded ? encoding : ""));
-        const std::string target = std::string("target_from_") + from + "." + to;
+        SCOPED_TRACE(from + " -> " + to + " " + (encoded ? encoding : ""));
+        const std::string target = "target_from_" + from + "." + to;
         std::vector<std::string> words = {"convert", source, target};
         if (encoded)
           words.push_back(encoding);
@@ -108,7 +113,7 @@ TEST(Convert, StandardInputAndOutput)
   Quillmoor_folder folder;
   folder.write("grid.off", odd_mesh());
   const Mesh_object original = load(folder.path("grid.off"));
-  for (const char* format : formats) {
+  for (const std::string& format : formats) {
     SCOPED_TRACE(format);
     ASSERT_EQ(folder.run({"convert", "grid.off", std::string("grid.") + format}).status, 0);
     // Standard input is told by its content; standard output takes --to.
@@ -158,3 +163,123 @@ TEST(Convert, Options)
 }
 
 } // namespace
+
+namespace
+{
+
+// The folder's entries whose names begin with prefix.
+std::vector<std::string> entries_beginning(const Quillmoor_folder& folder,
+                                           const std::string& prefix)
+{
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) == 0)
+      found.push_back(name);
+  }
+  return found;
+}
+
+} // namespace
+
+// G output goes through the library's atomic writer, with the fewest digits that read back
+// exactly: a symbolic link keeps pointing at the file it names, a file of any other name is
+// left alone, and the longest names a folder allows are written.
+TEST(Convert, GFilesWrittenWholeWithExactNumbers)
+{
+  Quillmoor_folder folder;
+  folder.write("tiny.off", "OFF\n3 1 0\n0 0 0\n1e-10 1 0.1\n0 1 123456.7\n3 0 1 2\n");
+  ASSERT_EQ(folder.run({"convert", "tiny.off", "tiny.g"}).status, 0);
+  EXPECT_EQ(folder.read("tiny.g"), "# NO_NAME\n3 1\n0 0 0\n1e-10 1 0.1\n0 1 123456.7\n3 0 1 2 \n");
+  const Mesh_object back = load(folder.path("tiny.g"));
+  EXPECT_EQ(back.get_vertex(1, 0), double(1e-10f));
+
+  folder.write("target.g", "old\n");
+  folder.write("link.g.part", "a file of the user's\n");
+  ASSERT_EQ(symlink("target.g", folder.path("link.g").c_str()), 0);
+  const Run_result linked = folder.run({"convert", "tiny.off", "link.g"});
+  EXPECT_EQ(linked.status, 0) << linked.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.path("link.g")));
+  EXPECT_EQ(folder.read("target.g"), folder.read("tiny.g"));
+  EXPECT_EQ(folder.read("link.g.part"), "a file of the user's\n");
+
+  const std::string longest = std::string(253, 'g') + ".g";
+  const Run_result long_name = folder.run({"convert", "tiny.off", longest});
+  EXPECT_EQ(long_name.status, 0) << long_name.err;
+  EXPECT_EQ(folder.read(longest), folder.read("tiny.g"));
+  EXPECT_EQ(entries_beginning(folder, "ggg").size(), 1u);
+
+  // A save that fails says why.
+  const Run_result nowhere = folder.run({"convert", "tiny.off", "no/such.g"});
+  EXPECT_EQ(nowhere.status, 1);
+  EXPECT_EQ(nowhere.err,
+            "quillmoor: no/such.g: cannot write no/such.g: No such file or directory\n");
+  const Run_result nowhere_off = folder.run({"convert", "tiny.off", "no/such.off"});
+  EXPECT_EQ(nowhere_off.status, 1);
+  EXPECT_EQ(nowhere_off.err, "quillmoor: no/such.off: ERROR saving no/such.off in save_mesh_file "
+                             "in Mesh [NO_NAME]: No such file or directory\n");
+}
+
+// Standard output is written as the mesh is, with no temporary copy (none can be made here).
+TEST(Convert, StandardOutputWrittenStraight)
+{
+  Quillmoor_folder folder;
+  folder.write("grid.off", odd_mesh());
+  for (const std::string& format : formats) {
+    SCOPED_TRACE(format);
+    ASSERT_EQ(folder.run({"convert", "grid.off", std::string("grid.") + format}).status, 0);
+    if (format == "gltf") {
+      // The buffer goes inside the JSON (there is no folder for a .bin): the same mesh.
+      EXPECT_EQ(command_output(
+                    "cd '" + folder.folder + "' && TMPDIR=/nonexistent " + QUILLMOOR_BINARY +
+                    " convert grid.off - --to gltf > piped.gltf && " + QUILLMOOR_BINARY +
+                    " convert piped.gltf piped.off && " + QUILLMOOR_BINARY +
+                    " convert grid.gltf grid_gltf.off && " +
+                    "cmp piped.off grid_gltf.off && test ! -e 'standard output.bin' && echo same"),
+                "same\n");
+      continue;
+    }
+    EXPECT_EQ(command_output("cd '" + folder.folder + "' && TMPDIR=/nonexistent " +
+                             QUILLMOOR_BINARY + " convert grid.off - --to " + format +
+                             " 2>&1 | cmp - grid." + format + " && echo same"),
+              "same\n");
+  }
+}
+
+// A save ended by SIGINT, SIGTERM or SIGHUP leaves neither its temporary file nor the target,
+// and the command ends by the signal.
+TEST(Convert, InterruptedSaveLeavesNoTemporaryFile)
+{
+  Quillmoor_folder folder;
+  Mesh_object::build_torus(1, 0.4, 600, 1000).save_mesh_file(folder.path("big.off"));
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    bool caught = false;
+    for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+      const pid_t pid = spawn({QUILLMOOR_BINARY, "convert", "big.off", "out.obj"}, [&] {
+        if (chdir(folder.folder.c_str()) != 0)
+          _exit(127);
+      });
+      // Waits for the temporary file beside the target, then interrupts.
+      bool ended = false;
+      while (!ended && entries_beginning(folder, "out.obj.").empty())
+        ended = waitpid(pid, nullptr, WNOHANG) == pid;
+      if (ended) {
+        std::filesystem::remove(folder.path("out.obj"));
+        continue;
+      }
+      kill(pid, signal);
+      int wstatus = 0;
+      ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+      EXPECT_EQ(entries_beginning(folder, "out.obj."), std::vector<std::string>());
+      // The signal may come after the rename: the save was complete then.
+      if (std::filesystem::exists(folder.path("out.obj"))) {
+        std::filesystem::remove(folder.path("out.obj"));
+        continue;
+      }
+      caught = true;
+      EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == signal) << wstatus;
+    }
+    EXPECT_TRUE(caught) << "every save ended before it could be interrupted";
+  }
+}

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -40,10 +41,6 @@ TEST(Errors, UsageErrorsGoToStandardErrorWithStatus2)
       {{"frobnicate"}, "unknown command 'frobnicate'"},
       {{"info"}, "info: no file given"},
       {{"info", "--bogus", "a.off"}, "info: unknown option --bogus"},
-      {{"info", "a.xyz"}, "a.xyz: unknown format (known: .off .obj .g .ply .stl .gltf .glb)"},
-      {{"info", "-"},
-       "standard input: unknown format (known: .off .obj .g .ply .stl .gltf .glb)",
-       "hello\n"},
       {{"convert", "a.off"}, "convert: needs one input and one output"},
       {{"convert", "a.off", "b.off", "c.off"}, "convert: needs one input and one output"},
       {{"convert", "--merge", "a.off"}, "convert: --merge needs inputs and an output"},
@@ -55,7 +52,11 @@ TEST(Errors, UsageErrorsGoToStandardErrorWithStatus2)
        "convert: --normals needs vertex, polygon or corner[=ANGLE]"},
       {{"convert", "a.off", "b.off", "--normals", "corner=200"},
        "convert: the crease angle must be 0 to 180 degrees"},
-      {{"convert", "a.off", "-", "--to", "svg"}, "convert: --to needs off, obj, g, ply or stl"},
+      {{"convert", "a.off", "-", "--to", "svg"},
+       "convert: --to needs off, obj, g, ply, stl, gltf or glb"},
+      {{"convert", "a.off", "b.ply", "--to", "ply"},
+       "convert: --to is for standard output; b.ply is written in the format of its extension"},
+      {{"convert", "--", "a.off", "b.off", "--ascii"}, "convert: needs one input and one output"},
       {{"convert", "a.off", "b.off", "--ascii"},
        "convert: --ascii applies to PLY and STL output only"},
       {{"view"}, "view: no file given"},
@@ -110,25 +111,47 @@ TEST(Errors, BadFilesAreReportedAndTheOthersProcessed)
   folder.write("hello.off", "hello\n");
   folder.write("short.g", "3 1\n0 0 0\n1 0 0\n");
   folder.write("far.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 7\n");
+  folder.write("bad.off", "OFF\n3 1 0\nzz\n");
   struct Case {
     std::vector<std::string> arguments;
     const char* err;
+    const char* input = "";
   } cases[] = {
+      // A file of no known format is one the command cannot read, as is garbage: on standard
+      // input or in a file alike.
+      {{"info", "a.xyz"},
+       "quillmoor: a.xyz: unknown format (known: .off .obj .g .ply .stl .gltf .glb)\n"},
+      {{"info", "-"},
+       "quillmoor: standard input: unknown format (known: .off .obj .g .ply .stl .gltf .glb)\n",
+       "hello\n"},
+      {{"info", "bad.off"},
+       "quillmoor: bad.off: ERROR loading bad.off in Point_set\n"
+       "quillmoor: bad.off:3: expected a number, found 'zz'\n"},
+      {{"info", "-"},
+       "quillmoor: standard input: ERROR loading standard input in Point_set\n"
+       "quillmoor: standard input:3: expected a number, found 'zz'\n",
+       "OFF\n3 1 0\nzz\n"},
+      {{"view", "-"},
+       "quillmoor: standard input: unknown format (known: .off .obj .g .ply .stl .gltf .glb)\n",
+       "\n"},
       {{"info", "missing.off"},
        "quillmoor: missing.off: ERROR loading missing.off in load_off_file in Point_set\n"},
       {{"info", "hello.off"},
        "quillmoor: hello.off: ERROR file hello.off is not off file (in Point_set)\n"},
-      {{"convert", "short.g", "x.off"}, "quillmoor: short.g: ERROR loading short.g in Point_set\n"},
+      {{"convert", "short.g", "x.off"},
+       "quillmoor: short.g: ERROR loading short.g in Point_set\n"
+       "quillmoor: short.g:3: the text ends where more is due\n"},
       {{"convert", "--merge", "a.off", "short.g", "x.off"},
-       "quillmoor: short.g: ERROR loading short.g in Point_set\n"},
+       "quillmoor: short.g: ERROR loading short.g in Point_set\n"
+       "quillmoor: short.g:3: the text ends where more is due\n"},
       {{"view", "hello.off"},
        "quillmoor: hello.off: ERROR file hello.off is not off file (in Point_set)\n"},
       {{"view", "a.off", "--texture", "missing.ppm"},
        "quillmoor: missing.ppm: ERROR read file missing.ppm\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.arguments[1]);
-    const Run_result r = folder.run(c.arguments);
+    SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
+    const Run_result r = folder.run(c.arguments, c.input);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, c.err);
@@ -146,6 +169,67 @@ TEST(Errors, BadFilesAreReportedAndTheOthersProcessed)
   EXPECT_EQ(several.out.find("{\"file\":\"a.off\""), 0u);
   EXPECT_EQ(several.out.find("\n{\"file\":\"a.off\""), several.out.find('\n'));
   EXPECT_EQ(std::count(several.out.begin(), several.out.end(), '\n'), 2);
+
+  // A file of no known format among others: reported, the others read, non-zero at the end.
+  const Run_result unknown = folder.run({"info", "--json", "a.off", "b.xyz", "a.off"});
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_EQ(unknown.err,
+            "quillmoor: b.xyz: unknown format (known: .off .obj .g .ply .stl .gltf .glb)\n");
+  EXPECT_EQ(std::count(unknown.out.begin(), unknown.out.end(), '\n'), 2);
+}
+
+// -- ends the options: a file whose name begins with - is read after it.
+TEST(Errors, DoubleDashEndsTheOptions)
+{
+  Quillmoor_folder folder;
+  folder.write("-a.off", closed_cube);
+  folder.write("a.off", closed_cube);
+  const Run_result info = folder.run({"info", "--json", "--", "-a.off", "--help"});
+  EXPECT_EQ(info.status, 1);
+  EXPECT_EQ(info.out.find("{\"file\":\"-a.off\""), 0u) << info.out;
+  EXPECT_EQ(info.err,
+            "quillmoor: --help: unknown format (known: .off .obj .g .ply .stl .gltf .glb)\n");
+  const Run_result convert = folder.run({"convert", "--", "-a.off", "-b.obj"});
+  EXPECT_EQ(convert.status, 0) << convert.err;
+  EXPECT_NE(folder.read("-b.obj").find("\nf "), std::string::npos);
+  const Run_result view = folder.run({"view", "--", "-a.off", "b.off"});
+  EXPECT_EQ(view.status, 2);
+  EXPECT_EQ(view.err.substr(0, 35), "quillmoor: view: one file at a time");
+}
+
+// Standard input is read into memory: no temporary file (none can be made here), and input
+// that is not a regular file is refused past the input limit.
+TEST(Errors, StandardInputInMemoryUpToTheLimit)
+{
+  Quillmoor_folder folder;
+  folder.write("a.off", closed_cube);
+  const std::string run = "cd '" + folder.folder + "' && ";
+  const std::string binary = QUILLMOOR_BINARY;
+  EXPECT_EQ(command_output(run + "cat a.off | TMPDIR=/nonexistent " + binary +
+                           " convert - - --to obj 2>&1 | grep -c '^f '; echo $?"),
+            "6\n0\n");
+  EXPECT_EQ(command_output(run + "cat a.off | QUILLMOOR_MAX_INPUT_BYTES=50 " + binary +
+                           " info - 2>&1; echo $?"),
+            "quillmoor: standard input: longer than the input limit of 50 bytes "
+            "(QUILLMOOR_MAX_INPUT_BYTES)\n1\n");
+  EXPECT_EQ(command_output(run + "cat a.off | QUILLMOOR_MAX_INPUT_BYTES=" +
+                           std::to_string(std::string(closed_cube).size()) + " " + binary +
+                           " info --json - 2>&1 | grep -c '\"vertices\":8'"),
+            "1\n");
+}
+
+// Reports that cannot be written fail the command.
+TEST(Errors, FailedWritesOnStandardOutput)
+{
+  Quillmoor_folder folder;
+  folder.write("a.off", closed_cube);
+  const std::string run = "cd '" + folder.folder + "' && " + QUILLMOOR_BINARY;
+  EXPECT_EQ(command_output(run + " info a.off 2>&1 >/dev/full; echo $?"),
+            "quillmoor: cannot write standard output\n1\n");
+  EXPECT_EQ(command_output(run + " convert a.off - 2>&1 >/dev/full; echo $?"),
+            "quillmoor: standard output: ERROR saving standard output.off in save_mesh_file in "
+            "Mesh [NO_NAME]: No space left on device\n1\n");
+  EXPECT_EQ(command_output(run + " --help >/dev/full; echo $?"), "1\n");
 }
 
 // Warnings of the library go to standard error, one line per file, and leave the report alone.

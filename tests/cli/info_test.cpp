@@ -1,3 +1,4 @@
+#include "fifo_writer.hpp"
 #include "meshes.hpp"
 #include "quillmoor_run.hpp"
 
@@ -231,11 +232,27 @@ TEST(Info, FormatsAndAttributes)
   folder.write("square.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
                              "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nf 1/1 2/2 3/3 4/4\n");
   folder.write("square.g", "# a square\n4 1\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n4 0 1 2 3\n");
+  // A COFF keyword after another word, as the reader finds it; a binary STL of one facet
+  // followed by a few bytes the count leaves out.
+  folder.write("tri.off",
+               "tri COFF\n3 1 0\n0 0 0 1 0 0 1\n1 0 0 0 1 0 1\n0 1 0 0 0 1 1\n3 0 1 2\n");
+  std::string stl(80, ' ');
+  const float facet[12] = {0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0};
+  stl += std::string("\1\0\0\0", 4) + std::string(reinterpret_cast<const char*>(facet), 48) +
+         std::string(2, '\0') + "trailing";
+  folder.write("tail.stl", stl);
+  // An OFF file under another format's extension is read as OFF.
+  folder.write("bunny.obj", coff);
   struct Case {
     const char* file;
     const char* format;
     const char* attributes;
+    std::string input = ""; // standard input, for the file "-"
   } cases[] = {
+      {"tri.off", "COFF", "\"normals\":\"none\",\"colors\":\"per vertex\",\"texture_pairs\":-1"},
+      {"tail.stl", "STL binary", "\"vertices\":3,\"polygons\":1"},
+      {"bunny.obj", "COFF", "\"vertices\":8,\"polygons\":6"},
+      {"-", "STL binary", "\"vertices\":3,\"polygons\":1", stl},
       {"cube.coff.off", "COFF",
        "\"normals\":\"none\",\"colors\":\"per vertex\",\"texture_pairs\":-1"},
       {"square.obj", "OBJ", "\"normals\":\"none\",\"colors\":\"none\",\"texture_pairs\":4"},
@@ -243,11 +260,44 @@ TEST(Info, FormatsAndAttributes)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    const Run_result r = folder.run({"info", "--json", c.file});
+    const Run_result r = folder.run({"info", "--json", c.file}, c.input);
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find(std::string("\"format\":\"") + c.format + "\""), std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find(c.attributes), std::string::npos) << r.out;
+  }
+}
+
+} // namespace
+
+namespace
+{
+
+// info reads a named pipe once, as the load does, and opens it no more after the load.
+TEST(Info, NamedPipesAreReadOnce)
+{
+  Quillmoor_folder folder;
+  const struct {
+    const char* file;
+    const char* text;
+    const char* format;
+  } cases[] = {
+      {"x.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nf 1/1 2/2 3/3\n", "OBJ"},
+      {"x.off", "COFF\n3 1 0\n0 0 0 1 0 0 1\n1 0 0 0 1 0 1\n0 1 0 0 0 1 1\n3 0 1 2\n", "COFF"},
+      {"x.stl",
+       "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"
+       "endloop\nendfacet\nendsolid t\n",
+       "STL ascii"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    Fifo_writer pipe(folder.path(c.file), c.text);
+    ASSERT_TRUE(pipe.ready());
+    const Run_result r = folder.run({"info", "--json", c.file});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(std::string("\"format\":\"") + c.format + "\",\"vertices\":3,"),
+              std::string::npos)
+        << r.out;
   }
 }
 

@@ -55,4 +55,25 @@ TEST(Vertex_clustering, ReduceComesNearTheTargetAndAveragesColours)
   EXPECT_NEAR(a, 1, 1e-12);
 }
 
+TEST(Vertex_clustering, CellsFollowTheMeshWhereverItLies)
+{
+  // The cells start at the mesh's own box: moved far from the origin, the same mesh clusters
+  // into about as many cells (vertices on cell borders may fall either way), however large its
+  // coordinates.
+  Mesh_object torus = Mesh_object::build_torus(1, 0.4, 100, 200);
+  torus.triangulate();
+  const int at_origin = Vertex_clustering::cluster(torus, 0.1).get_vertex_number();
+  const int reduced_at_origin = Vertex_clustering::reduce(torus, 4000).get_triangle_number();
+  ASSERT_GT(at_origin, 1000);
+  for (const V_3D offset : {V_3D(50000, 50000, 0), V_3D(1e6, 1e6, 1e6), V_3D(-3e7, 0, 0)}) {
+    SCOPED_TRACE(offset.x);
+    Mesh_object moved = torus;
+    moved.translate(offset);
+    EXPECT_NEAR(Vertex_clustering::cluster(moved, 0.1).get_vertex_number(), at_origin,
+                0.1 * at_origin);
+    EXPECT_NEAR(Vertex_clustering::reduce(moved, 4000).get_triangle_number(), reduced_at_origin,
+                0.05 * reduced_at_origin);
+  }
+}
+
 } // namespace

@@ -70,7 +70,10 @@ TEST(View, ScreenshotShowsTheFittedMesh)
   folder.write("cube.off", closed_cube);
   folder.write("far.off", std::string("OFF\n4 1 0\n1000 1000 50\n1010 1000 50\n1010 1010 50\n"
                                       "1000 1010 50\n4 0 1 2 3\n"));
-  for (const char* file : {"cube.off", "far.off"}) {
+  // Beyond the 9999 that the mesh's own box starts from.
+  folder.write("farther.off", std::string("OFF\n4 1 0\n50000 50000 0\n50010 50000 0\n"
+                                          "50010 50010 0\n50000 50010 0\n4 0 1 2 3\n"));
+  for (const char* file : {"cube.off", "far.off", "farther.off"}) {
     SCOPED_TRACE(file);
     const Run_result ppm = folder.run({"view", file, "--screenshot", "shot.ppm"});
     ASSERT_EQ(ppm.status, 0) << ppm.err << ppm.out;

@@ -28,6 +28,7 @@
 #include "common/fail.hpp"
 #include "mesh/Mesh_object.hpp"
 #include "mesh/Mesh_object_loader.hpp"
+#include "mesh/io/Mesh_formats.hpp"
 #include "mesh/io/Mtl_format.hpp"
 #include "render/Drawable_mesh.hpp"
 #include "render/Texture.hpp"
@@ -483,10 +484,13 @@ void check_polygons(const Mesh_object& mesh)
   }
 }
 
-// A mesh file through load_mesh_file (whose extension the file must have), then saved in
-// binary and in ASCII, each of which must read back the same.
-int fuzz_mesh_file(const std::string& file, const std::string& extension, bool attributes)
+// A mesh file through load_mesh_file (whose extension, that of the format table's row of that
+// name, the file must have), then saved in binary and in ASCII, each of which must read back the
+// same.
+int fuzz_mesh_file(const std::string& file, const char* format, bool attributes)
 {
+  const std::string extension =
+      std::string(".") + quillmoor::Mesh_formats::by_name(format)->extensions[0];
   if (!ends_with(file, extension)) {
     fprintf(stderr, "fuzz_target: the file must end in %s\n", extension.c_str());
     return 2;
@@ -523,13 +527,13 @@ int fuzz_mesh_file(const std::string& file, const std::string& extension, bool a
 // PLY mesh with its attributes.
 int fuzz_ply(const std::string& file)
 {
-  return fuzz_mesh_file(file, ".ply", true);
+  return fuzz_mesh_file(file, "ply", true);
 }
 
 // STL mesh: welded triangles (or polygons) of floats; no attributes.
 int fuzz_stl(const std::string& file)
 {
-  return fuzz_mesh_file(file, ".stl", false);
+  return fuzz_mesh_file(file, "stl", false);
 }
 
 // glTF mesh (JSON or GLB by content, either extension): the mesh and its materials, drawn,

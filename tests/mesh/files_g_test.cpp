@@ -72,6 +72,8 @@ TEST_F(G_test, Failures)
        "vertices\n"},
       {"huge face count", "bad.g", "4 99999999999\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n4 0 1 2 3\n", mesh,
        "ERROR loading polygons in load_g_file %s in Connectivity\n"},
+      {"negative face count", "bad.g", "4 -1\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n4 0 1 2 3\n", mesh,
+       "ERROR loading %s in Point_set\n"},
       {"vertex line of two numbers", "bad.g", "4 1\n0 0 0\n1 0\n1 1 0\n0 1 0\n4 0 1 2 3\n", points,
        "ERROR loading %s in Point_set\n"},
       {"coordinate of 2048 characters", "bad.g", "1 1\n0 0 " + std::string(2048, '1') + "\n",

@@ -282,6 +282,10 @@ TEST_F(Off_test, LoadFailures)
       {"negative vertex count", "a.off", "OFF\n-3 1 0\n3 0 1 2\n", mesh,
        "ERROR in load_off_file %s in Connectivity, polygon 0 uses vertex 0 but the file has 0 "
        "vertices\n"},
+      {"negative face count", "a.off", "OFF\n3 -1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", mesh,
+       "ERROR loading %s in Point_set\n"},
+      {"negative face count, polygon reader", "a.off", "OFF\n3 -1 0\n0 0 0\n1 0 0\n0 1 0\n",
+       polygons, "ERROR loading polygons in load_off_file %s in Connectivity\n"},
       {"token of 2048 characters", "a.off", "OFF\n1 1 0\n" + long_token + " 0 0\n", points,
        "ERROR loading %s in Point_set\n"},
       {"too few vertex lines", "a.off", "OFF\n3 1 0\n0 0 0\n\n# c\n", polygons,

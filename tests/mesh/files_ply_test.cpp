@@ -447,6 +447,28 @@ TEST_F(Ply_test, OddFilesLoad)
   }
 }
 
+// Some exporters wrote a bare line of text into the header (Blender 2.4: "Created by
+// Blender ..."): skipped with a warning, while a misspelt keyword is still a fault.
+TEST_F(Ply_test, HeaderLinesWithoutAKeywordAreSkipped)
+{
+  const std::string text = "ply\nformat ascii 1.0\nCreated by Blender 2.49 - www.blender.org, "
+                           "source file: ''\nelement vertex 4\nproperty float x\n"
+                           "property float y\nproperty float z\n2nd line: 4 vertices\n"
+                           "end_header\n" +
+                           square_vertices;
+  const std::string file = write("wuson.ply", text);
+  Collected_warnings warnings;
+  Mesh_object mesh;
+  ASSERT_EQ(mesh.load_mesh_file(file), 0);
+  EXPECT_EQ(coordinates_of(mesh.point_set),
+            (std::vector<double>{0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}));
+  EXPECT_EQ(
+      warnings.lines,
+      (std::vector<std::string>{
+          "Warning: PLY file " + file + ": header line 3 begins with no keyword; skipped\n",
+          "Warning: PLY file " + file + ": header line 8 begins with no keyword; skipped\n"}));
+}
+
 TEST_F(Ply_test, AsciiValuesBeyondTheirTypeSaturate)
 {
   const std::string file =

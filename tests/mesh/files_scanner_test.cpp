@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <thread>
+#include <unistd.h>
 
 using Scanner_test = Files_test;
 
@@ -330,4 +332,114 @@ TEST_F(Scanner_test, LineEndsDataLineCountsAndLinesBeginningWithAWord)
     EXPECT_TRUE(in.skip_data_lines(lines));
     EXPECT_FALSE(in.skip_data_lines(1));
   }
+}
+
+// A file is read whole at the open: cut short afterwards (as another program may do during a
+// load), its text stays readable to the end, with the bytes it had.
+TEST_F(Scanner_test, FileShortenedAfterTheOpenStaysReadable)
+{
+  for (const std::size_t size : {std::size_t(100000), std::size_t(40) << 20}) {
+    SCOPED_TRACE(size);
+    std::string text(size, '7');
+    for (std::size_t i = 0; i < size; i += 61)
+      text[i] = '\n';
+    const std::string file = write("long.off", text);
+    const Child_result r = run_in_child([&] {
+      Text_scanner in;
+      if (!in.open(file) || truncate(file.c_str(), 0) != 0)
+        _exit(1);
+      // The end first: a mapped file's pages past its new end would raise SIGBUS.
+      const std::string_view bytes = in.bytes();
+      _exit(bytes.size() == size && bytes.back() == text.back() && bytes == text ? 0 : 2);
+    });
+    EXPECT_TRUE(r.exited) << "signal " << r.signal;
+    EXPECT_EQ(r.status, 0);
+  }
+}
+
+// Input that is not a regular file is read up to the limit and refused past it, with a line
+// naming the limit; regular files and Memory_files have none.
+TEST_F(Scanner_test, InputLimit)
+{
+  const char* const set = getenv("QUILLMOOR_MAX_INPUT_BYTES");
+  const std::string earlier = set != nullptr ? set : "";
+  unsetenv("QUILLMOOR_MAX_INPUT_BYTES");
+  const std::size_t fallback = Text_scanner::input_limit();
+  const std::size_t memory =
+      std::size_t(sysconf(_SC_PHYS_PAGES)) * std::size_t(sysconf(_SC_PAGE_SIZE));
+  EXPECT_GE(fallback, memory / 4 - 4096);
+  EXPECT_LE(fallback, memory / 4);
+  for (const char* unusable : {"", "0", "-5", "12x", "x", "99999999999999999999999"}) {
+    setenv("QUILLMOOR_MAX_INPUT_BYTES", unusable, 1);
+    EXPECT_EQ(Text_scanner::input_limit(), fallback) << unusable;
+  }
+  setenv("QUILLMOOR_MAX_INPUT_BYTES", "1000", 1);
+  EXPECT_EQ(Text_scanner::input_limit(), 1000u);
+
+  const std::string refused = "ERROR loading /dev/zero: longer than the input limit of 1000 "
+                              "bytes (QUILLMOOR_MAX_INPUT_BYTES)\n";
+  EXPECT_FAILS_WITH(Text_scanner().open("/dev/zero"), refused);
+  // Through a reader, whose object is left empty.
+  EXPECT_FAILS_WITH(Point_set().load_off_file("/dev/zero"), refused);
+  {
+    Throwing_failures throwing;
+    Point_set set;
+    set.add_vertex(V_3D(1, 2, 3));
+    EXPECT_THROW(set.load_off_file("/dev/zero"), quillmoor::Failure);
+    EXPECT_EQ(set.size(), 0);
+  }
+
+  // A pipe of exactly the limit is read whole.
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  const std::string bytes(1000, 'x');
+  std::thread writer([&] {
+    EXPECT_EQ(::write(ends[1], bytes.data(), bytes.size()), 1000);
+    close(ends[1]);
+  });
+  Text_scanner in;
+  EXPECT_TRUE(in.read_whole(ends[0]));
+  writer.join();
+  EXPECT_FALSE(in.too_long());
+  EXPECT_EQ(in.bytes(), bytes);
+
+  EXPECT_TRUE(in.open(write("big", std::string(5000, 'y'))));
+  EXPECT_EQ(in.bytes().size(), 5000u);
+  const std::string unread(5000, 'z');
+  const Text_scanner::Memory_file standing_in("standard input.off", unread);
+  EXPECT_TRUE(in.open("standard input.off"));
+  EXPECT_EQ(in.bytes().data(), unread.data());
+
+  if (set != nullptr)
+    setenv("QUILLMOOR_MAX_INPUT_BYTES", earlier.c_str(), 1);
+  else
+    unsetenv("QUILLMOOR_MAX_INPUT_BYTES");
+}
+
+// A Memory_file stands for its name while it lives, the latest of one name first; any other
+// name, and its own once it is gone, is read from the file system.
+TEST_F(Scanner_test, MemoryFilesStandForTheirName)
+{
+  const std::string file = write("on_disk.off", "OFF\n1 0 0\n1 2 3\n");
+  Text_scanner in;
+  {
+    const std::string first = "OFF\n0 0 0\n", second = "OFF\n2 0 0\n0 0 0\n1 1 1\n";
+    const Text_scanner::Memory_file a(file, first);
+    ASSERT_TRUE(in.open(file));
+    EXPECT_EQ(in.bytes(), first);
+    {
+      const Text_scanner::Memory_file b(file, second);
+      const Text_scanner::Memory_file other("elsewhere.off", first);
+      ASSERT_TRUE(in.open(file));
+      EXPECT_EQ(in.bytes(), second);
+      Point_set set;
+      set.load_off_file(file);
+      EXPECT_EQ(set.size(), 2);
+    }
+    ASSERT_TRUE(in.open(file));
+    EXPECT_EQ(in.bytes(), first);
+  }
+  ASSERT_TRUE(in.open(file));
+  EXPECT_EQ(in.bytes(), "OFF\n1 0 0\n1 2 3\n");
+  EXPECT_FALSE(in.open(path("elsewhere.off")));
 }

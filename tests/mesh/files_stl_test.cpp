@@ -221,6 +221,8 @@ TEST_F(Stl_test, OddFilesLoadWelded)
       {"binary beginning with solid", binary_square("solid square", 2), two_triangles},
       {"binary with bytes after the facets", binary_square("exported", 2) + "padding",
        two_triangles},
+      {"binary beginning with solid, bytes after the facets",
+       binary_square("solid square", 2) + "padding", two_triangles},
       {"ascii", ascii_square, two_triangles},
       {"ascii with CRLF line ends", replaced(ascii_square, "\n", "\r\n"), two_triangles},
       {"ascii in upper case", upper_case(ascii_square), two_triangles},
@@ -257,6 +259,14 @@ TEST_F(Stl_test, LoadFailures)
   } cases[] = {
       {"binary body cut short", binary_square("exported", 3),
        "ERROR in STL file %s: the binary body ends within facet 2 of 3\n"},
+      {"binary body cut short, beginning with solid", binary_square("solid square", 3),
+       "ERROR in STL file %s: the binary body ends within facet 2 of 3\n"},
+      {"a count of one facet before two", binary_square("exported", 1),
+       "ERROR in STL file %s: the facet count is 1 but 100 bytes follow the header, 2 whole "
+       "facets\n"},
+      {"a count of none before two facets", binary_square("solid square", 0),
+       "ERROR in STL file %s: the facet count is 0 but 100 bytes follow the header, 2 whole "
+       "facets\n"},
       {"short and not ascii", "not an STL file",
        "ERROR in STL file %s: neither an ASCII file (solid ...) nor a binary one (84 + 50 n "
        "bytes)\n"},
@@ -281,6 +291,37 @@ TEST_F(Stl_test, LoadFailures)
   };
   for (const auto& c : cases)
     expect_load_failure(c.name, write("bad.stl", c.text), c.message);
+}
+
+// Less than a facet after the counted facets is read past with a warning; a body that matches
+// its count gives none.
+TEST_F(Stl_test, BytesAfterTheFacetsAreReported)
+{
+  const struct {
+    const char* name;
+    std::string text;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {"exact", binary_square("exported", 2), {}},
+      {"seven bytes more",
+       binary_square("exported", 2) + "padding",
+       {"Warning: 7 bytes after the 2 facets of %s are not read\n"}},
+      {"49 bytes more",
+       binary_square("solid x", 2) + std::string(49, '\0'),
+       {"Warning: 49 bytes after the 2 facets of %s are not read\n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = write("tail.stl", c.text);
+    Collected_warnings warnings;
+    Mesh_object mesh;
+    mesh.load_mesh_file(file);
+    EXPECT_EQ(mesh.polygon_number(), 2);
+    std::vector<std::string> expected;
+    for (const std::string& line : c.warnings)
+      expected.push_back(with_path(line, file));
+    EXPECT_EQ(warnings.lines, expected);
+  }
 }
 
 TEST_F(Stl_test, TheFirstFaultInAnAsciiFileIsReported)
