@@ -168,6 +168,45 @@ bool keep_image_undecoded(tinygltf::Image*, const int, std::string*, std::string
   return true;
 }
 
+// The deepest nesting of arrays and objects in a JSON text (strings passed over): the parser
+// builds its values recursively, so a deeply nested text would exhaust the stack.
+int json_depth(std::string_view text)
+{
+  int depth = 0, deepest = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+// The JSON of a glTF file: the whole text, or a GLB file's first chunk (empty when the chunk
+// header is cut short; the parser then reports the file).
+std::string_view json_of(std::string_view bytes, bool binary)
+{
+  if (!binary)
+    return bytes;
+  if (bytes.size() < 20)
+    return std::string_view();
+  std::uint32_t length;
+  std::memcpy(&length, bytes.data() + 12, 4);
+  return bytes.substr(20, length);
+}
+
+constexpr int deepest_json = 64;
+
 // The first line of a tinygltf message, printable and short.
 std::string first_line(const std::string& message)
 {
@@ -323,19 +362,25 @@ private:
   }
 
   // The node, then its children in order, each mesh under the product of the transforms.
-  void add_node(int node, const Matrix4& parent, std::vector<char>& reached)
+  // Depth first, children in order, without recursion (a chain of nodes may be long).
+  void add_node(int root, const Matrix4& parent, std::vector<char>& reached)
   {
-    if (node < 0 || static_cast<std::size_t>(node) >= model.nodes.size())
-      fail("the scene names node %d, which the file does not have", node);
-    if (reached[static_cast<std::size_t>(node)])
-      fail("node %d is reached twice in the node hierarchy", node);
-    reached[static_cast<std::size_t>(node)] = 1;
-    const tinygltf::Node& n = model.nodes[static_cast<std::size_t>(node)];
-    const Matrix4 transform = product(parent, local_transform(n));
-    if (n.mesh >= 0)
-      add_mesh(n.mesh, transform);
-    for (int child : n.children)
-      add_node(child, transform, reached);
+    std::vector<std::pair<int, Matrix4>> pending = {{root, parent}};
+    while (!pending.empty()) {
+      const auto [node, above] = pending.back();
+      pending.pop_back();
+      if (node < 0 || static_cast<std::size_t>(node) >= model.nodes.size())
+        fail("the scene names node %d, which the file does not have", node);
+      if (reached[static_cast<std::size_t>(node)])
+        fail("node %d is reached twice in the node hierarchy", node);
+      reached[static_cast<std::size_t>(node)] = 1;
+      const tinygltf::Node& n = model.nodes[static_cast<std::size_t>(node)];
+      const Matrix4 transform = product(above, local_transform(n));
+      if (n.mesh >= 0)
+        add_mesh(n.mesh, transform);
+      for (auto child = n.children.rbegin(); child != n.children.rend(); ++child)
+        pending.emplace_back(*child, transform);
+    }
   }
 
   // The bytes of count elements of element bytes each, stride apart, from offset in the view.
@@ -834,6 +879,9 @@ const char* Gltf_format::read(std::string_view bytes, const std::string& path, M
   tinygltf::Model model;
   std::string error, warning;
   const bool binary = bytes.size() >= 4 && std::memcmp(bytes.data(), "glTF", 4) == 0;
+  if (json_depth(json_of(bytes, binary)) > deepest_json)
+    quill_fail("ERROR in glTF file %s: its JSON is nested deeper than %d levels\n", path.c_str(),
+               deepest_json);
   // The parser takes 32-bit sizes (as GLB's own length field is).
   if (bytes.size() > UINT_MAX)
     quill_fail("ERROR in glTF file %s: it is larger than 4 GiB\n", path.c_str());

@@ -354,6 +354,27 @@ TEST_F(Gltf_test, ReadsSparseAccessorsColoursTextureAndMaterials)
             (std::vector<double>{0.5, 0.25, 1, 0.75}));
 }
 
+// A chain of many nodes (each the child of the one before) is walked without recursion.
+TEST_F(Gltf_test, LongNodeChainsAreRead)
+{
+  Gltf_builder b;
+  const int positions =
+      b.values(std::vector<float>{0, 0, 0, 1, 0, 0, 0, 1, 0}, gl_float, "VEC3", 3);
+  const int chain = 30000;
+  std::string nodes;
+  for (int n = 0; n + 1 < chain; ++n)
+    nodes += "{\"translation\":[1,0,0],\"children\":[" + std::to_string(n + 1) + "]},";
+  nodes += "{\"mesh\":0}";
+  const std::string rest =
+      "\"scene\":0,\"scenes\":[{\"nodes\":[0]}],\"nodes\":[" + nodes +
+      "],\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":" + std::to_string(positions) +
+      "}}]}]";
+  Mesh_object mesh;
+  mesh.load_mesh_file(write("chain.glb", b.glb(rest)));
+  ASSERT_EQ(mesh.get_vertex_number(), 3);
+  EXPECT_EQ(mesh.get_vertex_v3d(1), V_3D(chain - 1 + 1, 0, 0));
+}
+
 // A file without scenes gives every mesh once; points and lines are left out.
 TEST_F(Gltf_test, WithoutScenesReadsEveryMeshAndOnlyTriangles)
 {
@@ -420,6 +441,10 @@ TEST_F(Gltf_test, BadFilesEndWithOneLine)
       {"node cycle", b.embedded(cycle), "node 0 is reached twice in the node hierarchy"},
       {"truncated GLB", truncated, "Invalid glTF binary."},
       {"view past its buffer", b.embedded(view_past), "buffer view 2 runs past its buffer"},
+      {"nested too deeply",
+       "{\"asset\":{\"version\":\"2.0\"},\"extras\":" + std::string(100, '[') +
+           std::string(100, ']') + "}",
+       "its JSON is nested deeper than 64 levels"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
