@@ -6,6 +6,7 @@
 // written once into a temporary folder, removed at the end. The run ends with the ratios of
 // the fastest times measured in it. QUILLMOOR_THREADS limits the library's threads.
 #include "mesh/Mesh_object.hpp"
+#include "mesh/io/Gltf_format.hpp"
 #include "mesh/io/Obj_format.hpp"
 #include "mesh/io/Off_format.hpp"
 #include "mesh/io/Ply_format.hpp"
@@ -73,6 +74,11 @@ struct Files {
   Temporary_folder folder{"quillmoor_bench_"};
   std::string off = folder.file("grid.off"), obj = folder.file("grid.obj");
   std::string ply = folder.file("grid.ply"), stl = folder.file("grid.stl");
+  std::string glb = folder.file("grid.glb");
+  // OBJ files as save_mesh_file writes them: plain, and with per-vertex colours and two
+  // materials (half the triangles each, in runs of a grid row) from a library beside it.
+  std::string plain_obj = folder.file("plain.obj"), painted_obj = folder.file("painted.obj");
+  std::string painted_mtl = folder.file("painted.mtl");
   Files(int columns, int rows)
   {
     Mesh_object mesh = curved_grid::mesh(columns, rows);
@@ -91,6 +97,13 @@ struct Files {
     round_to_floats(mesh);
     mesh.save_mesh_file(ply);
     mesh.save_mesh_file(stl);
+    mesh.save_mesh_file(glb);
+    mesh.save_mesh_file(plain_obj);
+    mesh.fill_color_rgb_coordinates();
+    mesh.materials = {{"red", {1, 0, 0, 1}, ""}, {"wood", {1, 1, 1, 1}, "wood.png"}};
+    for (int p = 0; p < mesh.polygon_number(); ++p)
+      mesh.polygon_materials.push_back(p / (2 * columns) % 2);
+    mesh.save_mesh_file(painted_obj);
   }
 };
 
@@ -310,9 +323,8 @@ template <typename Format> void read_arrays(benchmark::State& state, const std::
 }
 
 // The floor for any reader: the file's bytes read into memory and nothing else.
-void read_ply_bytes(benchmark::State& state)
+void read_bytes(benchmark::State& state, const std::string& file)
 {
-  const std::string& file = files().ply;
   for (auto _ : state) {
     FILE* in = fopen(file.c_str(), "rb");
     std::string bytes(std::filesystem::file_size(file), '\0');
@@ -435,7 +447,14 @@ using benchmark::State;
     {"BM_from_chars_parse_off", from_chars_parse_off},
     {"BM_quillmoor_load_ply", [](State& s) { load_mesh_file(s, files().ply, false); }},
     {"BM_quillmoor_ply_reader", [](State& s) { read_arrays<Ply_format>(s, files().ply); }},
-    {"BM_read_ply_bytes", read_ply_bytes},
+    {"BM_read_ply_bytes", [](State& s) { read_bytes(s, files().ply); }},
+    {"BM_quillmoor_load_glb", [](State& s) { load_mesh_file(s, files().glb, false); }},
+    {"BM_read_glb_bytes", [](State& s) { read_bytes(s, files().glb); }},
+    {"BM_quillmoor_gltf_reader", [](State& s) { read_arrays<Gltf_format>(s, files().glb); }},
+    {"BM_quillmoor_load_mesh_file_obj",
+     [](State& s) { load_mesh_file(s, files().plain_obj, false); }},
+    {"BM_quillmoor_load_mesh_file_obj_painted",
+     [](State& s) { load_mesh_file(s, files().painted_obj, false); }},
     {"BM_quillmoor_load_stl", [](State& s) { load_mesh_file(s, files().stl, true); }},
     {"BM_quillmoor_stl_reader", [](State& s) { read_arrays<Stl_format>(s, files().stl); }},
     {"BM_quillmoor_load_ascii_ply", [](State& s) { load_mesh_file(s, ascii_files().ply, false); }},
@@ -453,6 +472,7 @@ using benchmark::State;
     {"BM_assimp_read_stl_joined", [](State& s) { assimp_read(s, files().stl, true); }},
     {"BM_assimp_read_ascii_ply", [](State& s) { assimp_read(s, ascii_files().ply, false); }},
     {"BM_assimp_read_ascii_stl_joined", [](State& s) { assimp_read(s, ascii_files().stl, true); }},
+    {"BM_assimp_read_glb", [](State& s) { assimp_read(s, files().glb, false); }},
 #endif
 #ifdef QUILLMOOR_HAVE_OPENMESH
     {"BM_openmesh_read_off", [](State& s) { openmesh_read(s, files().off); }},
@@ -698,6 +718,9 @@ public:
         {"OFF load 4M / 1M", "BM_quillmoor_load_off_file_4m", "BM_quillmoor_load_off_file"},
         {"OBJ load 4M / 1M", "BM_quillmoor_load_obj_file_4m", "BM_quillmoor_load_obj_file"},
         {"PLY reader / raw read", "BM_quillmoor_ply_reader", "BM_read_ply_bytes"},
+        {"GLB load / raw read", "BM_quillmoor_load_glb", "BM_read_glb_bytes"},
+        {"glTF reader / raw read", "BM_quillmoor_gltf_reader", "BM_read_glb_bytes"},
+        {"GLB load / assimp", "BM_quillmoor_load_glb", "BM_assimp_read_glb"},
         {"OpenMesh / PLY load", "BM_openmesh_read_ply", "BM_quillmoor_load_ply"},
         {"assimp / PLY load", "BM_assimp_read_ply", "BM_quillmoor_load_ply"},
         {"assimp joined / STL load", "BM_assimp_read_stl_joined", "BM_quillmoor_load_stl"},
@@ -711,6 +734,13 @@ public:
       if (value > 0)
         printf("  %-40s %6.2f\n", row.what, value);
     }
+    // Per byte: the OBJ with colours and materials against the plain one.
+    const double painted =
+        ratio("BM_quillmoor_load_mesh_file_obj_painted", "BM_quillmoor_load_mesh_file_obj");
+    if (painted > 0)
+      printf("  %-36s %6.2f\n", "OBJ painted / plain, per byte",
+             painted * static_cast<double>(std::filesystem::file_size(files().plain_obj)) /
+                 static_cast<double>(std::filesystem::file_size(files().painted_obj)));
     for (const auto& [name, value] : counters)
       if (name.find("bytes_per_triangle") != std::string::npos)
         printf("  %-52s %6.1f\n", name.c_str(), value);

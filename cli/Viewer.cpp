@@ -201,14 +201,145 @@ void Viewer::prepare(const std::string& texture)
               title.c_str());
     else
       mesh.set_texture_number(name);
+  } else {
+    use_materials();
   }
   compile_mesh();
+}
+
+void Viewer::use_materials()
+{
+  const int polygons = mesh.polygon_number();
+  if (mesh.materials.empty() || mesh.polygon_materials.size() != static_cast<std::size_t>(polygons))
+    return;
+  std::vector<bool> used(mesh.materials.size(), false);
+  for (int m : mesh.polygon_materials)
+    if (m >= 0 && static_cast<std::size_t>(m) < used.size())
+      used[static_cast<std::size_t>(m)] = true;
+  material_textures.assign(mesh.materials.size(), -1);
+  std::vector<std::pair<std::string, int>> loaded; // each picture once
+  for (std::size_t m = 0; m < used.size(); ++m) {
+    const std::string& picture = mesh.materials[m].texture_path;
+    if (!used[m] || picture.empty() || mesh.texture_type() == -1)
+      continue;
+    const auto found = std::find_if(loaded.begin(), loaded.end(),
+                                    [&](const auto& entry) { return entry.first == picture; });
+    if (found != loaded.end()) {
+      material_textures[m] = found->second;
+      continue;
+    }
+    int name = -1;
+    if (FILE* file = fopen(picture.c_str(), "rb")) {
+      fclose(file);
+      try {
+        name = drawer.load_texture(picture);
+      } catch (const Failure& failure) {
+        fprintf(stderr, "quillmoor: %s; the picture is not shown\n", failure.what());
+      }
+    } else {
+      fprintf(stderr,
+              "quillmoor: the picture %s of material %s cannot be opened; it is not shown\n",
+              picture.c_str(), mesh.materials[m].name.c_str());
+    }
+    loaded.emplace_back(picture, name);
+    material_textures[m] = name;
+  }
+  if (mesh.color_type() != -1)
+    return;
+  // Pictures are shown as they are; other polygons take their material's colour.
+  for (int p = 0; p < polygons; ++p) {
+    const int m = mesh.polygon_materials[static_cast<std::size_t>(p)];
+    if (m < 0 || static_cast<std::size_t>(m) >= mesh.materials.size())
+      mesh.set_per_polygon_color(p, 0.55, 0.62, 0.78, 1);
+    else if (material_textures[static_cast<std::size_t>(m)] >= 0)
+      mesh.set_per_polygon_color(p, 1, 1, 1, 1);
+    else {
+      const double* c = mesh.materials[static_cast<std::size_t>(m)].base_color;
+      mesh.set_per_polygon_color(p, c[0], c[1], c[2], c[3]);
+    }
+  }
+}
+
+void Viewer::compile_parts(const Drawable_mesh& drawable)
+{
+  part_lists = 0;
+  if (std::none_of(material_textures.begin(), material_textures.end(),
+                   [](int name) { return name >= 0; }))
+    return;
+  // The polygon of each corner, and the picture of each polygon.
+  const int polygons = mesh.polygon_number();
+  std::vector<int> polygon_of_corner;
+  std::vector<int> picture_of(static_cast<std::size_t>(polygons), -1);
+  for (int p = 0; p < polygons; ++p) {
+    polygon_of_corner.insert(polygon_of_corner.end(),
+                             static_cast<std::size_t>(mesh.polygon_size(p)), p);
+    const int m = mesh.polygon_materials[static_cast<std::size_t>(p)];
+    if (m >= 0 && static_cast<std::size_t>(m) < material_textures.size())
+      picture_of[static_cast<std::size_t>(p)] = material_textures[static_cast<std::size_t>(m)];
+  }
+  std::vector<int> pictures = picture_of;
+  std::sort(pictures.begin(), pictures.end());
+  pictures.erase(std::unique(pictures.begin(), pictures.end()), pictures.end());
+  for (int picture : pictures) {
+    Drawable_mesh part = drawable;
+    part.connectivity_triangles.clear();
+    part.connectivity_quads.clear();
+    part.connectivity_polygons_size.clear();
+    part.connectivity_polygons.clear();
+    auto mine = [&](int corner) {
+      return picture_of[static_cast<std::size_t>(
+                 polygon_of_corner[static_cast<std::size_t>(corner)])] == picture;
+    };
+    auto keep = [&](const std::vector<int>& from, std::size_t size, std::vector<int>& to) {
+      for (std::size_t i = 0; i + size <= from.size(); i += size)
+        if (mine(from[i]))
+          to.insert(to.end(), from.begin() + static_cast<std::ptrdiff_t>(i),
+                    from.begin() + static_cast<std::ptrdiff_t>(i + size));
+    };
+    keep(drawable.connectivity_triangles, 3, part.connectivity_triangles);
+    keep(drawable.connectivity_quads, 4, part.connectivity_quads);
+    for (std::size_t k = 0, at = 0; k < drawable.connectivity_polygons_size.size(); ++k) {
+      const std::size_t size = static_cast<std::size_t>(drawable.connectivity_polygons_size[k]);
+      if (mine(drawable.connectivity_polygons[at])) {
+        part.connectivity_polygons_size.push_back(static_cast<int>(size));
+        part.connectivity_polygons.insert(
+            part.connectivity_polygons.end(),
+            drawable.connectivity_polygons.begin() + static_cast<std::ptrdiff_t>(at),
+            drawable.connectivity_polygons.begin() + static_cast<std::ptrdiff_t>(at + size));
+      }
+      at += size;
+    }
+    part.set_texture_number(picture);
+    if (picture < 0)
+      part.texture.clear();
+    drawer.set_draw_list(part_list_start + part_lists++, part, mesh.get_name());
+  }
+}
+
+void Viewer::draw_mesh(bool stand_in) const
+{
+  if (stand_in || part_lists == 0) {
+    (stand_in ? proxy_buffers : mesh_buffers).draw();
+    return;
+  }
+  for (int k = 0; k < part_lists; ++k)
+    drawer.draw_in_list(part_list_start + k);
 }
 
 void Viewer::compile_mesh()
 {
   mesh_buffers.upload(mesh, colors);
   compile_points_and_lines();
+  // Polygons with material pictures are drawn from display lists, one per picture.
+  if (std::any_of(material_textures.begin(), material_textures.end(),
+                  [](int name) { return name >= 0; })) {
+    Drawable_mesh drawable;
+    drawable.build_drawable(mesh);
+    if (!colors)
+      drawable.color.clear();
+    scale_byte_colors(drawable.color);
+    compile_parts(drawable);
+  }
   if (!has_proxy)
     return;
   if (polygon_normals)
@@ -321,7 +452,7 @@ void Viewer::draw_scene(bool stand_in)
     glColor4f(1, 1, 1, 1);
   else
     glColor4f(0.55f, 0.62f, 0.78f, 1);
-  (stand_in ? proxy_buffers : mesh_buffers).draw();
+  draw_mesh(stand_in);
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   if (points_list != 0) {
     glPointSize(static_cast<GLfloat>(point_size()));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "mesh/Mesh_object.hpp"
+#include "render/Drawable_mesh.hpp"
 #include "render/Navigator_tool.hpp"
 #include "render/Offscreen_context.hpp"
 #include "render/OpenGL_drawer.hpp"
@@ -40,7 +41,9 @@ public:
   ~Viewer();
 
   // Opens the 800 x 800 window, compiles the display lists and installs the callbacks. With a
-  // texture picture, a mesh with texture coordinates is drawn with it. With a screenshot path,
+  // texture picture, a mesh with texture coordinates is drawn with it; without one, each
+  // material's picture (OBJ map_Kd, glTF base colour) is drawn on the material's polygons, and a
+  // mesh without colours of its own shows its materials' base colours. With a screenshot path,
   // the first frame (without the overlay) is written there and the process ends with status 0,
   // or 1 when the file cannot be written.
   void open(int argc, char** argv, const std::string& texture, const std::string& screenshot);
@@ -104,6 +107,13 @@ private:
   void compile_points_and_lines();
   // Diameter of a drawn point in pixels, from the picture's size.
   double point_size() const;
+  // Loads the pictures of the materials the polygons use (a picture that fails is reported and
+  // left out) and colours the polygons with their materials when the mesh has no colours.
+  void use_materials();
+  // The polygons of drawable split by picture into display lists from part_list_start on.
+  void compile_parts(const Drawable_mesh& drawable);
+  // The mesh's buffers or, with material pictures, its lists of parts; or the stand-in's.
+  void draw_mesh(bool stand_in) const;
   void draw_box() const;
   void draw_overlay() const;
   // The pixels of the frame being drawn (the back buffer), rows from the top.
@@ -140,6 +150,10 @@ private:
   double frame_ms = 0;      // time of the last frame, glFinish included
   bool drew_proxy = false;  // in the last frame
   int moving_until = -1;    // GLUT time (ms) until which the view counts as moving
+  // The OpenGL texture of each material's picture, -1 for none; empty without materials.
+  std::vector<int> material_textures;
+  static const int part_list_start = 2; // lists 0 and 1 are the mesh and the stand-in
+  int part_lists = 0;                   // lists of the mesh drawn by picture, 0 when one list
 };
 
 } // namespace cli

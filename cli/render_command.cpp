@@ -27,7 +27,8 @@ const char* const usage =
     "  --azimuth A             degrees the mesh turns about the vertical axis (-30)\n"
     "  --elevation E           degrees the view looks from above (20)\n"
     "  --wireframe             polygon outlines only\n"
-    "  --texture PICTURE.ppm   draws a mesh with texture coordinates with the picture (P3 PPM)\n"
+    "  --texture PICTURE       draws a mesh with texture coordinates with the picture (PPM, PNG\n"
+    "                          or JPEG)\n"
     "  --sheet OUT             one picture of all the files side by side, each labelled with\n"
     "                          its file name and counts\n";
 
@@ -145,8 +146,10 @@ int render_command(const Arguments& arguments)
       files.push_back(a);
     }
   }
-  if (!settings.texture.empty() && !lower_end_is(settings.texture, ".ppm"))
-    return usage_error("render: the texture must be a .ppm picture", usage);
+  if (!settings.texture.empty() && !lower_end_is(settings.texture, ".ppm") &&
+      !lower_end_is(settings.texture, ".png") && !lower_end_is(settings.texture, ".jpg") &&
+      !lower_end_is(settings.texture, ".jpeg"))
+    return usage_error("render: the texture must be a .ppm, .png or .jpg picture", usage);
   std::string out;
   if (sheet.empty()) {
     if (files.size() < 2)

@@ -18,13 +18,14 @@ namespace
 {
 
 const std::string usage_text =
-    "Usage: quillmoor view FILE [--texture PICTURE.ppm] [--screenshot OUT.ppm|OUT.png]\n"
+    "Usage: quillmoor view FILE [--texture PICTURE] [--screenshot OUT.ppm|OUT.png]\n"
     "                           [--offscreen]\n"
     "Shows the mesh (" +
     Mesh_formats::extension_list() +
     "; - for standard input) in a window, fitted and\n"
     "centred.\n"
-    "  --texture PICTURE.ppm   draws a mesh with texture coordinates with the picture (P3 PPM)\n"
+    "  --texture PICTURE       draws a mesh with texture coordinates with the picture (PPM, PNG\n"
+    "                          or JPEG) in place of its materials' pictures\n"
     "  --screenshot OUT        writes the first frame to OUT (PNG or binary PPM) and ends;\n"
     "                          without a display (DISPLAY unset) it is drawn off-screen\n"
     "  --offscreen             with --screenshot: draws off-screen even with a display\n"
@@ -74,8 +75,9 @@ int view_command(const Arguments& arguments)
   }
   if (file.empty())
     return usage_error("view: no file given", usage);
-  if (!texture.empty() && !has_extension(texture, ".ppm"))
-    return usage_error("view: the texture must be a .ppm picture", usage);
+  if (!texture.empty() && !has_extension(texture, ".ppm") && !has_extension(texture, ".png") &&
+      !has_extension(texture, ".jpg") && !has_extension(texture, ".jpeg"))
+    return usage_error("view: the texture must be a .ppm, .png or .jpg picture", usage);
   if (!screenshot.empty() && !has_extension(screenshot, ".ppm") &&
       !has_extension(screenshot, ".png"))
     return usage_error("view: the screenshot must be a .ppm or .png file", usage);

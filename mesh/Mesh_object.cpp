@@ -18,6 +18,8 @@ int Mesh_object::destroy()
   connectivity.destroy();
   point_set.destroy();
   v_parameter.clear();
+  materials.clear();
+  polygon_materials.clear();
   name = "NO_NAME";
   return 0;
 }

@@ -8,6 +8,7 @@
 #include "containers/int_vector.hpp"
 #include "geometry/Polygon.hpp"
 #include "mesh/Connectivity.hpp"
+#include "mesh/Mesh_material.hpp"
 #include "mesh/Point_set.hpp"
 
 #include <string>
@@ -42,6 +43,12 @@ public:
   Point_set point_set;
   std::vector<Vector_parameter> v_parameter;
   std::string name;
+  /// The surface materials the file gave (OBJ/MTL, glTF), numbered by position.
+  std::vector<Mesh_material> materials;
+  /// One material number per polygon, in polygon order, -1 for a polygon without one; empty when
+  /// no polygon has a material. A snapshot like the attribute slots: polygon edits leave it as
+  /// it is, and the writers use it only while it has one number per polygon.
+  std::vector<int> polygon_materials;
 
   Mesh_object();
   Mesh_object(const Mesh_object&) = default;
@@ -324,18 +331,20 @@ public:
   // Any mesh file, the format chosen by the extension, in any case: .off (COFF files with
   // their per-vertex colours), .obj (with the texture coordinates when every face has them,
   // and the normals when every corner names one: per vertex, else per polygon, else per
-  // corner, as the corners share them), .g, .ply and .stl (mesh/io/Ply_format.hpp and
-  // Stl_format.hpp tell what these read). The mesh is emptied first; a PLY or STL file without
-  // faces gives vertices only, with empty polygon tables. An unknown extension ends the process
-  // with a line naming the known ones. A load that fails in the throwing mode leaves the mesh
-  // empty.
+  // corner, as the corners share them), .g, .ply, .stl, .gltf and .glb (mesh/io/Ply_format.hpp,
+  // Stl_format.hpp and Gltf_format.hpp tell what these read; glTF gives the materials too). The
+  // mesh is emptied first; a PLY or STL file without faces gives vertices only, with empty polygon
+  // tables. An unknown extension ends the process with a line naming the known ones. A load that
+  // fails in the throwing mode leaves the mesh empty.
   int load_mesh_file(const std::string& path);
   int load_mesh_file(const char* path);
   // Writes what the format of the extension can hold of the mesh, values with the fewest
   // digits that read back exactly: .ply the vertices with per-vertex or per-polygon normals and
   // colours and the texture coordinates, .stl the polygons as triangles, .off as COFF when
-  // the mesh has per-vertex colours, .obj with vt and vn lines and f v/t/n corners. PLY and STL
-  // are binary unless ascii. The file is replaced whole, as by save_off_file.
+  // the mesh has per-vertex colours, .obj with vt and vn lines and f v/t/n corners, .glb and
+  // .gltf (with a .bin beside it) the triangles with normals, texture coordinates, colours and
+  // materials (see Gltf_format.hpp). PLY and STL are binary unless ascii. The file is replaced
+  // whole, as by save_off_file.
   int save_mesh_file(const std::string& path, bool ascii = false) const;
   int save_mesh_file(const char* path, bool ascii = false) const;
 

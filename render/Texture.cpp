@@ -1,4 +1,5 @@
-// Texture: picture life cycle, PPM load and export over mesh/io, and sampling.
+// Texture: picture life cycle, PPM load and export over mesh/io, PNG and JPEG loads over
+// stb_image, and sampling.
 #include "render/Texture.hpp"
 
 #include "common/Rollback_on_failure.hpp"
@@ -6,8 +7,21 @@
 #include "mesh/io/Ppm_format.hpp"
 
 #include <algorithm>
+#include <cctype>
+#include <climits>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <vector>
+
+// PNG and JPEG only, decoded from memory; no picture larger than a texture can be.
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_NO_STDIO
+#define STBI_MAX_DIMENSIONS 16384
+#include <stb/stb_image.h>
 
 namespace quillmoor
 {
@@ -54,8 +68,17 @@ int Texture::destroy()
 int Texture::get_file_type(const std::string& name)
 {
   size_t dot = name.rfind('.');
-  if (dot != std::string::npos && name.compare(dot + 1, std::string::npos, "ppm") == 0)
+  if (dot == std::string::npos)
+    return 0;
+  if (name.compare(dot + 1, std::string::npos, "ppm") == 0)
     return 3;
+  std::string extension = name.substr(dot + 1);
+  for (char& c : extension)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (extension == "png")
+    return 1;
+  if (extension == "jpg" || extension == "jpeg")
+    return 2;
   return 0;
 }
 
@@ -67,8 +90,13 @@ int Texture::get_file_type(const char* name)
 int Texture::load_picture(const std::string& name)
 {
   destroy();
-  if (get_file_type(name) == 3) {
+  const int type = get_file_type(name);
+  if (type == 3) {
     load_ppm_picture(name);
+    return 0;
+  }
+  if (type == 1 || type == 2) {
+    load_image_picture(name);
     return 0;
   }
   quill_warn("WARNING NO known format for %s\n", name.c_str());
@@ -91,6 +119,30 @@ int Texture::load_ppm_picture(const std::string& name)
 int Texture::load_ppm_picture(const char* name)
 {
   return load_ppm_picture(std::string(name));
+}
+
+int Texture::load_image_picture(const std::string& name)
+{
+  destroy();
+  std::ifstream in(name, std::ios::binary);
+  if (!in)
+    quill_fail("ERROR in picture file %s: it cannot be opened\n", name.c_str());
+  const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
+  if (bytes.size() > static_cast<std::size_t>(INT_MAX))
+    quill_fail("ERROR in picture file %s: it is too large\n", name.c_str());
+  int width = 0, height = 0, channels = 0;
+  unsigned char* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()),
+                                                &width, &height, &channels, 4);
+  if (pixels == nullptr)
+    quill_fail("ERROR in picture file %s: %s\n", name.c_str(), stbi_failure_reason());
+  data.assign(pixels,
+              pixels + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+  stbi_image_free(pixels);
+  Nx = width;
+  Ny = height;
+  depth = 4;
+  return 0;
 }
 
 int Texture::set_picture(int new_Nx, int new_Ny, const std::vector<unsigned char>& rgba)

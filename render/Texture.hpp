@@ -1,5 +1,5 @@
-// An RGBA picture in memory, read from PPM files (P3 and P6) and written to plain-text ones, with
-// nearest and bilinear sampling.
+// An RGBA picture in memory, read from PPM (P3 and P6), PNG and JPEG files and written to
+// plain-text PPM ones, with nearest and bilinear sampling.
 #pragma once
 
 #include <string>
@@ -25,12 +25,13 @@ public:
   unsigned char* get_data() { return data.empty() ? nullptr : data.data(); }
   int get_depth() { return depth; }
 
-  // 3 when the text after the last dot of name is exactly "ppm", otherwise 0.
+  /// 3 when the text after the last dot of name is exactly "ppm", 1 when it is "png" and 2 when
+  /// it is "jpg" or "jpeg" (these two in any case), otherwise 0.
   int get_file_type(const std::string& name);
   int get_file_type(const char* name);
 
-  // Drops the held picture, then loads name by its extension: 0 for a PPM file, -1 (and a
-  // warning) for any other extension.
+  /// Drops the held picture, then loads name by its extension: 0 for a PPM, PNG or JPEG file,
+  /// -1 (and a warning) for any other extension.
   int load_picture(const std::string& name);
   int load_picture(const char* name);
 
@@ -38,6 +39,13 @@ public:
   // alpha 255. A bad file ends the program.
   int load_ppm_picture(const std::string& name);
   int load_ppm_picture(const char* name);
+
+  /// Reads a PNG or JPEG file (stb_image, told apart by content) as 8-bit R, G, B, A, rows from
+  /// the top as in a PPM load (depth 4): grey pictures spread to R, G and B, alpha 255 unless the
+  /// file has an alpha channel, 16-bit samples scaled to 8 bits. A file that is missing,
+  /// undecodable, or wider or higher than 16384 pixels (more than a texture can be) ends the
+  /// program with one line naming the file and the reason. Returns 0.
+  int load_image_picture(const std::string& name);
 
   // Drops the held picture and holds the given one instead, as a PPM load would (depth 4):
   // rgba is Nx * Ny pixels of 4 bytes R, G, B, A in file order. Returns 0; sizes below 1 or a
@@ -60,7 +68,7 @@ private:
   int Nx;                          // width in pixels, -1 when no picture is held
   int Ny;                          // height in pixels, -1 when no picture is held
   std::vector<unsigned char> data; // 4 bytes per pixel, row after row; empty without a picture
-  int depth;                       // bytes per pixel: 4 after a PPM load, 0 when no picture is held
+  int depth; // bytes per pixel: 4 after a PPM, PNG or JPEG load, 0 when no picture is held
 };
 
 } // namespace quillmoor

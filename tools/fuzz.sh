@@ -93,7 +93,7 @@ for reader in $readers; do
   mkdir -p "$out"
   options="-t 2000 -m none -V $seconds"
   # These readers choose the format by the file name's extension.
-  case $reader in ppm | ply | stl) options="$options -e $reader" ;; esac
+  case $reader in ppm | ply | stl | gltf) options="$options -e $reader" ;; esac
   [ -f "tests/fuzz/$reader/dictionary" ] && options="$options -x tests/fuzz/$reader/dictionary"
   if [ $single = 0 ]; then
     # shellcheck disable=SC2086
@@ -124,7 +124,7 @@ printf '%-6s %10s %6s %6s %6s %6s %5s %4s %s\n' reader execs edges map queue cra
 for reader in $readers; do
   out=$build/findings/$reader
   suffix=""
-  case $reader in ppm | ply | stl) suffix=.$reader ;; esac
+  case $reader in ppm | ply | stl | gltf) suffix=.$reader ;; esac
   # Every input either instance kept, under a name the reader accepts.
   all=$out/all
   rm -rf "$all"

@@ -6,6 +6,7 @@ packages="build-essential cmake pkg-config libgl1-mesa-dev libglu1-mesa-dev free
   zlib1g-dev xvfb xdotool x11-apps x11-utils imagemagick
   libegl-dev libegl1-mesa-dev libstb-dev
   pybind11-dev python3-dev python3-numpy python3-pytest python3-setuptools python3-pip python3-venv
+  libtinygltf-dev nlohmann-json3-dev libstb-dev
   $EXTRA_PACKAGES"
 missing=""
 for p in $packages; do

@@ -1,6 +1,8 @@
 // A mesh as plain arrays, as the PLY and STL readers produce it and their writers take it.
 #pragma once
 
+#include "mesh/Mesh_material.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <sys/mman.h>
@@ -28,6 +30,11 @@ struct Mesh_arrays {
   // the polygons' -1), the layout of Mesh_object's texture slot.
   std::vector<double> texture_pairs;
   std::vector<int> texture_corners;
+
+  // The material table and one material number per polygon (-1 for none); both empty when
+  // the file names no materials.
+  std::vector<Mesh_material> materials;
+  std::vector<int> polygon_materials;
 
   int vertex_count() const { return static_cast<int>(positions.size() / 3); }
 

@@ -8,7 +8,9 @@
 #include "mesh/Attribute_slots.hpp"
 #include "mesh/Mesh_object.hpp"
 #include "mesh/io/G_format.hpp"
+#include "mesh/io/Gltf_format.hpp"
 #include "mesh/io/Mesh_arrays.hpp"
+#include "mesh/io/Mtl_format.hpp"
 #include "mesh/io/Obj_format.hpp"
 #include "mesh/io/Off_format.hpp"
 #include "mesh/io/Ply_format.hpp"
@@ -159,8 +161,18 @@ Mesh_read read_obj(Text_scanner& in, const std::string& path, Mesh_object& mesh)
   Obj_format::read_polylines(in, mesh.point_set.size(), polylines, path);
   if (!polylines.empty())
     mesh.set_polylines(polylines);
-  return {"OBJ", [normals, path](Mesh_object& mesh) {
+  auto colors = std::make_shared<std::vector<double>>();
+  Obj_format::read_colors_and_materials(in, *colors, mesh.materials, mesh.polygon_materials, path);
+  return {"OBJ", [normals, colors, path](Mesh_object& mesh) {
             build_tables(mesh);
+            if (!colors->empty() &&
+                colors->size() == 4 * static_cast<std::size_t>(mesh.get_vertex_number()))
+              copy_values(*colors, typed_values(slot_of(mesh, color_slot), colors_per_vertex,
+                                                colors->size(), path));
+            // Material numbers that do not line up with the polygons are dropped.
+            if (!mesh.polygon_materials.empty() &&
+                mesh.polygon_materials.size() != static_cast<std::size_t>(mesh.polygon_number()))
+              mesh.polygon_materials.clear();
             // Texture lists that do not line up with the polygons are dropped.
             if (mesh.texture_type() == texture_pairs_per_corner &&
                 (mesh.get_texture_polygon_number() != mesh.polygon_number() ||
@@ -212,6 +224,16 @@ Mesh_read read_stl(Text_scanner& in, const std::string& path, Mesh_object& mesh)
   return read_arrays<Stl_format::read>(in, path, mesh, "STL");
 }
 
+// glTF JSON or GLB, either extension: "glTF" or "glTF binary".
+Mesh_read read_gltf(Text_scanner& in, const std::string& path, Mesh_object&)
+{
+  auto arrays = std::make_shared<Mesh_arrays>();
+  const std::string encoding = Gltf_format::read(in.bytes(), path, *arrays);
+  return {encoding.empty() ? "glTF" : "glTF " + encoding, [arrays, path](Mesh_object& mesh) {
+            Mesh_formats::keep_arrays(std::move(*arrays), path, mesh);
+          }};
+}
+
 // The rows' writers.
 
 template <void (*Write)(Text_writer&, const Mesh_arrays&)>
@@ -222,6 +244,33 @@ bool write_text(const Mesh_arrays& mesh, const std::string& path, bool, const st
     return false;
   Write(out, mesh);
   return out.close();
+}
+
+// OBJ, with the materials in a library of the file's name with .mtl beside it.
+bool write_obj(const Mesh_arrays& mesh, const std::string& path, bool, const std::string&)
+{
+  std::string library;
+  if (!mesh.materials.empty()) {
+    const std::size_t slash = path.rfind('/');
+    const std::size_t dot = path.rfind('.');
+    const std::string stem = dot == std::string::npos || (slash != std::string::npos && dot < slash)
+                                 ? path
+                                 : path.substr(0, dot);
+    library = stem.substr(slash == std::string::npos ? 0 : slash + 1) + ".mtl";
+    if (!Mtl_format::write(stem + ".mtl", mesh.materials))
+      return false;
+  }
+  Text_writer out;
+  if (!out.open_replace(path))
+    return false;
+  Obj_format::write_arrays(out, mesh, library);
+  return out.close();
+}
+
+template <bool binary>
+bool write_gltf(const Mesh_arrays& mesh, const std::string& path, bool, const std::string&)
+{
+  return Gltf_format::write(path, mesh, binary);
 }
 
 bool write_ply(const Mesh_arrays& mesh, const std::string& path, bool ascii, const std::string&)
@@ -324,7 +373,7 @@ const std::vector<Mesh_format>& Mesh_formats::table()
        "ERROR loading %s in load_obj_file in Point_set\n",
        by_head<Obj_format::content>,
        read_obj,
-       write_text<Obj_format::write_arrays>,
+       write_obj,
        {}},
       {"g",
        {"g"},
@@ -353,6 +402,24 @@ const std::vector<Mesh_format>& Mesh_formats::table()
        read_stl,
        write_stl,
        {"binary", "ascii"}},
+      {"gltf",
+       {"gltf"},
+       "glTF",
+       true,
+       "ERROR loading %s in load_mesh_file\n",
+       Gltf_format::content,
+       read_gltf,
+       write_gltf<false>,
+       {}},
+      {"glb",
+       {"glb"},
+       "GLB",
+       true,
+       "ERROR loading %s in load_mesh_file\n",
+       Gltf_format::content,
+       read_gltf,
+       write_gltf<true>,
+       {}},
   };
   return formats;
 }
@@ -539,6 +606,10 @@ void Mesh_formats::keep_arrays(Mesh_arrays&& arrays, const std::string& path, Me
       copy_values(arrays.texture_pairs, &pool[0]);
     slot.get_int(2).get_vector() = std::move(arrays.texture_corners);
   }
+  mesh.materials = std::move(arrays.materials);
+  mesh.polygon_materials = std::move(arrays.polygon_materials);
+  if (mesh.polygon_materials.size() != polygons)
+    mesh.polygon_materials.clear();
 }
 
 Mesh_arrays Mesh_formats::arrays_of(const Mesh_object& mesh)
@@ -612,6 +683,9 @@ Mesh_arrays Mesh_formats::arrays_of(const Mesh_object& mesh)
     if (slot.size_int() >= 3)
       arrays.texture_corners = slot.get_int(2).get_vector();
   }
+  arrays.materials = mesh.materials;
+  if (mesh.polygon_materials.size() == polygons)
+    arrays.polygon_materials = mesh.polygon_materials;
   return arrays;
 }
 

@@ -6,6 +6,7 @@
 #include "common/progress.hpp"
 #include "mesh/Mesh_object.hpp"
 #include "mesh/io/Mesh_arrays.hpp"
+#include "mesh/io/Mtl_format.hpp"
 #include "mesh/io/Off_format.hpp"
 #include "mesh/io/Output_array.hpp"
 #include "mesh/io/Text_scanner.hpp"
@@ -596,6 +597,126 @@ void Obj_format::read_polylines(Text_scanner& in, int vertex_number, std::vector
                path.c_str(), dropped);
 }
 
+namespace
+{
+
+// Whether word stands anywhere in the text.
+bool holds(std::string_view text, std::string_view word)
+{
+  return memmem(text.data(), text.size(), word.data(), word.size()) != nullptr;
+}
+
+// The rest of the scanner's line, blanks at both ends taken off; the line is passed.
+std::string rest_of_line(Text_scanner& in)
+{
+  const char* start = in.position();
+  const char* stop = Text_scanner::line_end(start, start + in.remaining());
+  std::string_view rest(start, static_cast<std::size_t>(stop - start));
+  while (!rest.empty() && Text_scanner::is_space(rest.front()))
+    rest.remove_prefix(1);
+  while (!rest.empty() && Text_scanner::is_space(rest.back()))
+    rest.remove_suffix(1);
+  in.skip_line();
+  return std::string(rest);
+}
+
+} // namespace
+
+void Obj_format::read_colors_and_materials(Text_scanner& in, std::vector<double>& colors,
+                                           std::vector<Mesh_material>& materials,
+                                           std::vector<int>& polygon_materials,
+                                           const std::string& path)
+{
+  colors.clear();
+  materials.clear();
+  polygon_materials.clear();
+  const std::string_view text = in.bytes();
+  std::string_view token;
+
+  // Colours when the first v line has them.
+  in.rewind();
+  in.set_message("ERROR loading %s in load_mesh_file\n", path.c_str());
+  bool colored = false;
+  while (in.next_token(token)) {
+    if (token == "v" && in.begins_line(token)) {
+      float values[6];
+      colored = in.read_floats_on_line(values, 6) == 6;
+      break;
+    }
+    in.skip_line();
+  }
+  if (colored) {
+    in.rewind();
+    while (in.next_token(token)) {
+      if (token == "v" && in.begins_line(token)) {
+        float values[6];
+        if (in.read_floats_on_line(values, 6) != 6) {
+          colors.clear();
+          break;
+        }
+        colors.insert(colors.end(), {values[3], values[4], values[5], 1.0});
+      }
+      in.skip_line();
+    }
+  }
+
+  // Both words hold "mtl": one search over the text tells a file without materials.
+  if (!holds(text, "mtl"))
+    return;
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  auto number_of = [&](const std::string& name) {
+    for (std::size_t k = 0; k < materials.size(); ++k)
+      if (materials[k].name == name)
+        return static_cast<int>(k);
+    return -1;
+  };
+  int current = -1;
+  in.rewind();
+  while (in.next_token(token)) {
+    const bool first_on_line = in.begins_line(token);
+    if (first_on_line && token == "f") {
+      bool double_slash;
+      if (face_form(in, double_slash))
+        polygon_materials.push_back(current);
+    } else if (first_on_line && token == "usemtl") {
+      const std::string name = rest_of_line(in);
+      current = number_of(name);
+      if (current < 0) {
+        materials.emplace_back();
+        materials.back().name = name;
+        current = static_cast<int>(materials.size() - 1);
+      }
+      continue;
+    } else if (first_on_line && token == "mtllib") {
+      const std::string names = rest_of_line(in);
+      std::vector<Mesh_material> library;
+      bool opened = Mtl_format::read(folder + names, library);
+      for (std::string_view rest = names; !opened && !rest.empty();) {
+        const std::size_t blank = rest.find_first_of(" \t");
+        const std::string name(rest.substr(0, blank));
+        if (!name.empty() && !Mtl_format::read(folder + name, library))
+          quill_warn("WARNING in OBJ file %s: the material library %s cannot be opened\n",
+                     path.c_str(), (folder + name).c_str());
+        rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
+      }
+      for (Mesh_material& m : library) {
+        const int known = number_of(m.name);
+        if (known >= 0)
+          materials[static_cast<std::size_t>(known)] = std::move(m);
+        else
+          materials.push_back(std::move(m));
+      }
+      continue;
+    }
+    in.skip_line();
+  }
+  if (std::all_of(polygon_materials.begin(), polygon_materials.end(),
+                  [](int m) { return m == -1; }) &&
+      materials.empty())
+    polygon_materials.clear();
+}
+
 void Obj_format::write_polygon_lines(Text_writer& out, const Connectivity& connectivity)
 {
   const int* index = connectivity.get_index();
@@ -619,8 +740,17 @@ void Obj_format::write_mesh(Text_writer& out, const Mesh_object& mesh, const std
   Off_format::write_saved_trailer(out, path);
 }
 
-void Obj_format::write_arrays(Text_writer& out, const Mesh_arrays& mesh)
+void Obj_format::write_arrays(Text_writer& out, const Mesh_arrays& mesh,
+                              const std::string& material_library)
 {
+  const bool colored = mesh.color_binding == Mesh_arrays::per_vertex &&
+                       mesh.colors.size() == 4 * static_cast<std::size_t>(mesh.vertex_count());
+  const bool with_materials = !material_library.empty() && !mesh.materials.empty();
+  if (with_materials) {
+    out.text("mtllib ");
+    out.text(material_library);
+    out.text("\n");
+  }
   auto lines = [&out](const char* keyword, const std::vector<double>& values, std::size_t width) {
     for (std::size_t i = 0; i + width <= values.size(); i += width) {
       out.text(keyword);
@@ -631,7 +761,18 @@ void Obj_format::write_arrays(Text_writer& out, const Mesh_arrays& mesh)
       out.text("\n");
     }
   };
-  lines("v", mesh.positions, 3);
+  if (colored) {
+    for (std::size_t v = 0; 3 * v + 2 < mesh.positions.size(); ++v) {
+      out.text("v");
+      for (std::size_t k = 0; k < 6; ++k) {
+        out.text(" ");
+        out.exact(k < 3 ? mesh.positions[3 * v + k] : mesh.colors[4 * v + k - 3]);
+      }
+      out.text("\n");
+    }
+  } else {
+    lines("v", mesh.positions, 3);
+  }
   const bool texture = mesh.texture_fits();
   if (texture)
     lines("vt", mesh.texture_pairs, 2);
@@ -643,6 +784,8 @@ void Obj_format::write_arrays(Text_writer& out, const Mesh_arrays& mesh)
                        mesh.normals.size() == 3 * wanted[mesh.normal_binding];
   if (normals)
     lines("vn", mesh.normals, 3);
+  const bool by_material = with_materials && mesh.polygon_materials.size() == polygons;
+  int material = -1;
   std::size_t polygon = 0, corner = 0;
   for (std::size_t i = 0; i < mesh.index.size(); ++i) {
     if (mesh.index[i] == -1) {
@@ -650,7 +793,16 @@ void Obj_format::write_arrays(Text_writer& out, const Mesh_arrays& mesh)
       ++polygon;
       continue;
     }
-    out.text(i == 0 || mesh.index[i - 1] == -1 ? "f " : " ");
+    const bool starts = i == 0 || mesh.index[i - 1] == -1;
+    if (starts && by_material && mesh.polygon_materials[polygon] != material &&
+        mesh.polygon_materials[polygon] >= 0 &&
+        static_cast<std::size_t>(mesh.polygon_materials[polygon]) < mesh.materials.size()) {
+      material = mesh.polygon_materials[polygon];
+      out.text("usemtl ");
+      out.text(Mtl_format::name_of(mesh.materials, static_cast<std::size_t>(material)));
+      out.text("\n");
+    }
+    out.text(starts ? "f " : " ");
     out.integer(mesh.index[i] + 1LL);
     if (texture || normals)
       out.text("/");

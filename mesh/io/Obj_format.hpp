@@ -2,6 +2,7 @@
 // saved-mesh layout.
 #pragma once
 
+#include "mesh/Mesh_material.hpp"
 #include "mesh/io/Mesh_formats.hpp"
 
 #include <string>
@@ -63,6 +64,19 @@ public:
   // is no corner, is left out with one warning for all such records.
   static void read_polylines(Text_scanner& in, int vertex_number, std::vector<int>& vertices,
                              const std::string& path);
+  /// Mesh_object::load_mesh_file: what a v line holds beyond x y z and the materials.
+  /// colors gets r, g, b, 1 per vertex when every v line is `v x y z r g b` (floats, as the
+  /// vertex pass reads them), else stays empty. Each `mtllib` library (names joined to the OBJ
+  /// file's folder; the whole rest of the line first, then each blank-separated name) is read
+  /// into materials by Mtl_format (a library that cannot be opened gives a warning); each face
+  /// (those read_polygons reads) gets the number of the material the last `usemtl` named, -1
+  /// before any, in polygon_materials; a name no library gives becomes a material of its own.
+  /// Both material lists stay empty when the file has no mtllib or usemtl. The file's text is
+  /// searched for these words first, so a file without them costs no pass.
+  static void read_colors_and_materials(Text_scanner& in, std::vector<double>& colors,
+                                        std::vector<Mesh_material>& materials,
+                                        std::vector<int>& polygon_materials,
+                                        const std::string& path);
 
   // One line per polygon: "f ", then each vertex index plus 1 followed by a blank.
   static void write_polygon_lines(Text_writer& out, const Connectivity& connectivity);
@@ -71,7 +85,11 @@ public:
   // Mesh_object::save_mesh_file: v lines, vt lines of the texture pairs, vn lines of the
   // normals (one per vertex, polygon or corner, as the mesh has them) and f lines whose corners
   // name their pair and normal (v/t/n, v/t or v//n); values as Text_writer::exact writes them.
-  static void write_arrays(Text_writer& out, const Mesh_arrays& mesh);
+  /// Per-vertex colours go on the v lines (`v x y z r g b`, alpha dropped); with a material
+  /// library name (the .mtl the caller writes beside the file), an `mtllib` line comes first and
+  /// a `usemtl` line before each run of faces of another material.
+  static void write_arrays(Text_writer& out, const Mesh_arrays& mesh,
+                           const std::string& material_library = std::string());
 };
 
 } // namespace quillmoor

@@ -131,6 +131,15 @@ Text_writer::Stand_in::Stand_in(std::string name, int file)
   stand_in_count = static_cast<int>(stand_ins.size());
 }
 
+bool Text_writer::stands_in(const std::string& name)
+{
+  if (stand_in_count == 0)
+    return false;
+  std::lock_guard<std::mutex> hold(stand_ins_lock);
+  return std::any_of(stand_ins.begin(), stand_ins.end(),
+                     [&](const Stand_in* in) { return in->name() == name; });
+}
+
 Text_writer::Stand_in::~Stand_in()
 {
   std::lock_guard<std::mutex> hold(stand_ins_lock);

@@ -69,6 +69,9 @@ public:
     int descriptor;
   };
 
+  /// Whether a Stand_in stands for the name now: a replacement of it writes to an open file.
+  static bool stands_in(const std::string& name);
+
   // Removes every temporary file of a replacement not yet closed, in any thread: for a
   // program's handler of SIGINT, SIGTERM or SIGHUP before it ends. Only calls that are
   // async-signal-safe are made.

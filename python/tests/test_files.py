@@ -117,7 +117,7 @@ BAD_FILES = [
     ("stl", "solid x\n facet normal 0 0 1\n  outer loop\n   vertex 0 0 0\n   vertex 1 0 0\n"
             "  endloop\n endfacet\nendsolid x\n",
      "ERROR in STL file {}: line 6: a third vertex expected"),
-    ("txt", "OFF\n", "ERROR in load_mesh_file, {} has none of the extensions .off .obj .g .ply .stl"),
+    ("txt", "OFF\n", "ERROR in load_mesh_file, {} has none of the extensions .off .obj .g .ply .stl .gltf .glb"),
 ]
 
 
@@ -148,7 +148,7 @@ def test_failed_load_into_a_mesh_leaves_it_empty(square, write):
 
 @pytest.mark.parametrize("name,message", [
     ("no_folder/x.ply", "ERROR saving {} in save_mesh_file in Mesh [NO_NAME]"),
-    ("x.g", "ERROR in save_mesh_file, {} has none of the extensions .off .obj .ply .stl"),
+    ("x.g", "ERROR in save_mesh_file, {} has none of the extensions .off .obj .ply .stl .gltf .glb"),
 ])
 def test_failed_save_raises(square, tmp_path, name, message):
     target = str(tmp_path / name)

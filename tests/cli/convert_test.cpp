@@ -230,6 +230,17 @@ TEST(Convert, StandardOutputWrittenStraight)
   for (const std::string& format : formats) {
     SCOPED_TRACE(format);
     ASSERT_EQ(folder.run({"convert", "grid.off", std::string("grid.") + format}).status, 0);
+    if (format == "gltf") {
+      // The buffer goes inside the JSON (there is no folder for a .bin): the same mesh.
+      EXPECT_EQ(command_output(
+                    "cd '" + folder.folder + "' && TMPDIR=/nonexistent " + QUILLMOOR_BINARY +
+                    " convert grid.off - --to gltf > piped.gltf && " + QUILLMOOR_BINARY +
+                    " convert piped.gltf piped.off && " + QUILLMOOR_BINARY +
+                    " convert grid.gltf grid_gltf.off && " +
+                    "cmp piped.off grid_gltf.off && test ! -e 'standard output.bin' && echo same"),
+                "same\n");
+      continue;
+    }
     EXPECT_EQ(command_output("cd '" + folder.folder + "' && TMPDIR=/nonexistent " +
                              QUILLMOOR_BINARY + " convert grid.off - --to " + format +
                              " 2>&1 | cmp - grid." + format + " && echo same"),

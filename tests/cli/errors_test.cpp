@@ -46,14 +46,16 @@ TEST(Errors, UsageErrorsGoToStandardErrorWithStatus2)
       {{"convert", "a.off"}, "convert: needs one input and one output"},
       {{"convert", "a.off", "b.off", "c.off"}, "convert: needs one input and one output"},
       {{"convert", "--merge", "a.off"}, "convert: --merge needs inputs and an output"},
-      {{"convert", "a.off", "b.xyz"}, "b.xyz: unknown format (known: .off .obj .g .ply .stl)"},
+      {{"convert", "a.off", "b.xyz"},
+       "b.xyz: unknown format (known: .off .obj .g .ply .stl .gltf .glb)"},
       {{"convert", "a.off", "b.off", "--normals", "sideways"},
        "convert: --normals needs vertex, polygon or corner[=ANGLE]"},
       {{"convert", "a.off", "b.off", "--normals"},
        "convert: --normals needs vertex, polygon or corner[=ANGLE]"},
       {{"convert", "a.off", "b.off", "--normals", "corner=200"},
        "convert: the crease angle must be 0 to 180 degrees"},
-      {{"convert", "a.off", "-", "--to", "svg"}, "convert: --to needs off, obj, g, ply or stl"},
+      {{"convert", "a.off", "-", "--to", "svg"},
+       "convert: --to needs off, obj, g, ply, stl, gltf or glb"},
       {{"convert", "a.off", "b.ply", "--to", "ply"},
        "convert: --to is for standard output; b.ply is written in the format of its extension"},
       {{"convert", "--", "a.off", "b.off", "--ascii"}, "convert: needs one input and one output"},
@@ -64,7 +66,8 @@ TEST(Errors, UsageErrorsGoToStandardErrorWithStatus2)
       {{"view", "a.off", "--screenshot"}, "view: --screenshot needs a file"},
       {{"view", "a.off", "--screenshot", "a.jpg"},
        "view: the screenshot must be a .ppm or .png file"},
-      {{"view", "a.off", "--texture", "a.png"}, "view: the texture must be a .ppm picture"},
+      {{"view", "a.off", "--texture", "a.bmp"},
+       "view: the texture must be a .ppm, .png or .jpg picture"},
       {{"view", "a.off", "--offscreen"}, "view: --offscreen needs --screenshot"},
       {{"render"}, "render: no file given"},
       {{"render", "a.off"}, "render: no picture file given (OUT.png)"},
@@ -84,8 +87,8 @@ TEST(Errors, UsageErrorsGoToStandardErrorWithStatus2)
        "render: --azimuth takes degrees, not ten"},
       {{"render", "a.off", "a.png", "--elevation", "nan"},
        "render: --elevation takes degrees, not nan"},
-      {{"render", "a.off", "a.png", "--texture", "t.png"},
-       "render: the texture must be a .ppm picture"},
+      {{"render", "a.off", "a.png", "--texture", "t.bmp"},
+       "render: the texture must be a .ppm, .png or .jpg picture"},
       {{"render", "a.off", "a.png", "--bogus"}, "render: unknown option --bogus"},
   };
   for (const Case& c : cases) {
@@ -140,11 +143,12 @@ TEST(Errors, BadFilesAreReportedAndTheOthersProcessed)
   } cases[] = {
       // A file of no known format is one the command cannot read, as is garbage: on standard
       // input or in a file alike.
-      {{"info", "a.xyz"}, "quillmoor: a.xyz: unknown format (known: .off .obj .g .ply .stl)\n"},
+      {{"info", "a.xyz"},
+       "quillmoor: a.xyz: unknown format (known: .off .obj .g .ply .stl .gltf .glb)\n"},
       {{"render", "a.xyz", "a.png"},
-       "quillmoor: a.xyz: unknown format (known: .off .obj .g .ply .stl)\n"},
+       "quillmoor: a.xyz: unknown format (known: .off .obj .g .ply .stl .gltf .glb)\n"},
       {{"info", "-"},
-       "quillmoor: standard input: unknown format (known: .off .obj .g .ply .stl)\n",
+       "quillmoor: standard input: unknown format (known: .off .obj .g .ply .stl .gltf .glb)\n",
        "hello\n"},
       {{"info", "bad.off"},
        "quillmoor: bad.off: ERROR loading bad.off in Point_set\n"
@@ -154,7 +158,7 @@ TEST(Errors, BadFilesAreReportedAndTheOthersProcessed)
        "quillmoor: standard input:3: expected a number, found 'zz'\n",
        "OFF\n3 1 0\nzz\n"},
       {{"view", "-"},
-       "quillmoor: standard input: unknown format (known: .off .obj .g .ply .stl)\n",
+       "quillmoor: standard input: unknown format (known: .off .obj .g .ply .stl .gltf .glb)\n",
        "\n"},
       {{"info", "missing.off"},
        "quillmoor: missing.off: ERROR loading missing.off in load_off_file in Point_set\n"},
@@ -195,7 +199,8 @@ TEST(Errors, BadFilesAreReportedAndTheOthersProcessed)
   // A file of no known format among others: reported, the others read, non-zero at the end.
   const Run_result unknown = folder.run({"info", "--json", "a.off", "b.xyz", "a.off"});
   EXPECT_EQ(unknown.status, 1);
-  EXPECT_EQ(unknown.err, "quillmoor: b.xyz: unknown format (known: .off .obj .g .ply .stl)\n");
+  EXPECT_EQ(unknown.err,
+            "quillmoor: b.xyz: unknown format (known: .off .obj .g .ply .stl .gltf .glb)\n");
   EXPECT_EQ(std::count(unknown.out.begin(), unknown.out.end(), '\n'), 2);
 }
 
@@ -208,7 +213,8 @@ TEST(Errors, DoubleDashEndsTheOptions)
   const Run_result info = folder.run({"info", "--json", "--", "-a.off", "--help"});
   EXPECT_EQ(info.status, 1);
   EXPECT_EQ(info.out.find("{\"file\":\"-a.off\""), 0u) << info.out;
-  EXPECT_EQ(info.err, "quillmoor: --help: unknown format (known: .off .obj .g .ply .stl)\n");
+  EXPECT_EQ(info.err,
+            "quillmoor: --help: unknown format (known: .off .obj .g .ply .stl .gltf .glb)\n");
   const Run_result convert = folder.run({"convert", "--", "-a.off", "-b.obj"});
   EXPECT_EQ(convert.status, 0) << convert.err;
   EXPECT_NE(folder.read("-b.obj").find("\nf "), std::string::npos);

@@ -193,7 +193,7 @@ TEST(Simplify_command, UsageErrorsAndBadFiles)
        "quillmoor: simplify: needs one input and one output"},
       {{"simplify", "torus.off", "out.xyz", "--ratio", "0.5"},
        2,
-       "quillmoor: out.xyz: unknown format (known: .off .obj .g .ply .stl)"},
+       "quillmoor: out.xyz: unknown format (known: .off .obj .g .ply .stl .gltf .glb)"},
       {{"simplify", "torus.off", "out.off", "--fast"},
        2,
        "quillmoor: simplify: unknown option --fast"},

@@ -1,3 +1,6 @@
+#include "cli/picture_files.hpp"
+#include "mesh/Mesh_object.hpp"
+
 #include "e2e/scene_statistics.hpp"
 #include "meshes.hpp"
 #include "pictures.hpp"
@@ -8,6 +11,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -166,3 +170,63 @@ TEST(View, DragTurnsWireframeShowsLinesAndQuits)
 }
 
 } // namespace
+
+// A strip of three squares facing the camera, each with a material: two with pictures (PNG,
+// relative to the glTF file), one with a base colour only. The viewer draws each picture on
+// its own squares; --texture puts one picture on all of them.
+TEST(View, MaterialPicturesAndColoursAreDrawn)
+{
+  Quillmoor_folder folder;
+  auto solid = [&](const std::string& name, unsigned char r, unsigned char g, unsigned char b) {
+    std::vector<unsigned char> rgb;
+    for (int i = 0; i < 8 * 8; ++i)
+      rgb.insert(rgb.end(), {r, g, b});
+    ASSERT_TRUE(quillmoor::cli::write_picture(folder.path(name), 8, 8, rgb));
+  };
+  solid("red.png", 230, 20, 20);
+  solid("green.png", 20, 230, 20);
+  Mesh_object strip;
+  for (int x = 0; x <= 3; ++x)
+    for (int y = 0; y <= 1; ++y)
+      strip.add_vertex(x, y, 0.0);
+  strip.set_intermediate_texture();
+  strip.add_intermediate_texture(0, 0);
+  strip.add_intermediate_texture(1, 0);
+  strip.add_intermediate_texture(1, 1);
+  strip.add_intermediate_texture(0, 1);
+  for (int s = 0; s < 3; ++s) {
+    strip.add_polygon(std::vector<int>{2 * s, 2 * s + 2, 2 * s + 3, 2 * s + 1});
+    strip.add_polygon_texture({0, 1, 2, 3});
+  }
+  strip.build_connectivity_index();
+  strip.materials = {{"red", {1, 1, 1, 1}, folder.path("red.png")},
+                     {"green", {1, 1, 1, 1}, folder.path("green.png")},
+                     {"blue", {0.1, 0.1, 0.9, 1}, ""}};
+  strip.polygon_materials = {0, 1, 2};
+  strip.save_mesh_file(folder.path("strip.glb"));
+
+  auto reddish = [](const unsigned char* p) { return p[0] > 120 && p[1] < 60 && p[2] < 60; };
+  auto greenish = [](const unsigned char* p) { return p[1] > 120 && p[0] < 60 && p[2] < 60; };
+  auto bluish = [](const unsigned char* p) { return p[2] > 120 && p[0] < 60 && p[1] < 60; };
+  const Run_result run = folder.run({"view", "strip.glb", "--screenshot", "shot.ppm"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const Screenshot shot = read_ppm(folder.read("shot.ppm"));
+  for (auto in_class : {+reddish, +greenish, +bluish})
+    EXPECT_GT(share(shot, in_class), 0.03);
+
+  ASSERT_EQ(
+      folder.run({"view", "strip.glb", "--texture", "green.png", "--screenshot", "one.ppm"}).status,
+      0);
+  const Screenshot one = read_ppm(folder.read("one.ppm"));
+  EXPECT_GT(share(one, greenish), 3 * share(shot, greenish) - 0.02);
+  EXPECT_EQ(share(one, reddish), 0);
+
+  // A picture that is missing is reported; the rest is drawn.
+  command_output("rm '" + folder.path("red.png") + "'");
+  const Run_result missing = folder.run({"view", "strip.glb", "--screenshot", "shot.ppm"});
+  ASSERT_EQ(missing.status, 0);
+  // The glTF file names it beside itself, as the command (run in the folder) opens it.
+  EXPECT_EQ(missing.err,
+            "quillmoor: the picture red.png of material red cannot be opened; it is not shown\n");
+}

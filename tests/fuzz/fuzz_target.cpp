@@ -29,6 +29,7 @@
 #include "mesh/Mesh_object.hpp"
 #include "mesh/Mesh_object_loader.hpp"
 #include "mesh/io/Mesh_formats.hpp"
+#include "mesh/io/Mtl_format.hpp"
 #include "render/Drawable_mesh.hpp"
 #include "render/Texture.hpp"
 
@@ -145,7 +146,8 @@ void load_mesh(Mesh_object& mesh, const std::function<void()>& load)
     load();
   } catch (const quillmoor::Failure&) {
     if (mesh.get_vertex_number() != 0 || mesh.size_index() != 0 || mesh.polygon_number() != 0 ||
-        !mesh.v_parameter.empty() || mesh.get_name() != "NO_NAME")
+        !mesh.v_parameter.empty() || mesh.get_name() != "NO_NAME" || !mesh.materials.empty() ||
+        !mesh.polygon_materials.empty())
       check_failed("a failed load left part of a mesh");
     mesh.add_vertex(0, 0, 0);
     mesh.add_vertex(1, 0, 0);
@@ -534,6 +536,85 @@ int fuzz_stl(const std::string& file)
   return fuzz_mesh_file(file, "stl", false);
 }
 
+// glTF mesh (JSON or GLB by content, either extension): the mesh and its materials, drawn,
+// then saved as GLB and read back with the same counts, materials and positions (in single
+// precision, as glTF holds them).
+int fuzz_gltf(const std::string& file)
+{
+  if (!ends_with(file, ".gltf") && !ends_with(file, ".glb")) {
+    fprintf(stderr, "fuzz_target: the file must end in .gltf or .glb\n");
+    return 2;
+  }
+  Mesh_object mesh;
+  load_mesh(mesh, [&] { mesh.load_mesh_file(file); });
+  check_polygons(mesh);
+  if (!mesh.polygon_materials.empty() &&
+      mesh.polygon_materials.size() != static_cast<size_t>(mesh.polygon_number()))
+    check_failed("the material numbers do not line up with the polygons");
+  for (int m : mesh.polygon_materials)
+    if (m < -1 || m >= static_cast<int>(mesh.materials.size()))
+      check_failed("a polygon names a material the mesh does not have");
+  if (mesh.polygon_number() > 0)
+    run_stage([&] { check_drawable(mesh); }, false, "drawing a loaded mesh");
+  // The pictures lie outside the scratch folder, whose name changes from run to run: the save
+  // would warn with that name.
+  for (Mesh_material& m : mesh.materials)
+    m.texture_path.clear();
+  Scratch_folder scratch;
+  const std::string saved_file = scratch.file("saved.glb");
+  run_stage(
+      [&] {
+        mesh.save_mesh_file(saved_file);
+        Mesh_object again;
+        again.load_mesh_file(saved_file);
+        if (again.polygon_number() != mesh.polygon_number() ||
+            again.materials.size() != mesh.materials.size())
+          check_failed("a saved glTF mesh reads back with other counts");
+        if (mesh.polygon_number() > 0)
+          for (int k = 0; k < mesh.polygon_number(); ++k)
+            for (int j = 0; j < mesh.polygon_size(k); ++j)
+              for (int d = 0; d < 3; ++d) {
+                const double a = static_cast<float>(mesh.get_vertex(mesh.get_index(k, j), d));
+                const double b = again.get_vertex(again.get_index(k, j), d);
+                if (!identical(a, b))
+                  check_failed("a saved glTF mesh reads back with other positions");
+              }
+      },
+      true, "a saved glTF mesh does not read back");
+  return 0;
+}
+
+// MTL material library: the materials, written out and read back the same.
+int fuzz_mtl(const std::string& file)
+{
+  std::vector<Mesh_material> materials;
+  if (!Mtl_format::read(file, materials)) {
+    fprintf(stderr, "fuzz_target: %s cannot be opened\n", file.c_str());
+    return 2;
+  }
+  Scratch_folder scratch;
+  const std::string saved_file = scratch.file("saved.mtl");
+  run_stage(
+      [&] {
+        if (!Mtl_format::write(saved_file, materials))
+          check_failed("a material library cannot be written");
+        std::vector<Mesh_material> again;
+        if (!Mtl_format::read(saved_file, again) || again.size() != materials.size())
+          check_failed("a written material library reads back with another count");
+        for (size_t k = 0; k < materials.size(); ++k) {
+          if (again[k].name != Mtl_format::name_of(materials, k))
+            check_failed("a written material reads back with another name");
+          for (int c = 0; c < 4; ++c)
+            if (!identical(again[k].base_color[c], materials[k].base_color[c]))
+              check_failed("a written material reads back with another colour");
+          if (again[k].texture_path.empty() != materials[k].texture_path.empty())
+            check_failed("a written material reads back with another picture");
+        }
+      },
+      true, "a written material library does not read back");
+  return 0;
+}
+
 struct Reader {
   const char* name;
   int (*run)(const std::string& file);
@@ -548,6 +629,8 @@ const Reader readers[] = {
     {"ppm", fuzz_ppm},
     {"ply", fuzz_ply},
     {"stl", fuzz_stl},
+    {"gltf", fuzz_gltf},
+    {"mtl", fuzz_mtl},
 };
 
 // --compare: what one load gives, mesh or failure.
@@ -580,7 +663,7 @@ std::function<void(Mesh_object&, const std::string&)> load_of(const std::string&
       mesh.load_off_file(file);
       Mesh_object_loader().load_color_per_vertex_coff(file, &mesh);
     };
-  if (reader == "ply" || reader == "stl")
+  if (reader == "ply" || reader == "stl" || reader == "gltf")
     return [](Mesh_object& mesh, const std::string& file) { mesh.load_mesh_file(file); };
   return {};
 }

@@ -212,7 +212,7 @@ TEST_P(Corpus_replay, ThreadsGiveTheSameEnds)
       EXPECT_TRUE(!four.timed_out && four.exited && four.status == one.status) << describe(four);
       EXPECT_EQ(four.length, one.length);
       EXPECT_EQ(four.hash, one.hash) << describe(four);
-      if (reader != "ppm") {
+      if (reader != "ppm" && reader != "mtl") {
         const Run_result compared = run_target({"--compare", "3", reader, folder + "/" + name});
         EXPECT_TRUE(!compared.timed_out && compared.exited && compared.status == 0)
             << describe(compared);
@@ -222,7 +222,8 @@ TEST_P(Corpus_replay, ThreadsGiveTheSameEnds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, Corpus_replay,
-                         ::testing::Values("off", "obj", "g", "coff", "mesh", "ppm", "ply", "stl"),
+                         ::testing::Values("off", "obj", "g", "coff", "mesh", "ppm", "ply", "stl",
+                                           "gltf", "mtl"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            return std::string(info.param);
                          });

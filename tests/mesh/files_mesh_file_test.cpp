@@ -122,10 +122,13 @@ TEST_F(Mesh_file_test, OffAndObjRoundTripsKeepWhatTheyHold)
       EXPECT_EQ(coordinates_of(r.loaded.point_set), coordinates_of(r.saved.point_set));
       EXPECT_EQ(polygons_of(r.loaded.connectivity), polygons_of(r.saved.connectivity));
       Attributes saved = attributes_of(r.saved);
-      // OFF keeps per-vertex colours (COFF), OBJ texture coordinates and normals.
+      // OFF keeps per-vertex colours (COFF), OBJ texture coordinates, normals and per-vertex
+      // colours without their alpha (v x y z r g b).
       const bool off = std::string(name) == "round.off";
-      if (!(off && saved.color_type == 1))
+      if (saved.color_type != 1)
         saved.color_type = -1, saved.colors.clear();
+      for (std::size_t k = 3; !off && k < saved.colors.size(); k += 4)
+        saved.colors[k] = 1;
       if (off || saved.texture_type != 0)
         saved.texture_type = -1, saved.pairs.clear();
       if (off)
@@ -260,15 +263,16 @@ TEST_F(Mesh_file_test, ExtensionsChooseTheFormat)
             (std::vector<double>{1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 0.5}));
 
   const std::string unknown = path("mesh.dae");
-  EXPECT_FAILS_WITH(
-      Mesh_object().load_mesh_file(unknown),
-      with_path("ERROR in load_mesh_file, %s has none of the extensions .off .obj .g .ply .stl\n",
-                unknown));
+  EXPECT_FAILS_WITH(Mesh_object().load_mesh_file(unknown),
+                    with_path("ERROR in load_mesh_file, %s has none of the extensions .off .obj .g "
+                              ".ply .stl .gltf .glb\n",
+                              unknown));
   const std::string dotted_folder = path("v1.2/mesh");
   EXPECT_FAILS_WITH(
       mesh.save_mesh_file(dotted_folder),
-      with_path("ERROR in save_mesh_file, %s has none of the extensions .off .obj .ply .stl\n",
-                dotted_folder));
+      with_path(
+          "ERROR in save_mesh_file, %s has none of the extensions .off .obj .ply .stl .gltf .glb\n",
+          dotted_folder));
   const std::string no_folder = path("missing/mesh.ply");
   EXPECT_FAILS_WITH(mesh.save_mesh_file(no_folder.c_str()),
                     with_path("ERROR saving %s in save_mesh_file in Mesh [torus]\n", no_folder));

@@ -46,9 +46,9 @@ TEST(Mesh_formats, RowsAndLists)
     EXPECT_NE(format.content, nullptr);
   }
   // The lists the messages print.
-  EXPECT_EQ(Mesh_formats::extension_list(), ".off .obj .g .ply .stl");
-  EXPECT_EQ(Mesh_formats::extension_list(true), ".off .obj .ply .stl");
-  EXPECT_EQ(Mesh_formats::name_list(), "off, obj, g, ply or stl");
+  EXPECT_EQ(Mesh_formats::extension_list(), ".off .obj .g .ply .stl .gltf .glb");
+  EXPECT_EQ(Mesh_formats::extension_list(true), ".off .obj .ply .stl .gltf .glb");
+  EXPECT_EQ(Mesh_formats::name_list(), "off, obj, g, ply, stl, gltf or glb");
   EXPECT_EQ(Mesh_formats::sentence({"a"}), "a");
   EXPECT_EQ(Mesh_formats::sentence({"a", "b"}, " and "), "a and b");
   EXPECT_EQ(Mesh_formats::by_name("xyz"), nullptr);
@@ -62,7 +62,7 @@ TEST(Mesh_formats, ByPath)
   } cases[] = {
       {"mesh.off", "off"},   {"dir/MESH.OBJ", "obj"},  {"a.b.Stl", "stl"}, {"x.g", "g"},
       {".ply", "ply"},       {"dir.off/mesh", "none"}, {"mesh", "none"},   {"mesh.", "none"},
-      {"mesh.offx", "none"}, {"mesh.of", "none"},
+      {"mesh.offx", "none"}, {"mesh.of", "none"},      {"a.GLTF", "gltf"}, {"b.glb", "glb"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -91,6 +91,8 @@ TEST(Mesh_formats, ByContent)
       {"binary STL with a short tail", binary_stl(1, 1, std::string(49, 'x')), "stl"},
       {"binary STL, a facet past the count", binary_stl(1, 2, ""), "none"},
       {"binary STL, count past the end", binary_stl(3, 2, ""), "none"},
+      {"GLB magic", std::string("glTF\2\0\0\0", 8), "gltf"},
+      {"glTF JSON", "{\n \"asset\": {\"version\": \"2.0\"}}", "gltf"},
       {"a word", "hello\n", "none"},
       {"a keyword after a word", "tri COFF\n", "none"},
       {"nothing", "", "none"},

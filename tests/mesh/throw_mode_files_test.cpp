@@ -98,7 +98,7 @@ TEST_F(Throw_mode_files, FailedLoadsByExtensionLeaveTheMeshEmpty)
   } cases[] = {
       {"no such extension", "mesh.xyz", "",
        "ERROR in load_mesh_file, %s has none of the "
-       "extensions .off .obj .g .ply .stl\n"},
+       "extensions .off .obj .g .ply .stl .gltf .glb\n"},
       {"PLY without a ply line", "bad.ply", "format ascii 1.0\n",
        "ERROR in PLY file %s: it does not begin with a ply line\n"},
       // Read whole, then refused by the ring tables once the vertex is in the mesh.

@@ -109,7 +109,7 @@ TEST_F(Upload, SidesThatAreNotPowersOfTwoAreScaled)
 
 TEST_F(Upload, UnknownExtensionGivesATextureWithoutImage)
 {
-  const std::string path = write("picture.png", "P3\n1 1\n255\n1 2 3\n");
+  const std::string path = write("picture.bmp", "P3\n1 1\n255\n1 2 3\n");
   OpenGL_drawer drawer;
   int id = 0;
   EXPECT_EQ(output_of([&] { id = drawer.load_texture(path); }),

@@ -49,8 +49,10 @@ TEST(Texture, FileTypeIsTheTextAfterTheLastDot)
   struct Case {
     const char* name;
     int type;
-  } cases[] = {{"sky.ppm", 3}, {"a.b.ppm", 3},      {".ppm", 3}, {"sky.PPM", 0}, {"sky.ppmx", 0},
-               {"ppm", 0},     {"dir.ppm/file", 0}, {"sky.", 0}, {"sky.png", 0}, {"", 0}};
+  } cases[] = {{"sky.ppm", 3},  {"a.b.ppm", 3}, {".ppm", 3},         {"sky.PPM", 0},
+               {"sky.ppmx", 0}, {"ppm", 0},     {"dir.ppm/file", 0}, {"sky.", 0},
+               {"sky.png", 1},  {"", 0},        {"sky.PNG", 1},      {"sky.jpg", 2},
+               {"sky.JPEG", 2}, {"sky.bmp", 0}};
   Texture t;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -197,9 +199,9 @@ TEST_F(Texture_file_test, LoadPictureChoosesByExtension)
   EXPECT_EQ(t.get_Ny(), 2);
 
   testing::internal::CaptureStdout();
-  int result = t.load_picture("sky.png");
+  int result = t.load_picture("sky.bmp");
   fflush(stdout);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "WARNING NO known format for sky.png\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "WARNING NO known format for sky.bmp\n");
   EXPECT_EQ(result, -1);
   EXPECT_EQ(t.get_data(), nullptr);
   EXPECT_EQ(t.get_Nx(), -1);

@@ -148,12 +148,12 @@ TEST_F(Throw_mode_gl, RenderWarningsReachTheHandlerAndNothingIsPrinted)
     Collected_warnings warnings;
     results += drawer.draw_in_list(0);
     results += t.export_ppm("/nonexistent/folder/sky");
-    results += t.load_picture("sky.png");
+    results += t.load_picture("sky.bmp");
     lines = warnings.lines;
   });
   EXPECT_EQ(printed, "");
   EXPECT_EQ(results, -3);
   EXPECT_EQ(lines, (std::vector<std::string>{"Invalid draw list in draw_in_list(0)\n",
                                              "ERROR CANNOT CREATE /nonexistent/folder/sky.ppm\n",
-                                             "WARNING NO known format for sky.png\n"}));
+                                             "WARNING NO known format for sky.bmp\n"}));
 }
