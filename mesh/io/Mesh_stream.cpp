@@ -155,7 +155,7 @@ public:
   // The bytes kept up to the last line end among them (all of them once the file is kept).
   std::size_t lines() const
   {
-    if (ended)
+    if (ended || size() == 0)
       return size();
     const void* last = memrchr(data(), '\n', size());
     return last == nullptr ? 0
