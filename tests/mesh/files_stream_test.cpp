@@ -93,6 +93,32 @@ std::string coff_text(const Grid& g)
   return text;
 }
 
+// NOFF: x y z and a normal on each vertex line, which the readers pass over.
+std::string noff_text(const Grid& g)
+{
+  std::string text =
+      "NOFF\n" + std::to_string(g.vertices()) + " " + std::to_string(g.faces.size()) + " 0\n";
+  for (int v = 0; v < g.vertices(); ++v)
+    text += g.coordinates(v) + " 0 0 1\n";
+  for (const std::vector<int>& face : g.faces)
+    text += std::to_string(face.size()) + face_line(face, 0) + "\n";
+  return text;
+}
+
+// ASCII PLY whose face element comes before the vertex element.
+std::string faces_first_ply_text(const Grid& g)
+{
+  std::string text = "ply\nformat ascii 1.0\nelement face " + std::to_string(g.faces.size()) +
+                     "\nproperty list uchar int vertex_indices\nelement vertex " +
+                     std::to_string(g.vertices()) +
+                     "\nproperty float x\nproperty float y\nproperty float z\nend_header\n";
+  for (const std::vector<int>& face : g.faces)
+    text += std::to_string(face.size()) + face_line(face, 0) + "\n";
+  for (int v = 0; v < g.vertices(); ++v)
+    text += g.coordinates(v) + "\n";
+  return text;
+}
+
 // OBJ with faces before the v lines they use, negative numbers, v/t corners, a v record over
 // two lines, comments and other records.
 std::string obj_text(const Grid& g)
@@ -222,10 +248,12 @@ struct Input {
 const Input inputs[] = {
     {"grid.off", off_text},
     {"colours.off", coff_text},
+    {"normals.off", noff_text},
     {"grid.obj", obj_text},
     {"ascii.ply", [](const Grid& g) { return ply_text(g, "ascii", false); }},
     {"little.ply", [](const Grid& g) { return ply_text(g, "binary_little_endian", false); }},
     {"big.ply", [](const Grid& g) { return ply_text(g, "binary_big_endian", true); }},
+    {"faces_first.ply", faces_first_ply_text},
     {"ascii.stl", stl_ascii_text},
     {"binary.stl", stl_binary_text},
 };
