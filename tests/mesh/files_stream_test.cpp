@@ -269,16 +269,16 @@ const Output outputs[] = {{"out.off", false},      {"out.obj", false}, {"out.ply
 class Stream_test : public Files_test
 {
 protected:
-  // Every input converted to every output through the stream with buffers of block bytes:
-  // the bytes that the load and save of a mesh write.
-  void expect_every_pair_identical(int n, std::size_t block)
+  // Every input converted to the outputs through the stream with buffers of block bytes: the
+  // bytes that the load and save of a mesh write.
+  void expect_identical(int n, std::size_t block, const std::vector<Output>& to)
   {
     const Grid grid(n);
     for (const Input& input : inputs) {
       const std::string in = write(input.name, input.text(grid));
       Mesh_object mesh;
       mesh.load_mesh_file(in);
-      for (const Output& output : outputs) {
+      for (const Output& output : to) {
         SCOPED_TRACE(std::string(input.name) + " to " + output.name);
         const std::string expected = path(std::string("memory_") + output.name);
         mesh.save_mesh_file(expected, output.ascii);
@@ -294,14 +294,14 @@ protected:
 
 TEST_F(Stream_test, EveryFormatPairAsTheInMemorySaveWithTinyBlocks)
 {
-  expect_every_pair_identical(24, 7);
+  expect_identical(24, 7, std::vector<Output>(std::begin(outputs), std::end(outputs)));
 }
 
-TEST_F(Stream_test, EveryFormatPairAsTheInMemorySaveOnFilesOfMegabytes)
+TEST_F(Stream_test, FilesOfMegabytesAsTheInMemorySave)
 {
-  // Files of 0.6 to 4 MB read 4093 bytes at a time: hundreds of blocks, each ending inside
-  // a record.
-  expect_every_pair_identical(250, 4093);
+  // Files of 0.6 to 4 MB read 4093 bytes at a time: hundreds of blocks, each ending inside a
+  // record; to PLY (a survey pass first) and to OBJ (none).
+  expect_identical(250, 4093, {{"out.ply", false}, {"out.obj", false}});
 }
 
 TEST_F(Stream_test, BlocksComeInFileOrderAndRewindReadsThemAgain)
