@@ -352,7 +352,8 @@ public:
     const int block_first = faces_read;
     int before = faces_read;
     std::size_t first = 0;
-    int bad_vertex = -1;
+    int bad_vertex = 0;
+    bool vertex_fault = false;
     const Step result = scan_lines(
         input,
         [&](Text_scanner& in) {
@@ -368,6 +369,7 @@ public:
                 return Step::fault;
               if (v < 0 || v >= vertices) {
                 bad_vertex = v;
+                vertex_fault = true;
                 return Step::fault;
               }
               block.index.push_back(v);
@@ -388,12 +390,12 @@ public:
         [&] {
           block.index.resize(first);
           faces_read = before;
-          bad_vertex = -1;
+          vertex_fault = false;
         });
     if (result == Step::fault)
       block.index.resize(first);
     checks.test(block, block_first);
-    if (result == Step::fault && bad_vertex >= 0)
+    if (result == Step::fault && vertex_fault)
       quill_fail("ERROR in load_off_file %s in Connectivity, polygon %d uses vertex %d but the "
                  "file has %d vertices\n",
                  path.c_str(), faces_read, bad_vertex, vertices);
@@ -525,7 +527,8 @@ public:
     long long records_before = records;
     const int block_first = faces_read;
     int faces_before = faces_read;
-    int bad_vertex = -1;
+    int bad_vertex = 0;
+    bool vertex_fault = false;
     const Step result = scan_lines(
         input,
         [&](Text_scanner& in) {
@@ -547,6 +550,7 @@ public:
                 return Step::fault;
               if (number > vertex_number) {
                 bad_vertex = number;
+                vertex_fault = true;
                 return Step::fault;
               }
               block.index.push_back(number - 1);
@@ -564,12 +568,12 @@ public:
           block.index.resize(first);
           records = records_before;
           faces_read = faces_before;
-          bad_vertex = -1;
+          vertex_fault = false;
         });
     if (result == Step::fault)
       block.index.resize(first);
     checks.test(block, block_first);
-    if (result == Step::fault && bad_vertex >= 0)
+    if (result == Step::fault && vertex_fault)
       quill_fail("ERROR in load_obj_file %s in Connectivity, polygon %d uses vertex %d but the "
                  "file has %d vertices\n",
                  path.c_str(), faces_read, bad_vertex, vertex_number);

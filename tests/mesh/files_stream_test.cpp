@@ -357,6 +357,7 @@ TEST_F(Stream_test, BadFilesFailWithTheLoadersLineAndLeaveNoOutput)
       {"OFF face of a vertex beyond the count", "b.off",
        replace(off, "\n3 ", "\n3 9999 ", middle_off)},
       {"OFF face of two corners", "c.off", replace(off, "\n3 ", "\n2 ", middle_off)},
+      {"OFF face of a negative vertex", "f.off", replace(off, "\n3 ", "\n3 -1 ", middle_off)},
       {"OFF faces fewer than counted", "d.off", off.substr(0, off.rfind("\n3 "))},
       {"OFF face line of a word", "e.off", replace(off, "\n3 ", "\nthree ", middle_off)},
       {"OBJ v line short of a number", "a.obj",
