@@ -39,13 +39,7 @@ template <typename Load> std::string load_named(const std::string& name, int* st
     return found;
   } catch (const Failure& failure) {
     report_warnings(name);
-    *status = file_error(name, failure.what());
-    // Where the reader met the fault, under its line: "quillmoor: FILE:LINE: REASON".
-    Failure_place place = failure.place();
-    place.file = name;
-    const std::string where = place.text();
-    if (!where.empty())
-      fprintf(stderr, "quillmoor: %s\n", where.c_str());
+    *status = failure_error(name, failure);
     return "";
   }
 }
@@ -67,6 +61,18 @@ int usage_error(const std::string& message, const char* usage)
 int file_error(const std::string& file, const std::string& line)
 {
   fprintf(stderr, "quillmoor: %s: %s\n", file.c_str(), without_line_end(line).c_str());
+  return 1;
+}
+
+int failure_error(const std::string& file, const Failure& failure)
+{
+  file_error(file, failure.what());
+  // Where the reader met the fault, under its line: "quillmoor: FILE:LINE: REASON".
+  Failure_place place = failure.place();
+  place.file = file;
+  const std::string where = place.text();
+  if (!where.empty())
+    fprintf(stderr, "quillmoor: %s\n", where.c_str());
   return 1;
 }
 

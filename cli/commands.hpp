@@ -2,6 +2,7 @@
 // process's exit status (0 done, 1 a file failed, 2 a usage error).
 #pragma once
 
+#include "common/Failure.hpp"
 #include "mesh/Mesh_object.hpp"
 
 #include <string>
@@ -37,6 +38,9 @@ std::string load_input(const std::string& path, Mesh_object& mesh, int* status);
 
 // Prints a library failure about a file on standard error as "quillmoor: FILE: LINE"; returns 1.
 int file_error(const std::string& file, const std::string& line);
+// The same for a failure, with the place the reader met the fault under its line when it has
+// one ("quillmoor: FILE:LINE: REASON"); returns 1.
+int failure_error(const std::string& file, const Failure& failure);
 
 // The library's warnings, routed here by main (set_warning_handler), are kept until
 // report_warnings prints those of one file as one line on standard error, "quillmoor: FILE: the

@@ -5,6 +5,7 @@
 #include "common/rounded_pi.hpp"
 #include "mesh/Attribute_slots.hpp"
 #include "mesh/io/Mesh_formats.hpp"
+#include "mesh/io/Mesh_stream.hpp"
 #include "mesh/io/Text_writer.hpp"
 #include "mesh/processing/Polygon_triangulation.hpp"
 
@@ -52,6 +53,10 @@ const std::string usage_text =
     "  --ascii, --binary      encoding of " +
     encoded_titles() +
     " output (binary by default)\n"
+    "  --stream               passes positions, polygons and vertex colours and normals\n"
+    "                         through in blocks, for files larger than memory (.off .obj\n"
+    "                         .ply .stl, no other option; taken for an input larger than\n"
+    "                         half the memory)\n"
     "  --                     ends the options: the words after it are files\n";
 const char* const usage = usage_text.c_str();
 
@@ -64,6 +69,7 @@ struct Options {
   double crease_degrees = 30;
   std::string to;       // "" for OFF
   std::string encoding; // "", "ascii" or "binary"
+  bool stream = false;
 };
 
 // Parses the options; returns 0 or the usage error's status.
@@ -90,6 +96,8 @@ int parse(const Arguments& arguments, Options& o)
       o.triangulate = true;
     } else if (a == "--unitize") {
       o.unitize = true;
+    } else if (a == "--stream") {
+      o.stream = true;
     } else if (a == "--ascii" || a == "--binary") {
       o.encoding = a.substr(2);
     } else if (a == "--to") {
@@ -200,6 +208,39 @@ int save_output(const Mesh_object& mesh, const std::string& path, const std::str
   }
 }
 
+// The conversion in blocks of --stream, which takes one named input and output of the formats
+// the stream reads and writes, and no transform; an input larger than half the memory takes it
+// too when it can.
+bool streamable(const Options& o, const std::string& format)
+{
+  auto known = [](const std::string& f) {
+    return f == "off" || f == "obj" || f == "ply" || f == "stl";
+  };
+  return o.files.size() == 2 && !o.merge && !o.triangulate && !o.unitize && o.normals.empty() &&
+         o.files[0] != "-" && o.files[1] != "-" && known(format_of_path(o.files[0])) &&
+         known(format);
+}
+
+bool larger_than_half_memory(const std::string& path)
+{
+  const long long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGE_SIZE);
+  return pages > 0 && page > 0 && file_size(path) > pages / 2 * page;
+}
+
+int stream_convert(const Options& o)
+{
+  try {
+    convert_mesh_stream(o.files[0], o.files[1], o.encoding == "ascii");
+  } catch (const Failure& failure) {
+    const std::string line = failure.what();
+    report_warnings(o.files[0]);
+    return failure_error(line.compare(0, 12, "ERROR saving") == 0 ? o.files[1] : o.files[0],
+                         failure);
+  }
+  report_warnings(o.files[0]);
+  return 0;
+}
+
 } // namespace
 
 int convert_command(const Arguments& arguments)
@@ -222,6 +263,12 @@ int convert_command(const Arguments& arguments)
   if (!o.encoding.empty() && Mesh_formats::by_name(format)->encodings.empty())
     return usage_error(
         "convert: --" + o.encoding + " applies to " + encoded_titles() + " output only", usage);
+  if (o.stream && !streamable(o, format))
+    return usage_error("convert: --stream takes one input and one output file (.off .obj .ply "
+                       ".stl) and no transform",
+                       usage);
+  if (o.stream || (streamable(o, format) && larger_than_half_memory(o.files[0])))
+    return stream_convert(o);
 
   Mesh_object mesh;
   int status = 0;

@@ -153,6 +153,7 @@ public:
 private:
   // The OFF reader reserves room for the faces a file announces and fills the index.
   friend class Off_format;
+  friend struct Mesh_stream_checks;
 
   // index_polygon for a reader to fill in place (due rings built first).
   std::vector<int>& index_to_fill();
