@@ -98,8 +98,19 @@ const char* const Viewer::help =
     "F filled, N vertex/polygon normals, D polygon grid, B bounding box, C colours, R reset, "
     "P screenshot, Q quit";
 
-Viewer::Viewer(Mesh_object mesh, const std::string& title, bool with_stand_in)
-    : mesh(std::move(mesh)), title(title)
+Viewer::Viewer(const Mesh_object& mesh, const std::string& title, bool with_stand_in)
+    : own_mesh(mesh), mesh(own_mesh), title(title)
+{
+  set_up(with_stand_in);
+}
+
+Viewer::Viewer(In_place, Mesh_object& mesh, const std::string& title, bool with_stand_in)
+    : mesh(mesh), title(title)
+{
+  set_up(with_stand_in);
+}
+
+void Viewer::set_up(bool with_stand_in)
 {
   if (this->mesh.get_vertex_number() > 0) {
     centre = this->mesh.get_middle_point();
@@ -145,10 +156,17 @@ void Viewer::set_view(double azimuth, double elevation)
   navigator.set_dist_obs(-fitted_distance / (ratio > 0 && ratio < 1 ? ratio : 1));
 }
 
-std::vector<unsigned char> Viewer::offscreen_picture(Mesh_object mesh,
+std::vector<unsigned char> Viewer::offscreen_picture(const Mesh_object& mesh,
                                                      const Picture_settings& settings)
 {
-  Viewer viewer(std::move(mesh), "", false);
+  Mesh_object copy = mesh;
+  return offscreen_picture_in_place(copy, settings);
+}
+
+std::vector<unsigned char> Viewer::offscreen_picture_in_place(Mesh_object& mesh,
+                                                              const Picture_settings& settings)
+{
+  Viewer viewer(In_place(), mesh, "", false);
   viewer.open_offscreen(settings.width, settings.height, settings.texture);
   viewer.set_view(settings.azimuth, settings.elevation);
   viewer.set_wireframe(settings.wireframe);
@@ -186,6 +204,12 @@ void Viewer::open_offscreen(int width, int height, const std::string& texture)
   offscreen.reset(new Offscreen_context(width, height));
   navigator.set_screen_size(width, height);
   drawer.init_state();
+  prepare(texture);
+}
+
+void Viewer::open_in_current_context(const std::string& texture)
+{
+  navigator.set_screen_size(800, 800);
   prepare(texture);
 }
 

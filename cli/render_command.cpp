@@ -172,7 +172,7 @@ int render_command(const Arguments& arguments)
       return status;
     std::vector<unsigned char> picture;
     try {
-      picture = Viewer::offscreen_picture(std::move(mesh), settings);
+      picture = Viewer::offscreen_picture_in_place(mesh, settings);
     } catch (const Failure& failure) {
       return file_error(settings.texture.empty() ? shown_name(files[0]) : settings.texture,
                         failure.what());
@@ -196,7 +196,7 @@ int render_command(const Arguments& arguments)
     }
     const std::string counts = Contact_sheet::counts(mesh);
     try {
-      page.place(static_cast<int>(k), Viewer::offscreen_picture(std::move(mesh), settings),
+      page.place(static_cast<int>(k), Viewer::offscreen_picture_in_place(mesh, settings),
                  base_name(shown_name(files[k])), counts);
     } catch (const Failure& failure) {
       return file_error(settings.texture.empty() ? shown_name(files[k]) : settings.texture,

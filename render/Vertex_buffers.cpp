@@ -44,36 +44,69 @@ void scale_colors(std::vector<float>& color)
       c /= 255;
 }
 
-// Shared vertices: positions, per-vertex normals and colours, and the polygons' corners fanned.
-void shared_arrays(const Mesh_object& mesh, bool colors, Arrays& a)
+// Whether the n corners all name vertices of the mesh: a polygon that names others (a file's
+// fault the mesh keeps) is not drawn.
+bool drawable_polygon(const int* corners, int n, int vertices)
 {
+  return n > 2 &&
+         std::all_of(corners, corners + n, [vertices](int v) { return v >= 0 && v < vertices; });
+}
+
+// Corners of the fan triangles of the mesh's polygons (from its index list, -1 after each).
+std::size_t fan_corners(const Mesh_object& mesh)
+{
+  const int* index = mesh.get_index();
   const int vertices = mesh.get_vertex_number();
+  std::size_t corners = 0;
+  for (int start = 0, i = 0; i < mesh.size_index(); ++i)
+    if (index[i] == -1) {
+      if (drawable_polygon(index + start, i - start, vertices))
+        corners += 3 * static_cast<std::size_t>(i - start - 2);
+      start = i + 1;
+    }
+  return corners;
+}
+
+// Shared vertices written straight into the mapped buffers: positions, per-vertex normals and
+// colours (with colors), and the polygons' corners fanned.
+void write_shared(const Mesh_object& mesh, bool normals, bool colors, float* vertex_data,
+                  std::uint32_t* index_data)
+{
+  const std::size_t vertices = static_cast<std::size_t>(mesh.get_vertex_number());
   const double* xyz = mesh.point_set.get_vertex();
-  a.position.assign(xyz, xyz + 3 * static_cast<std::size_t>(vertices));
-  if (mesh.normal_type() == normals_per_vertex) {
-    a.normal.resize(3 * static_cast<std::size_t>(vertices));
-    for (int v = 0; v < vertices; ++v) {
-      const V_3D n = mesh.get_vertex_normal(v);
-      float* out = &a.normal[3 * static_cast<std::size_t>(v)];
+  std::copy(xyz, xyz + 3 * vertices, vertex_data);
+  float* out = vertex_data + 3 * vertices;
+  if (normals)
+    for (std::size_t v = 0; v < vertices; ++v, out += 3) {
+      const V_3D n = mesh.get_vertex_normal(static_cast<int>(v));
       out[0] = static_cast<float>(n.x);
       out[1] = static_cast<float>(n.y);
       out[2] = static_cast<float>(n.z);
     }
-  }
-  if (colors && mesh.color_type() == colors_per_vertex) {
-    a.color.resize(4 * static_cast<std::size_t>(vertices));
-    for (int v = 0; v < vertices; ++v) {
+  if (colors) {
+    float* first = out;
+    for (std::size_t v = 0; v < vertices; ++v, out += 4) {
       double c[4];
-      mesh.get_per_vertex_color(v, c, c + 1, c + 2, c + 3);
-      std::copy(c, c + 4, &a.color[4 * static_cast<std::size_t>(v)]);
+      mesh.get_per_vertex_color(static_cast<int>(v), c, c + 1, c + 2, c + 3);
+      std::copy(c, c + 4, out);
     }
+    // Colours of bytes (any value above 1) are scaled to 0 to 1, as the viewer shows them.
+    if (std::any_of(first, out, [](float c) { return c > 1; }))
+      for (float* c = first; c < out; ++c)
+        *c /= 255;
   }
   const int* index = mesh.get_index();
-  const int entries = mesh.size_index();
-  a.index.reserve(3 * static_cast<std::size_t>(std::max(mesh.get_triangle_number(), 0)));
-  for (int start = 0, i = 0; i < entries; ++i)
+  for (int start = 0, i = 0; i < mesh.size_index(); ++i)
     if (index[i] == -1) {
-      append_fan(a.index, index + start, i - start, 0);
+      if (!drawable_polygon(index + start, i - start, static_cast<int>(vertices))) {
+        start = i + 1;
+        continue;
+      }
+      for (int k = start + 1; k + 1 < i; ++k) {
+        *index_data++ = static_cast<std::uint32_t>(index[start]);
+        *index_data++ = static_cast<std::uint32_t>(index[k]);
+        *index_data++ = static_cast<std::uint32_t>(index[k + 1]);
+      }
       start = i + 1;
     }
 }
@@ -99,11 +132,6 @@ void corner_arrays(const Mesh_object& mesh, bool colors, Arrays& a)
     append_fan(a.index, polygons, drawable.polygon_size(p), 0);
     polygons += drawable.polygon_size(p);
   }
-}
-
-template <typename T> std::size_t bytes_of(const std::vector<T>& v)
-{
-  return v.size() * sizeof(T);
 }
 
 } // namespace
@@ -134,47 +162,68 @@ void Vertex_buffers::upload(const Mesh_object& mesh, bool colors)
       (!colors || mesh.color_type() == -1 || mesh.color_type() == colors_per_vertex) &&
       mesh.texture_type() == -1;
   Arrays a;
-  if (shared)
-    shared_arrays(mesh, colors, a);
-  else
+  std::size_t positions, normals, colours, pairs, indices;
+  if (shared) {
+    positions = 3 * static_cast<std::size_t>(mesh.get_vertex_number());
+    normals = mesh.normal_type() == normals_per_vertex ? positions : 0;
+    colours = colors && mesh.color_type() == colors_per_vertex ? positions / 3 * 4 : 0;
+    pairs = 0;
+    indices = fan_corners(mesh);
+  } else {
     corner_arrays(mesh, colors, a);
-  scale_colors(a.color);
-  const std::size_t total =
-      bytes_of(a.position) + bytes_of(a.normal) + bytes_of(a.color) + bytes_of(a.texture);
-  if (total > static_cast<std::size_t>(PTRDIFF_MAX) ||
-      bytes_of(a.index) > static_cast<std::size_t>(PTRDIFF_MAX) ||
-      a.index.size() > static_cast<std::size_t>(INT_MAX))
+    scale_colors(a.color);
+    positions = a.position.size();
+    normals = a.normal.size();
+    colours = a.color.size();
+    pairs = a.texture.size();
+    indices = a.index.size();
+  }
+  const std::size_t floats = positions + normals + colours + pairs;
+  if (floats > static_cast<std::size_t>(PTRDIFF_MAX) / sizeof(float) ||
+      indices > static_cast<std::size_t>(INT_MAX))
     quill_fail("ERROR in Vertex_buffers::upload, the mesh is too large to draw\n");
-  has_normals = !a.normal.empty();
-  has_colors = !a.color.empty();
-  has_texture = !a.texture.empty() && mesh.get_texture_number() >= 0;
+  has_normals = normals > 0;
+  has_colors = colours > 0;
+  has_texture = pairs > 0 && mesh.get_texture_number() >= 0;
   texture_name = mesh.get_texture_number();
+  normal_offset = positions * sizeof(float);
+  color_offset = normal_offset + normals * sizeof(float);
+  texture_offset = color_offset + colours * sizeof(float);
 
+  // The arrays are written into the buffers' own storage: no copy of the mesh's size is made
+  // on the way.
   glGenBuffers(1, &vertex_buffer);
   glBindBuffer(GL_ARRAY_BUFFER, vertex_buffer);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(total), nullptr, GL_STATIC_DRAW);
-  std::size_t at = 0;
-  auto put = [&](const std::vector<float>& values) {
-    const std::size_t offset = at;
-    if (!values.empty())
-      glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(at),
-                      static_cast<GLsizeiptr>(bytes_of(values)), values.data());
-    at += bytes_of(values);
-    return offset;
-  };
-  put(a.position);
-  normal_offset = put(a.normal);
-  color_offset = put(a.color);
-  texture_offset = put(a.texture);
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
-
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(floats * sizeof(float)), nullptr,
+               GL_STATIC_DRAW);
   glGenBuffers(1, &index_buffer);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, index_buffer);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes_of(a.index)), a.index.data(),
-               GL_STATIC_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices * sizeof(std::uint32_t)),
+               nullptr, GL_STATIC_DRAW);
+  if (floats > 0 && indices > 0) {
+    const GLbitfield access = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT;
+    auto* vertex_data = static_cast<float*>(glMapBufferRange(
+        GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(floats * sizeof(float)), access));
+    auto* index_data = static_cast<std::uint32_t*>(
+        glMapBufferRange(GL_ELEMENT_ARRAY_BUFFER, 0,
+                         static_cast<GLsizeiptr>(indices * sizeof(std::uint32_t)), access));
+    if (vertex_data == nullptr || index_data == nullptr)
+      quill_fail("ERROR in Vertex_buffers::upload, the buffers cannot be mapped\n");
+    if (shared) {
+      write_shared(mesh, has_normals, has_colors, vertex_data, index_data);
+    } else {
+      float* out = vertex_data;
+      for (const std::vector<float>* values : {&a.position, &a.normal, &a.color, &a.texture})
+        out = std::copy(values->begin(), values->end(), out);
+      std::copy(a.index.begin(), a.index.end(), index_data);
+    }
+    glUnmapBuffer(GL_ELEMENT_ARRAY_BUFFER);
+    glUnmapBuffer(GL_ARRAY_BUFFER);
+  }
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-  index_count = a.index.size();
-  buffer_bytes = total + bytes_of(a.index);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  index_count = indices;
+  buffer_bytes = floats * sizeof(float) + indices * sizeof(std::uint32_t);
 }
 
 void Vertex_buffers::draw() const
