@@ -23,6 +23,7 @@ const char* const usage =
     "       quillmoor render FILE... --sheet OUT.png [OPTIONS]\n"
     "Draws the mesh (.off .obj .g .ply .stl; - for standard input) fitted and centred, lit as\n"
     "in the viewer, into a picture (PNG, or binary PPM for .ppm), with or without a display.\n"
+    "A file without polygons is drawn as points, an OBJ file's l records as lines.\n"
     "  --size WxH              picture size in pixels (800x800; a sheet's cells 320x320)\n"
     "  --azimuth A             degrees the mesh turns about the vertical axis (-30)\n"
     "  --elevation E           degrees the view looks from above (20)\n"
