@@ -15,4 +15,5 @@ PYBIND11_MODULE(quillmoor, module)
   quillmoor::python::bind_vertex_sets(module);
   quillmoor::python::bind_mesh(module);
   quillmoor::python::bind_render(module);
+  quillmoor::python::bind_progress(module);
 }
