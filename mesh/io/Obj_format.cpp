@@ -362,6 +362,7 @@ void Obj_format::read_polygons(Text_scanner& in, Connectivity& connectivity, int
 
   const int parts = static_cast<int>(faces.size());
   std::vector<Off_format::Face_part> results(static_cast<std::size_t>(parts));
+  const bool reported = Progress_task::reports_here();
   Thread_pool::run(parts, [&](int p) {
     const Text_scanner::Mark& from = faces[static_cast<std::size_t>(p)];
     const char* part_last = starts[static_cast<std::size_t>(p) + 1].position;
@@ -375,9 +376,11 @@ void Obj_format::read_polygons(Text_scanner& in, Connectivity& connectivity, int
                           static_cast<std::size_t>(part_last - from.position) / 2 + 1);
     read_face_part(part, from.records, vertex_number, result);
     results[static_cast<std::size_t>(p)] = std::move(result);
-    Progress_task::advance(static_cast<double>(part_last - from.position));
+    if (reported)
+      Progress_task::advance(static_cast<double>(part_last - from.position));
   });
-  Progress_task::cancel_point();
+  if (reported)
+    Progress_task::cancel_point();
   Off_format::append_face_parts(
       connectivity, results, INT_MAX, [&](const Off_format::Face_part& part, int polygon) {
         if (part.fault == vertex_fault)
