@@ -338,14 +338,19 @@ void Viewer::draw_scene(bool stand_in)
   glScaled(1 / radius, 1 / radius, 1 / radius);
   glTranslated(-centre.x, -centre.y, -centre.z);
 
-  glPolygonMode(GL_FRONT_AND_BACK, wireframe ? GL_LINE : GL_FILL);
   // The current colour shows where the mesh has no colours of its own; white under a texture.
   if (mesh.get_texture_number() >= 0)
     glColor4f(1, 1, 1, 1);
   else
     glColor4f(0.55f, 0.62f, 0.78f, 1);
-  (stand_in ? proxy_buffers : mesh_buffers).draw();
-  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  Vertex_buffers& buffers = stand_in ? proxy_buffers : mesh_buffers;
+  if (wireframe) {
+    // The polygons' own edges, not the diagonals of the triangles they are drawn with.
+    glLineWidth(2);
+    buffers.draw_outlines(stand_in ? proxy : mesh);
+  } else {
+    buffers.draw();
+  }
   if (points_list != 0) {
     glPointSize(static_cast<GLfloat>(point_size()));
     glCallList(static_cast<GLuint>(points_list));

@@ -147,8 +147,10 @@ void Vertex_buffers::release()
     glDeleteBuffers(1, &vertex_buffer);
   if (index_buffer != 0)
     glDeleteBuffers(1, &index_buffer);
-  vertex_buffer = index_buffer = 0;
-  index_count = buffer_bytes = 0;
+  if (outline_buffer != 0)
+    glDeleteBuffers(1, &outline_buffer);
+  vertex_buffer = index_buffer = outline_buffer = 0;
+  index_count = outline_count = buffer_bytes = 0;
   has_normals = has_colors = has_texture = false;
   texture_name = -1;
 }
@@ -157,10 +159,9 @@ void Vertex_buffers::upload(const Mesh_object& mesh, bool colors)
 {
   release();
   // Per-vertex attributes (or none) share the vertices; any other kind needs corners.
-  const bool shared =
-      (mesh.normal_type() == -1 || mesh.normal_type() == normals_per_vertex) &&
-      (!colors || mesh.color_type() == -1 || mesh.color_type() == colors_per_vertex) &&
-      mesh.texture_type() == -1;
+  shared = (mesh.normal_type() == -1 || mesh.normal_type() == normals_per_vertex) &&
+           (!colors || mesh.color_type() == -1 || mesh.color_type() == colors_per_vertex) &&
+           mesh.texture_type() == -1;
   Arrays a;
   std::size_t positions, normals, colours, pairs, indices;
   if (shared) {
@@ -226,10 +227,8 @@ void Vertex_buffers::upload(const Mesh_object& mesh, bool colors)
   buffer_bytes = floats * sizeof(float) + indices * sizeof(std::uint32_t);
 }
 
-void Vertex_buffers::draw() const
+void Vertex_buffers::begin() const
 {
-  if (vertex_buffer == 0 || index_count == 0)
-    return;
   auto offset = [](std::size_t bytes) { return reinterpret_cast<const void*>(bytes); };
   glEnable(GL_LIGHTING);
   glEnable(GL_POLYGON_OFFSET_FILL);
@@ -254,8 +253,10 @@ void Vertex_buffers::draw() const
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   }
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, index_buffer);
-  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(index_count), GL_UNSIGNED_INT, offset(0));
+}
+
+void Vertex_buffers::end() const
+{
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   glDisableClientState(GL_VERTEX_ARRAY);
@@ -266,6 +267,59 @@ void Vertex_buffers::draw() const
   glDisable(GL_LIGHTING);
   glDisable(GL_BLEND);
   glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+void Vertex_buffers::draw() const
+{
+  if (vertex_buffer == 0 || index_count == 0)
+    return;
+  begin();
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, index_buffer);
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(index_count), GL_UNSIGNED_INT, nullptr);
+  end();
+}
+
+void Vertex_buffers::draw_outlines(const Mesh_object& mesh)
+{
+  if (vertex_buffer == 0 || index_count == 0)
+    return;
+  if (outline_buffer == 0) {
+    // Each polygon's corners: the mesh's vertex numbers when shared, else the running corner
+    // numbers (corners are numbered through the mesh in polygon order).
+    std::vector<std::uint32_t> edges;
+    const int* index = mesh.get_index();
+    const int vertices = mesh.get_vertex_number();
+    std::uint32_t corner = 0;
+    for (int start = 0, i = 0; i < mesh.size_index(); ++i) {
+      if (index[i] != -1)
+        continue;
+      const int n = i - start;
+      if (n > 2 && (!shared || drawable_polygon(index + start, n, vertices)))
+        for (int k = 0; k < n; ++k) {
+          const int next = (k + 1) % n;
+          edges.push_back(shared ? static_cast<std::uint32_t>(index[start + k])
+                                 : corner + static_cast<std::uint32_t>(k));
+          edges.push_back(shared ? static_cast<std::uint32_t>(index[start + next])
+                                 : corner + static_cast<std::uint32_t>(next));
+        }
+      corner += static_cast<std::uint32_t>(n);
+      start = i + 1;
+    }
+    if (edges.size() > static_cast<std::size_t>(INT_MAX))
+      quill_fail("ERROR in Vertex_buffers::draw_outlines, the mesh is too large to draw\n");
+    glGenBuffers(1, &outline_buffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, outline_buffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(edges.size() * sizeof(std::uint32_t)), edges.data(),
+                 GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    outline_count = edges.size();
+    buffer_bytes += edges.size() * sizeof(std::uint32_t);
+  }
+  begin();
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, outline_buffer);
+  glDrawElements(GL_LINES, static_cast<GLsizei>(outline_count), GL_UNSIGNED_INT, nullptr);
+  end();
 }
 
 } // namespace quillmoor
