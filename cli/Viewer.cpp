@@ -166,7 +166,7 @@ std::vector<unsigned char> Viewer::offscreen_picture(const Mesh_object& mesh,
 std::vector<unsigned char> Viewer::offscreen_picture_in_place(Mesh_object& mesh,
                                                               const Picture_settings& settings)
 {
-  Viewer viewer(In_place(), mesh, "", false);
+  Viewer viewer(In_place(), mesh, settings.name, false);
   viewer.open_offscreen(settings.width, settings.height, settings.texture);
   viewer.set_view(settings.azimuth, settings.elevation);
   viewer.set_wireframe(settings.wireframe);

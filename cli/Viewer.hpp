@@ -25,6 +25,7 @@ struct Picture_settings {
   double azimuth = -30, elevation = 20;
   bool wireframe = false;
   std::string texture;
+  std::string name = "the mesh"; // in messages about the mesh
 };
 
 // The navigator holds the camera in units of the mesh's bounding sphere (the half diagonal of

@@ -172,6 +172,7 @@ int render_command(const Arguments& arguments)
     if (load_input(files[0], mesh, usage, &status).empty())
       return status;
     std::vector<unsigned char> picture;
+    settings.name = shown_name(files[0]);
     try {
       picture = Viewer::offscreen_picture_in_place(mesh, settings);
     } catch (const Failure& failure) {
@@ -196,6 +197,7 @@ int render_command(const Arguments& arguments)
       continue;
     }
     const std::string counts = Contact_sheet::counts(mesh);
+    settings.name = shown_name(files[k]);
     try {
       page.place(static_cast<int>(k), Viewer::offscreen_picture_in_place(mesh, settings),
                  base_name(shown_name(files[k])), counts);

@@ -89,6 +89,7 @@ int view_command(const Arguments& arguments)
   if (offscreen || windowless) {
     Picture_settings settings;
     settings.texture = texture;
+    settings.name = file == "-" ? "standard input" : file;
     std::vector<unsigned char> picture;
     try {
       picture = Viewer::offscreen_picture_in_place(mesh, settings);
