@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstdio>
 #include <stb/stb_easy_font.h>
 
 namespace quillmoor
@@ -86,16 +85,15 @@ void Contact_sheet::place(int k, const std::vector<unsigned char>& picture, cons
 
 std::string Contact_sheet::counts(const Mesh_object& mesh)
 {
-  char text[96];
-  if (mesh.polygon_number() == 0 && mesh.polyline_number() > 0)
-    snprintf(text, sizeof text, "%d vertices, %d polylines", mesh.get_vertex_number(),
-             mesh.polyline_number());
-  else if (mesh.polygon_number() == 0)
-    snprintf(text, sizeof text, "%d vertices, no polygons", mesh.get_vertex_number());
-  else
-    snprintf(text, sizeof text, "%d vertices, %d polygons", mesh.get_vertex_number(),
-             mesh.polygon_number());
-  return text;
+  auto counted = [](int n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  const std::string vertices = counted(mesh.get_vertex_number(), "vertex", "vertices");
+  if (mesh.polygon_number() > 0)
+    return vertices + ", " + counted(mesh.polygon_number(), "polygon", "polygons");
+  if (mesh.polyline_number() > 0)
+    return vertices + ", " + counted(mesh.polyline_number(), "polyline", "polylines");
+  return vertices + ", no polygons";
 }
 
 int Contact_sheet::text_width(const std::string& text, int scale)

@@ -99,8 +99,19 @@ const char* const Viewer::help =
     "F filled, N vertex/polygon normals, D polygon grid, B bounding box, C colours, R reset, "
     "P screenshot, Q quit";
 
-Viewer::Viewer(Mesh_object mesh, const std::string& title, bool with_stand_in)
-    : mesh(std::move(mesh)), title(title)
+Viewer::Viewer(const Mesh_object& mesh, const std::string& title, bool with_stand_in)
+    : own_mesh(mesh), mesh(own_mesh), title(title)
+{
+  set_up(with_stand_in);
+}
+
+Viewer::Viewer(In_place, Mesh_object& mesh, const std::string& title, bool with_stand_in)
+    : mesh(mesh), title(title)
+{
+  set_up(with_stand_in);
+}
+
+void Viewer::set_up(bool with_stand_in)
 {
   if (bounding_box(this->mesh, box_low, box_high)) {
     centre = (box_low + box_high) * 0.5;
@@ -146,10 +157,17 @@ void Viewer::set_view(double azimuth, double elevation)
   navigator.set_dist_obs(-fitted_distance / (ratio > 0 && ratio < 1 ? ratio : 1));
 }
 
-std::vector<unsigned char> Viewer::offscreen_picture(Mesh_object mesh,
+std::vector<unsigned char> Viewer::offscreen_picture(const Mesh_object& mesh,
                                                      const Picture_settings& settings)
 {
-  Viewer viewer(std::move(mesh), "", false);
+  Mesh_object copy = mesh;
+  return offscreen_picture_in_place(copy, settings);
+}
+
+std::vector<unsigned char> Viewer::offscreen_picture_in_place(Mesh_object& mesh,
+                                                              const Picture_settings& settings)
+{
+  Viewer viewer(In_place(), mesh, settings.name, false);
   viewer.open_offscreen(settings.width, settings.height, settings.texture);
   viewer.set_view(settings.azimuth, settings.elevation);
   viewer.set_wireframe(settings.wireframe);
@@ -187,6 +205,12 @@ void Viewer::open_offscreen(int width, int height, const std::string& texture)
   offscreen.reset(new Offscreen_context(width, height));
   navigator.set_screen_size(width, height);
   drawer.init_state();
+  prepare(texture);
+}
+
+void Viewer::open_in_current_context(const std::string& texture)
+{
+  navigator.set_screen_size(800, 800);
   prepare(texture);
 }
 
@@ -316,14 +340,19 @@ void Viewer::compile_parts(const Drawable_mesh& drawable)
   }
 }
 
-void Viewer::draw_mesh(bool stand_in) const
+void Viewer::draw_mesh(bool stand_in)
 {
-  if (stand_in || part_lists == 0) {
-    (stand_in ? proxy_buffers : mesh_buffers).draw();
-    return;
+  Vertex_buffers& buffers = stand_in ? proxy_buffers : mesh_buffers;
+  if (wireframe) {
+    // The polygons' own edges, not the diagonals of the triangles they are drawn with.
+    glLineWidth(2);
+    buffers.draw_outlines(stand_in ? proxy : mesh);
+  } else if (stand_in || part_lists == 0) {
+    buffers.draw();
+  } else {
+    for (int k = 0; k < part_lists; ++k)
+      drawer.draw_in_list(part_list_start + k);
   }
-  for (int k = 0; k < part_lists; ++k)
-    drawer.draw_in_list(part_list_start + k);
 }
 
 void Viewer::compile_mesh()
@@ -446,14 +475,12 @@ void Viewer::draw_scene(bool stand_in)
   glScaled(1 / radius, 1 / radius, 1 / radius);
   glTranslated(-centre.x, -centre.y, -centre.z);
 
-  glPolygonMode(GL_FRONT_AND_BACK, wireframe ? GL_LINE : GL_FILL);
   // The current colour shows where the mesh has no colours of its own; white under a texture.
   if (mesh.get_texture_number() >= 0)
     glColor4f(1, 1, 1, 1);
   else
     glColor4f(0.55f, 0.62f, 0.78f, 1);
   draw_mesh(stand_in);
-  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   if (points_list != 0) {
     glPointSize(static_cast<GLfloat>(point_size()));
     glCallList(static_cast<GLuint>(points_list));

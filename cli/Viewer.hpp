@@ -26,6 +26,7 @@ struct Picture_settings {
   double azimuth = -30, elevation = 20;
   bool wireframe = false;
   std::string texture;
+  std::string name = "the mesh"; // in messages about the mesh
 };
 
 // The navigator holds the camera in units of the mesh's bounding sphere (the half diagonal of
@@ -37,7 +38,12 @@ class Viewer
 public:
   // The mesh needs current polygon tables; title names it in the window and overlay. Without
   // with_stand_in a large mesh gets no coarse stand-in (pictures that never move need none).
-  Viewer(Mesh_object mesh, const std::string& title, bool with_stand_in = true);
+  Viewer(const Mesh_object& mesh, const std::string& title, bool with_stand_in = true);
+  // The same on the caller's mesh itself, which must outlive the viewer (no copy: the viewer
+  // builds its normals when it has none and sets its texture number).
+  struct In_place {
+  };
+  Viewer(In_place, Mesh_object& mesh, const std::string& title, bool with_stand_in = true);
   ~Viewer();
 
   // Opens the 800 x 800 window, compiles the display lists and installs the callbacks. With a
@@ -50,6 +56,9 @@ public:
   // Instead of open: a width x height framebuffer in an Offscreen_context (no window, no X
   // display), the same fixed state, texture and display lists.
   void open_offscreen(int width, int height, const std::string& texture);
+  // Instead of open: draws 800 x 800 frames in the context current on this thread (another
+  // viewer's window; the callbacks stay that viewer's).
+  void open_in_current_context(const std::string& texture);
   // open, then GLUT's loop, which ends the process.
   [[noreturn]] void run(int argc, char** argv, const std::string& texture,
                         const std::string& screenshot);
@@ -73,8 +82,11 @@ public:
   std::vector<unsigned char> picture(bool moving = false);
   // The picture of a mesh (current polygon tables) drawn in an Offscreen_context of its own,
   // as picture() draws it; a texture that cannot be read fails as the library does.
-  static std::vector<unsigned char> offscreen_picture(Mesh_object mesh,
+  static std::vector<unsigned char> offscreen_picture(const Mesh_object& mesh,
                                                       const Picture_settings& settings);
+  // The same drawn from the mesh itself (no copy; its normals may be built).
+  static std::vector<unsigned char> offscreen_picture_in_place(Mesh_object& mesh,
+                                                               const Picture_settings& settings);
   int picture_width() const { return navigator.get_X_screen(); }
   int picture_height() const { return navigator.get_Y_screen(); }
 
@@ -95,6 +107,8 @@ public:
   static const char* const help;
 
 private:
+  // The constructors' common part: the fitting sphere, normals and the lighter level.
+  void set_up(bool with_stand_in);
   void reset_view();
   // open's and open_offscreen's common part, in the new context.
   void prepare(const std::string& texture);
@@ -113,14 +127,15 @@ private:
   // The polygons of drawable split by picture into display lists from part_list_start on.
   void compile_parts(const Drawable_mesh& drawable);
   // The mesh's buffers or, with material pictures, its lists of parts; or the stand-in's.
-  void draw_mesh(bool stand_in) const;
+  void draw_mesh(bool stand_in);
   void draw_box() const;
   void draw_overlay() const;
   // The pixels of the frame being drawn (the back buffer), rows from the top.
   std::vector<unsigned char> read_pixels() const;
   bool write_screenshot(const std::string& path) const;
 
-  Mesh_object mesh;
+  Mesh_object own_mesh; // the copy, unless the viewer draws the caller's mesh in place
+  Mesh_object& mesh;
   Mesh_object proxy;
   bool has_proxy = false;
   std::string title;

@@ -23,6 +23,7 @@ const char* const usage =
     "       quillmoor render FILE... --sheet OUT.png [OPTIONS]\n"
     "Draws the mesh (.off .obj .g .ply .stl; - for standard input) fitted and centred, lit as\n"
     "in the viewer, into a picture (PNG, or binary PPM for .ppm), with or without a display.\n"
+    "A file without polygons is drawn as points, an OBJ file's l records as lines.\n"
     "  --size WxH              picture size in pixels (800x800; a sheet's cells 320x320)\n"
     "  --azimuth A             degrees the mesh turns about the vertical axis (-30)\n"
     "  --elevation E           degrees the view looks from above (20)\n"
@@ -174,8 +175,9 @@ int render_command(const Arguments& arguments)
     if (load_input(files[0], mesh, &status).empty())
       return status;
     std::vector<unsigned char> picture;
+    settings.name = shown_name(files[0]);
     try {
-      picture = Viewer::offscreen_picture(std::move(mesh), settings);
+      picture = Viewer::offscreen_picture_in_place(mesh, settings);
     } catch (const Failure& failure) {
       return file_error(settings.texture.empty() ? shown_name(files[0]) : settings.texture,
                         failure.what());
@@ -196,8 +198,9 @@ int render_command(const Arguments& arguments)
       continue;
     }
     const std::string counts = Contact_sheet::counts(mesh);
+    settings.name = shown_name(files[k]);
     try {
-      page.place(static_cast<int>(k), Viewer::offscreen_picture(std::move(mesh), settings),
+      page.place(static_cast<int>(k), Viewer::offscreen_picture_in_place(mesh, settings),
                  base_name(shown_name(files[k])), counts);
     } catch (const Failure& failure) {
       return file_error(settings.texture.empty() ? shown_name(files[k]) : settings.texture,

@@ -98,9 +98,10 @@ int view_command(const Arguments& arguments)
   if (offscreen || windowless) {
     Picture_settings settings;
     settings.texture = texture;
+    settings.name = file == "-" ? "standard input" : file;
     std::vector<unsigned char> picture;
     try {
-      picture = Viewer::offscreen_picture(std::move(mesh), settings);
+      picture = Viewer::offscreen_picture_in_place(mesh, settings);
     } catch (const Failure& failure) {
       return file_error(texture.empty() ? file : texture, failure.what());
     }
@@ -110,7 +111,7 @@ int view_command(const Arguments& arguments)
     return 1;
   }
   // Lives until the process ends inside GLUT's loop.
-  Viewer* viewer = new Viewer(std::move(mesh), file == "-" ? "standard input" : file);
+  Viewer* viewer = new Viewer(Viewer::In_place(), mesh, file == "-" ? "standard input" : file);
   static const char* argv[] = {"quillmoor", nullptr};
   try {
     viewer->run(1, const_cast<char**>(argv), texture, screenshot);

@@ -24,8 +24,10 @@ double progress_interval = 0.1;
 // The one running task. Its counters are touched by the parallel parts; the rest only by its
 // own thread.
 struct Running {
-  bool active = false;
-  std::thread::id thread;
+  // Claimed by the first task of the process that runs while no other does; loads on other
+  // threads meanwhile report nothing.
+  std::atomic<bool> active{false};
+  std::atomic<std::thread::id> thread;
   std::string task, subject;
   double total = 0;
   Clock::time_point start, last_report;
@@ -74,12 +76,13 @@ Progress_handler set_progress_handler(Progress_handler handler, double interval)
 
 Progress_task::Progress_task(const char* task, const std::string& subject, double total)
 {
-  if (running.active || !progress_handler)
+  if (!progress_handler)
+    return;
+  bool idle = false;
+  if (!running.active.compare_exchange_strong(idle, true))
     return;
   owner = true;
   uncaught = std::uncaught_exceptions();
-  running.active = true;
-  running.thread = std::this_thread::get_id();
   running.task = task;
   running.subject = subject;
   running.total = total;
@@ -88,6 +91,7 @@ Progress_task::Progress_task(const char* task, const std::string& subject, doubl
   running.reported = false;
   running.done.store(0, std::memory_order_relaxed);
   running.cancel.store(false, std::memory_order_relaxed);
+  running.thread.store(std::this_thread::get_id());
 }
 
 Progress_task::~Progress_task()
@@ -97,17 +101,21 @@ Progress_task::~Progress_task()
   // Unwinding from a failure: no last report.
   if (running.reported && std::uncaught_exceptions() == uncaught && !running.cancel.load())
     report(Clock::now(), 1);
-  running.active = false;
+  running.thread.store(std::thread::id());
+  running.active.store(false);
+}
+
+bool Progress_task::reports_here()
+{
+  return running.active.load() && running.thread.load() == std::this_thread::get_id();
 }
 
 void Progress_task::advance(double done)
 {
-  if (!running.active)
-    return;
   double before = running.done.load(std::memory_order_relaxed);
   while (!running.done.compare_exchange_weak(before, before + done, std::memory_order_relaxed)) {
   }
-  if (std::this_thread::get_id() != running.thread || running.cancel.load())
+  if (running.thread.load() != std::this_thread::get_id() || running.cancel.load())
     return;
   const Clock::time_point now = Clock::now();
   if (seconds_between(running.last_report, now) >= progress_interval)
@@ -116,12 +124,12 @@ void Progress_task::advance(double done)
 
 bool Progress_task::cancelling()
 {
-  return running.active && running.cancel.load(std::memory_order_relaxed);
+  return running.cancel.load(std::memory_order_relaxed);
 }
 
 void Progress_task::cancel_point()
 {
-  if (running.active && std::this_thread::get_id() == running.thread && running.cancel.load())
+  if (reports_here() && running.cancel.load())
     quill_fail("cancelled\n");
 }
 

@@ -36,8 +36,9 @@ Progress_handler set_progress_handler(Progress_handler handler, double interval 
 //
 // A Progress_task marks one operation of about total units of work (bytes of input) from its
 // construction to its destruction, on the calling thread. Tasks nest: one made while another
-// runs adds nothing, its units counting towards the outer task. Without a handler a task
-// costs a clock read.
+// runs adds nothing, its units counting towards the outer task; one on another thread
+// meanwhile (a second load at the same time) reports nothing. Without a handler a task costs
+// nothing.
 class Progress_task
 {
 public:
@@ -47,14 +48,18 @@ public:
   // Sends the last report (fraction 1) when the task was reported before and ends normally.
   ~Progress_task();
 
-  // Adds done units to the running task, from any thread (the parts of a parallel step); on
-  // the task's own thread it also reports when the interval has passed. Nothing without a
-  // running task. Never fails: a cancel asked for is kept for cancel_point().
+  // Whether this thread runs the task that reports (the first of the process's running ones):
+  // a step asks it on its calling thread, and only then do its parts call advance and
+  // cancelling.
+  static bool reports_here();
+  // Adds done units to the reporting task, from any thread of its step (the parts of a
+  // parallel step); on the task's own thread it also reports when the interval has passed.
+  // Never fails: a cancel asked for is kept for cancel_point().
   static void advance(double done);
-  // Whether the handler has asked to cancel the running task: parallel parts may stop early.
+  // Whether the handler has asked to cancel the reporting task: its parts may stop early.
   static bool cancelling();
   // On the task's thread, outside parallel parts: fails with "cancelled" when the handler has
-  // asked so.
+  // asked so; nothing on any other thread.
   static void cancel_point();
 
 private:

@@ -182,6 +182,7 @@ void bind_vertex_sets(pybind11::module_& module);
 void bind_mesh(pybind11::module_& module);
 void bind_render(pybind11::module_& module);
 void bind_simplification(pybind11::module_& module);
+void bind_progress(pybind11::module_& module);
 
 } // namespace python
 } // namespace quillmoor

@@ -16,4 +16,5 @@ PYBIND11_MODULE(quillmoor, module)
   quillmoor::python::bind_mesh(module);
   quillmoor::python::bind_render(module);
   quillmoor::python::bind_simplification(module);
+  quillmoor::python::bind_progress(module);
 }

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 namespace quillmoor
@@ -28,23 +29,25 @@ struct Arrays {
   std::vector<std::uint32_t> index;
 };
 
-// The triangles of a polygon of n corners at xyz (x y z per vertex): the fan from its first
-// corner, or for a concave polygon Polygon_triangulation's cut (a fan would fill it as convex).
-void append_triangles(std::vector<std::uint32_t>& index, const double* xyz, const int* corners,
-                      int n, std::uint32_t base)
+// Writes at out the corners of the triangles of a polygon of n corners at xyz (x y z per
+// vertex), n - 2 of them: the fan from its first corner, or for a concave polygon
+// Polygon_triangulation's cut (a fan would fill it as if it were convex). Returns the end.
+template <typename Out>
+Out write_triangles(Out out, const double* xyz, const int* corners, int n, std::uint32_t base)
 {
   if (n > 3 && !Polygon_triangulation::fan_covers(xyz, corners, n)) {
     std::vector<int> triangles;
     Polygon_triangulation::triangulate(xyz, corners, n, triangles);
     for (int t : triangles)
-      index.push_back(base + static_cast<std::uint32_t>(corners[t]));
-    return;
+      *out++ = base + static_cast<std::uint32_t>(corners[t]);
+    return out;
   }
   for (int k = 1; k + 1 < n; ++k) {
-    index.push_back(base + static_cast<std::uint32_t>(corners[0]));
-    index.push_back(base + static_cast<std::uint32_t>(corners[k]));
-    index.push_back(base + static_cast<std::uint32_t>(corners[k + 1]));
+    *out++ = base + static_cast<std::uint32_t>(corners[0]);
+    *out++ = base + static_cast<std::uint32_t>(corners[k]);
+    *out++ = base + static_cast<std::uint32_t>(corners[k + 1]);
   }
+  return out;
 }
 
 // Colours of bytes (any value above 1) are scaled to 0 to 1, as the viewer shows them.
@@ -55,36 +58,65 @@ void scale_colors(std::vector<float>& color)
       c /= 255;
 }
 
-// Shared vertices: positions, per-vertex normals and colours, and the polygons' corners fanned.
-void shared_arrays(const Mesh_object& mesh, bool colors, Arrays& a)
+// Whether the n corners all name vertices of the mesh: a polygon that names others (a file's
+// fault the mesh keeps) is not drawn.
+bool drawable_polygon(const int* corners, int n, int vertices)
 {
+  return n > 2 &&
+         std::all_of(corners, corners + n, [vertices](int v) { return v >= 0 && v < vertices; });
+}
+
+// Corners of the fan triangles of the mesh's polygons (from its index list, -1 after each).
+std::size_t fan_corners(const Mesh_object& mesh)
+{
+  const int* index = mesh.get_index();
   const int vertices = mesh.get_vertex_number();
+  std::size_t corners = 0;
+  for (int start = 0, i = 0; i < mesh.size_index(); ++i)
+    if (index[i] == -1) {
+      if (drawable_polygon(index + start, i - start, vertices))
+        corners += 3 * static_cast<std::size_t>(i - start - 2);
+      start = i + 1;
+    }
+  return corners;
+}
+
+// Shared vertices written straight into the mapped buffers: positions, per-vertex normals and
+// colours (with colors), and the polygons' corners fanned.
+void write_shared(const Mesh_object& mesh, bool normals, bool colors, float* vertex_data,
+                  std::uint32_t* index_data)
+{
+  const std::size_t vertices = static_cast<std::size_t>(mesh.get_vertex_number());
   const double* xyz = mesh.point_set.get_vertex();
-  a.position.assign(xyz, xyz + 3 * static_cast<std::size_t>(vertices));
-  if (mesh.normal_type() == normals_per_vertex) {
-    a.normal.resize(3 * static_cast<std::size_t>(vertices));
-    for (int v = 0; v < vertices; ++v) {
-      const V_3D n = mesh.get_vertex_normal(v);
-      float* out = &a.normal[3 * static_cast<std::size_t>(v)];
+  std::copy(xyz, xyz + 3 * vertices, vertex_data);
+  float* out = vertex_data + 3 * vertices;
+  if (normals)
+    for (std::size_t v = 0; v < vertices; ++v, out += 3) {
+      const V_3D n = mesh.get_vertex_normal(static_cast<int>(v));
       out[0] = static_cast<float>(n.x);
       out[1] = static_cast<float>(n.y);
       out[2] = static_cast<float>(n.z);
     }
-  }
-  if (colors && mesh.color_type() == colors_per_vertex) {
-    a.color.resize(4 * static_cast<std::size_t>(vertices));
-    for (int v = 0; v < vertices; ++v) {
+  if (colors) {
+    float* first = out;
+    for (std::size_t v = 0; v < vertices; ++v, out += 4) {
       double c[4];
-      mesh.get_per_vertex_color(v, c, c + 1, c + 2, c + 3);
-      std::copy(c, c + 4, &a.color[4 * static_cast<std::size_t>(v)]);
+      mesh.get_per_vertex_color(static_cast<int>(v), c, c + 1, c + 2, c + 3);
+      std::copy(c, c + 4, out);
     }
+    // Colours of bytes (any value above 1) are scaled to 0 to 1, as the viewer shows them.
+    if (std::any_of(first, out, [](float c) { return c > 1; }))
+      for (float* c = first; c < out; ++c)
+        *c /= 255;
   }
   const int* index = mesh.get_index();
-  const int entries = mesh.size_index();
-  a.index.reserve(3 * static_cast<std::size_t>(std::max(mesh.get_triangle_number(), 0)));
-  for (int start = 0, i = 0; i < entries; ++i)
+  for (int start = 0, i = 0; i < mesh.size_index(); ++i)
     if (index[i] == -1) {
-      append_triangles(a.index, xyz, index + start, i - start, 0);
+      if (!drawable_polygon(index + start, i - start, static_cast<int>(vertices))) {
+        start = i + 1;
+        continue;
+      }
+      index_data = write_triangles(index_data, xyz, index + start, i - start, 0);
       start = i + 1;
     }
 }
@@ -104,18 +136,14 @@ void corner_arrays(const Mesh_object& mesh, bool colors, Arrays& a)
   a.index.assign(drawable.connectivity_triangles.begin(), drawable.connectivity_triangles.end());
   const std::vector<int>& quads = drawable.connectivity_quads;
   const double* xyz = drawable.point_set.data();
+  auto out = std::back_inserter(a.index);
   for (std::size_t q = 0; q + 3 < quads.size(); q += 4)
-    append_triangles(a.index, xyz, &quads[q], 4, 0);
+    out = write_triangles(out, xyz, &quads[q], 4, 0);
   const int* polygons = drawable.connectivity_polygons.data();
   for (int p = 0; p < drawable.polygon_number(); ++p) {
-    append_triangles(a.index, xyz, polygons, drawable.polygon_size(p), 0);
+    out = write_triangles(out, xyz, polygons, drawable.polygon_size(p), 0);
     polygons += drawable.polygon_size(p);
   }
-}
-
-template <typename T> std::size_t bytes_of(const std::vector<T>& v)
-{
-  return v.size() * sizeof(T);
 }
 
 } // namespace
@@ -131,8 +159,10 @@ void Vertex_buffers::release()
     glDeleteBuffers(1, &vertex_buffer);
   if (index_buffer != 0)
     glDeleteBuffers(1, &index_buffer);
-  vertex_buffer = index_buffer = 0;
-  index_count = buffer_bytes = 0;
+  if (outline_buffer != 0)
+    glDeleteBuffers(1, &outline_buffer);
+  vertex_buffer = index_buffer = outline_buffer = 0;
+  index_count = outline_count = buffer_bytes = 0;
   has_normals = has_colors = has_texture = false;
   texture_name = -1;
 }
@@ -141,58 +171,76 @@ void Vertex_buffers::upload(const Mesh_object& mesh, bool colors)
 {
   release();
   // Per-vertex attributes (or none) share the vertices; any other kind needs corners.
-  const bool shared =
-      (mesh.normal_type() == -1 || mesh.normal_type() == normals_per_vertex) &&
-      (!colors || mesh.color_type() == -1 || mesh.color_type() == colors_per_vertex) &&
-      mesh.texture_type() == -1;
+  shared = (mesh.normal_type() == -1 || mesh.normal_type() == normals_per_vertex) &&
+           (!colors || mesh.color_type() == -1 || mesh.color_type() == colors_per_vertex) &&
+           mesh.texture_type() == -1;
   Arrays a;
-  if (shared)
-    shared_arrays(mesh, colors, a);
-  else
+  std::size_t positions, normals, colours, pairs, indices;
+  if (shared) {
+    positions = 3 * static_cast<std::size_t>(mesh.get_vertex_number());
+    normals = mesh.normal_type() == normals_per_vertex ? positions : 0;
+    colours = colors && mesh.color_type() == colors_per_vertex ? positions / 3 * 4 : 0;
+    pairs = 0;
+    indices = fan_corners(mesh);
+  } else {
     corner_arrays(mesh, colors, a);
-  scale_colors(a.color);
-  const std::size_t total =
-      bytes_of(a.position) + bytes_of(a.normal) + bytes_of(a.color) + bytes_of(a.texture);
-  if (total > static_cast<std::size_t>(PTRDIFF_MAX) ||
-      bytes_of(a.index) > static_cast<std::size_t>(PTRDIFF_MAX) ||
-      a.index.size() > static_cast<std::size_t>(INT_MAX))
+    scale_colors(a.color);
+    positions = a.position.size();
+    normals = a.normal.size();
+    colours = a.color.size();
+    pairs = a.texture.size();
+    indices = a.index.size();
+  }
+  const std::size_t floats = positions + normals + colours + pairs;
+  if (floats > static_cast<std::size_t>(PTRDIFF_MAX) / sizeof(float) ||
+      indices > static_cast<std::size_t>(INT_MAX))
     quill_fail("ERROR in Vertex_buffers::upload, the mesh is too large to draw\n");
-  has_normals = !a.normal.empty();
-  has_colors = !a.color.empty();
-  has_texture = !a.texture.empty() && mesh.get_texture_number() >= 0;
+  has_normals = normals > 0;
+  has_colors = colours > 0;
+  has_texture = pairs > 0 && mesh.get_texture_number() >= 0;
   texture_name = mesh.get_texture_number();
+  normal_offset = positions * sizeof(float);
+  color_offset = normal_offset + normals * sizeof(float);
+  texture_offset = color_offset + colours * sizeof(float);
 
+  // The arrays are written into the buffers' own storage: no copy of the mesh's size is made
+  // on the way.
   glGenBuffers(1, &vertex_buffer);
   glBindBuffer(GL_ARRAY_BUFFER, vertex_buffer);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(total), nullptr, GL_STATIC_DRAW);
-  std::size_t at = 0;
-  auto put = [&](const std::vector<float>& values) {
-    const std::size_t offset = at;
-    if (!values.empty())
-      glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(at),
-                      static_cast<GLsizeiptr>(bytes_of(values)), values.data());
-    at += bytes_of(values);
-    return offset;
-  };
-  put(a.position);
-  normal_offset = put(a.normal);
-  color_offset = put(a.color);
-  texture_offset = put(a.texture);
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
-
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(floats * sizeof(float)), nullptr,
+               GL_STATIC_DRAW);
   glGenBuffers(1, &index_buffer);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, index_buffer);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes_of(a.index)), a.index.data(),
-               GL_STATIC_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices * sizeof(std::uint32_t)),
+               nullptr, GL_STATIC_DRAW);
+  if (floats > 0 && indices > 0) {
+    const GLbitfield access = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT;
+    auto* vertex_data = static_cast<float*>(glMapBufferRange(
+        GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(floats * sizeof(float)), access));
+    auto* index_data = static_cast<std::uint32_t*>(
+        glMapBufferRange(GL_ELEMENT_ARRAY_BUFFER, 0,
+                         static_cast<GLsizeiptr>(indices * sizeof(std::uint32_t)), access));
+    if (vertex_data == nullptr || index_data == nullptr)
+      quill_fail("ERROR in Vertex_buffers::upload, the buffers cannot be mapped\n");
+    if (shared) {
+      write_shared(mesh, has_normals, has_colors, vertex_data, index_data);
+    } else {
+      float* out = vertex_data;
+      for (const std::vector<float>* values : {&a.position, &a.normal, &a.color, &a.texture})
+        out = std::copy(values->begin(), values->end(), out);
+      std::copy(a.index.begin(), a.index.end(), index_data);
+    }
+    glUnmapBuffer(GL_ELEMENT_ARRAY_BUFFER);
+    glUnmapBuffer(GL_ARRAY_BUFFER);
+  }
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-  index_count = a.index.size();
-  buffer_bytes = total + bytes_of(a.index);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  index_count = indices;
+  buffer_bytes = floats * sizeof(float) + indices * sizeof(std::uint32_t);
 }
 
-void Vertex_buffers::draw() const
+void Vertex_buffers::begin() const
 {
-  if (vertex_buffer == 0 || index_count == 0)
-    return;
   auto offset = [](std::size_t bytes) { return reinterpret_cast<const void*>(bytes); };
   glEnable(GL_LIGHTING);
   glEnable(GL_POLYGON_OFFSET_FILL);
@@ -217,8 +265,10 @@ void Vertex_buffers::draw() const
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   }
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, index_buffer);
-  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(index_count), GL_UNSIGNED_INT, offset(0));
+}
+
+void Vertex_buffers::end() const
+{
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   glDisableClientState(GL_VERTEX_ARRAY);
@@ -229,6 +279,59 @@ void Vertex_buffers::draw() const
   glDisable(GL_LIGHTING);
   glDisable(GL_BLEND);
   glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+void Vertex_buffers::draw() const
+{
+  if (vertex_buffer == 0 || index_count == 0)
+    return;
+  begin();
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, index_buffer);
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(index_count), GL_UNSIGNED_INT, nullptr);
+  end();
+}
+
+void Vertex_buffers::draw_outlines(const Mesh_object& mesh)
+{
+  if (vertex_buffer == 0 || index_count == 0)
+    return;
+  if (outline_buffer == 0) {
+    // Each polygon's corners: the mesh's vertex numbers when shared, else the running corner
+    // numbers (corners are numbered through the mesh in polygon order).
+    std::vector<std::uint32_t> edges;
+    const int* index = mesh.get_index();
+    const int vertices = mesh.get_vertex_number();
+    std::uint32_t corner = 0;
+    for (int start = 0, i = 0; i < mesh.size_index(); ++i) {
+      if (index[i] != -1)
+        continue;
+      const int n = i - start;
+      if (n > 2 && (!shared || drawable_polygon(index + start, n, vertices)))
+        for (int k = 0; k < n; ++k) {
+          const int next = (k + 1) % n;
+          edges.push_back(shared ? static_cast<std::uint32_t>(index[start + k])
+                                 : corner + static_cast<std::uint32_t>(k));
+          edges.push_back(shared ? static_cast<std::uint32_t>(index[start + next])
+                                 : corner + static_cast<std::uint32_t>(next));
+        }
+      corner += static_cast<std::uint32_t>(n);
+      start = i + 1;
+    }
+    if (edges.size() > static_cast<std::size_t>(INT_MAX))
+      quill_fail("ERROR in Vertex_buffers::draw_outlines, the mesh is too large to draw\n");
+    glGenBuffers(1, &outline_buffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, outline_buffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(edges.size() * sizeof(std::uint32_t)), edges.data(),
+                 GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    outline_count = edges.size();
+    buffer_bytes += edges.size() * sizeof(std::uint32_t);
+  }
+  begin();
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, outline_buffer);
+  glDrawElements(GL_LINES, static_cast<GLsizei>(outline_count), GL_UNSIGNED_INT, nullptr);
+  end();
 }
 
 } // namespace quillmoor

@@ -29,6 +29,10 @@ public:
   // mesh's texture when it has them, and a polygon offset; leaves lighting, offset, texturing
   // and blending disabled, as calling an OpenGL_drawer display list does.
   void draw() const;
+  // Draws the closed outline of every polygon (its edges, no fan diagonals) as lines, in the
+  // state draw sets up; the outline indices are made from the mesh of the last upload (which
+  // must be unchanged) at the first call.
+  void draw_outlines(const Mesh_object& mesh);
   // Frees the buffers.
   void release();
 
@@ -37,8 +41,13 @@ public:
   std::size_t bytes() const { return buffer_bytes; }
 
 private:
-  unsigned int vertex_buffer = 0, index_buffer = 0;
-  std::size_t index_count = 0, buffer_bytes = 0;
+  // Sets up the arrays and state for draw and draw_outlines, and back.
+  void begin() const;
+  void end() const;
+
+  unsigned int vertex_buffer = 0, index_buffer = 0, outline_buffer = 0;
+  std::size_t index_count = 0, outline_count = 0, buffer_bytes = 0;
+  bool shared = false; // vertices shared by the polygons, else one per corner
   // Byte offsets of the arrays in the vertex buffer; has_* tells which exist.
   std::size_t normal_offset = 0, color_offset = 0, texture_offset = 0;
   bool has_normals = false, has_colors = false, has_texture = false;

@@ -422,6 +422,7 @@ void Obj_format::read_polygons(Text_scanner& in, Connectivity& connectivity, int
   std::vector<Off_format::Face_part> results(static_cast<std::size_t>(parts));
   // Per part, whether some corner holds a /.
   std::vector<char> slashed(static_cast<std::size_t>(parts), 0);
+  const bool reported = Progress_task::reports_here();
   Thread_pool::run(parts, [&](int p) {
     const Text_scanner::Mark& from = faces[static_cast<std::size_t>(p)];
     const char* part_last = starts[static_cast<std::size_t>(p) + 1].position;
@@ -437,9 +438,11 @@ void Obj_format::read_polygons(Text_scanner& in, Connectivity& connectivity, int
     read_face_part(part, from.records, vertex_number, result, part_slashed);
     results[static_cast<std::size_t>(p)] = std::move(result);
     slashed[static_cast<std::size_t>(p)] = part_slashed;
-    Progress_task::advance(static_cast<double>(part_last - from.position));
+    if (reported)
+      Progress_task::advance(static_cast<double>(part_last - from.position));
   });
-  Progress_task::cancel_point();
+  if (reported)
+    Progress_task::cancel_point();
   if (std::find(slashed.begin(), slashed.end(), 1) != slashed.end())
     in.leave_marks(slashed_corners, {{in.position(), 0}});
   Off_format::append_face_parts(

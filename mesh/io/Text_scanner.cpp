@@ -309,17 +309,20 @@ long long Text_scanner::count_data_lines(const char* first, const char* last)
 void Text_scanner::read_parts(const std::vector<const char*>& starts,
                               const std::function<void(int p, Text_scanner& part)>& read)
 {
+  const bool reported = Progress_task::reports_here();
   Thread_pool::run(static_cast<int>(starts.size()) - 1, [&](int p) {
     // A cancelled load is failed below: the parts left need not be read.
-    if (Progress_task::cancelling())
+    if (reported && Progress_task::cancelling())
       return;
     const char* first = starts[static_cast<std::size_t>(p)];
     const char* last = starts[static_cast<std::size_t>(p) + 1];
     Text_scanner part(Part(), first, last);
     read(p, part);
-    Progress_task::advance(static_cast<double>(last - first));
+    if (reported)
+      Progress_task::advance(static_cast<double>(last - first));
   });
-  Progress_task::cancel_point();
+  if (reported)
+    Progress_task::cancel_point();
 }
 
 void Text_scanner::fail() const

@@ -104,6 +104,21 @@ TEST_F(Without_display, RenderFitsAndCentresTheMesh)
   EXPECT_LT(share(lines, is_drawn), filled / 4);
   EXPECT_GT(share(lines, is_drawn), 0.002);
   EXPECT_NEAR(pixel_box(lines, is_drawn).width(), box.width(), 4);
+
+  // Square on, the outlines of the front and back faces: no diagonal of the triangles the
+  // quads are drawn with crosses the middle.
+  ASSERT_EQ(folder
+                .run({"render", "cube.off", "front.png", "--wireframe", "--size", "300x300",
+                      "--azimuth", "0", "--elevation", "0"})
+                .status,
+            0);
+  const Screenshot front = read_png(folder.path("front.png"));
+  EXPECT_NEAR(pixel_box(front, is_drawn).width(), 0.6414 * 300, 4);
+  int middle = 0;
+  for (int y = 130; y < 170; ++y)
+    for (int x = 130; x < 170; ++x)
+      middle += is_drawn(front.pixel(x, y));
+  EXPECT_EQ(middle, 0);
 }
 
 // A quad with texture coordinates across a picture red on the left and blue on the right.
@@ -133,6 +148,14 @@ TEST_F(Without_display, RenderDrawsTheTexture)
   EXPECT_GT(blue.left, box.centre_x());
   EXPECT_GT(share(shot, is_red), 0.2 * box.width() * box.height() / (400.0 * 400));
   EXPECT_GT(share(shot, is_blue), 0.2 * box.width() * box.height() / (400.0 * 400));
+
+  // A mesh without texture coordinates is drawn without the picture, and says so.
+  folder.write("cube.off", closed_cube);
+  const Run_result plain =
+      folder.run({"render", "cube.off", "cube.png", "--texture", "halves.ppm"});
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_EQ(plain.err,
+            "quillmoor: cube.off has no texture coordinates; the picture is not shown\n");
 
   folder.write("bad.ppm", "P3\n2 1\n255\n255 0\n");
   const Run_result bad = folder.run({"render", "quad.obj", "quad.png", "--texture", "bad.ppm"});

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -120,6 +121,41 @@ TEST_F(Progress_test, HandlerCancelsTheLoad)
   mesh.load_mesh_file(obj);
   EXPECT_EQ(mesh.polygon_number(), 3600);
   EXPECT_EQ(seen.back().fraction, 1);
+}
+
+// Loads on two threads at once: one of them reports (and is cancelled here); the other runs
+// on unreported. Each load either fails with "cancelled" or reads the whole file.
+TEST_F(Progress_test, ConcurrentLoadsAreWholeOrCancelled)
+{
+  const std::string obj = write("grid.obj", grid_obj(60));
+  Thread_settings settings(3);
+  throw_on_failure();
+  set_progress_handler([](const Progress&) { return false; }, 0);
+  auto loads = [&](int* whole, int* cancelled, int* other) {
+    for (int k = 0; k < 20; ++k) {
+      Mesh_object mesh;
+      try {
+        mesh.load_mesh_file(obj);
+        *whole += mesh.polygon_number() == 3600 && mesh.get_vertex_number() == 61 * 61;
+        *other += mesh.polygon_number() != 3600 || mesh.get_vertex_number() != 61 * 61;
+      } catch (const Failure& failure) {
+        *cancelled += std::string(failure.what()) == "cancelled";
+        *other += std::string(failure.what()) != "cancelled";
+      }
+    }
+  };
+  int whole[2] = {0, 0}, cancelled[2] = {0, 0}, other[2] = {0, 0};
+  std::thread second(loads, &whole[1], &cancelled[1], &other[1]);
+  loads(&whole[0], &cancelled[0], &other[0]);
+  second.join();
+  set_failure_handler(nullptr);
+  for (int t : {0, 1}) {
+    SCOPED_TRACE(t);
+    EXPECT_EQ(other[t], 0);
+    EXPECT_EQ(whole[t] + cancelled[t], 20);
+  }
+  // Alone, a load reports and is cancelled.
+  EXPECT_GT(cancelled[0] + cancelled[1], 0);
 }
 
 // Tasks nest: an operation inside another reports as part of it.
