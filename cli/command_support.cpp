@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
+#include <vector>
 
 namespace quillmoor
 {
@@ -18,8 +19,24 @@ namespace cli
 namespace
 {
 
-std::string first_warning;
-int warnings = 0;
+// The warnings of the file being read, by kind (the text with its numbers left out), in the
+// order their kinds first came: the first of each kind and how many there were.
+struct Warning_kind {
+  std::string key, first;
+  int count = 0;
+};
+std::vector<Warning_kind> warning_kinds;
+
+std::string kind_of(const std::string& line)
+{
+  std::string key;
+  for (std::size_t i = 0; i < line.size(); ++i)
+    if (line[i] < '0' || line[i] > '9')
+      key += line[i];
+    else if (key.empty() || key.back() != '#')
+      key += '#';
+  return key;
+}
 
 std::string without_line_end(std::string line)
 {
@@ -78,18 +95,25 @@ int failure_error(const std::string& file, const Failure& failure)
 
 void record_warning(const std::string& line)
 {
-  if (warnings++ == 0)
-    first_warning = without_line_end(line);
+  const std::string text = without_line_end(line);
+  const std::string key = kind_of(text);
+  for (Warning_kind& kind : warning_kinds)
+    if (kind.key == key) {
+      ++kind.count;
+      return;
+    }
+  warning_kinds.push_back({key, text, 1});
 }
 
 void report_warnings(const std::string& file)
 {
-  if (warnings == 1)
-    fprintf(stderr, "quillmoor: %s: %s\n", file.c_str(), first_warning.c_str());
-  else if (warnings > 1)
-    fprintf(stderr, "quillmoor: %s: %s (and %d more warnings)\n", file.c_str(),
-            first_warning.c_str(), warnings - 1);
-  warnings = 0;
+  for (const Warning_kind& kind : warning_kinds)
+    if (kind.count == 1)
+      fprintf(stderr, "quillmoor: %s: %s\n", file.c_str(), kind.first.c_str());
+    else
+      fprintf(stderr, "quillmoor: %s: %s (and %d more warnings)\n", file.c_str(),
+              kind.first.c_str(), kind.count - 1);
+  warning_kinds.clear();
 }
 
 std::string load_input(const std::string& path, Mesh_object& mesh, int* status)

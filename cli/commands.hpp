@@ -43,8 +43,9 @@ int file_error(const std::string& file, const std::string& line);
 int failure_error(const std::string& file, const Failure& failure);
 
 // The library's warnings, routed here by main (set_warning_handler), are kept until
-// report_warnings prints those of one file as one line on standard error, "quillmoor: FILE: the
-// first warning (and N more)", and forgets them.
+// report_warnings prints those of one file on standard error, one line per kind of warning
+// (the text with its numbers left out), "quillmoor: FILE: the first warning of the kind (and N
+// more warnings)", and forgets them.
 void record_warning(const std::string& line);
 void report_warnings(const std::string& file);
 

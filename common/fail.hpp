@@ -22,17 +22,17 @@ using Warning_handler = std::function<void(const std::string& line)>;
 // keeps the process alive. Every violated precondition in the library goes through here.
 [[noreturn]] __attribute__((format(printf, 1, 2))) void quill_fail(const char* format, ...);
 
-// The same, with where in a file the failure was met (Failure_place) for the handlers: the
-// line printed is the same. A place without a file takes the file of the innermost
-// Failure_file_scope of this thread.
+/// The same, with where in a file the failure was met (Failure_place) for the handlers: the
+/// line printed is the same. A place with a reason but no file takes the file of the innermost
+/// Failure_file_scope of this thread.
 [[noreturn]] __attribute__((format(printf, 2, 3))) void quill_fail_at(const Failure_place& place,
                                                                       const char* format, ...);
-// The place of the failure being reported on this thread, for failure handlers (what
-// quill_fail_at was given; no reason after a plain quill_fail).
+/// The place of the failure being reported on this thread, for failure handlers (what
+/// quill_fail_at was given; no reason after a plain quill_fail).
 const Failure_place& failure_place();
 
-// While alive, failures on this thread that name no file name file (a reader's path, or
-// "standard input"); scopes nest.
+/// While alive, failures on this thread that name no file name file (a reader's path, or
+/// "standard input"); scopes nest.
 class Failure_file_scope
 {
 public:

@@ -334,8 +334,9 @@ public:
   // corner, as the corners share them), .g, .ply, .stl, .gltf and .glb (mesh/io/Ply_format.hpp,
   // Stl_format.hpp and Gltf_format.hpp tell what these read; glTF gives the materials too). The
   // mesh is emptied first; a PLY or STL file without faces gives vertices only, with empty polygon
-  // tables. An unknown extension ends the process with a line naming the known ones. A load that
-  // fails in the throwing mode leaves the mesh empty.
+  // tables. An unknown extension ends the process with a line naming the known ones. The file is
+  // read once, through the format table (mesh/io/Mesh_formats.hpp, which also tells what content
+  // overrules the extension). A load that fails in the throwing mode leaves the mesh empty.
   int load_mesh_file(const std::string& path);
   int load_mesh_file(const char* path);
   // Writes what the format of the extension can hold of the mesh, values with the fewest

@@ -145,17 +145,26 @@ Mesh_read read_off(Text_scanner& in, const std::string& path, Mesh_object& mesh)
   return {kind, build_tables};
 }
 
-// OBJ with its texture coordinates and normals, each pass made only where the text may hold
-// them.
+// OBJ with its texture coordinates and normals, read in the vertex and face passes.
 Mesh_read read_obj(Text_scanner& in, const std::string& path, Mesh_object& mesh)
 {
-  Obj_format::read_vertices(in, mesh.point_set, path);
-  Obj_format::read_polygons(in, mesh.connectivity, mesh.point_set.size(), path);
-  if (Obj_format::may_hold_texture(in))
-    Obj_format::read_texture(in, mesh, path);
-  auto normals = std::make_shared<std::pair<std::vector<double>, std::vector<int>>>();
-  if (Obj_format::may_hold_normals(in))
-    Obj_format::read_normals(in, normals->first, normals->second, path);
+  auto attributes = std::make_shared<Obj_format::Attributes>();
+  Obj_format::read_vertices(in, mesh.point_set, path, attributes.get());
+  Obj_format::read_polygons(in, mesh.connectivity, mesh.point_set.size(), path, attributes.get());
+  Obj_format::check_attributes(in, *attributes, path);
+  // The pairs and each face's pair numbers, as add_intermediate_texture and
+  // add_polygon_texture would keep them.
+  if (!attributes->pairs.empty() || !attributes->texture_corners.empty()) {
+    mesh.set_intermediate_texture();
+    Vector_parameter& slot = mesh.v_parameter[texture_slot];
+    if (attributes->pairs.size() > INT_MAX)
+      quill_fail("ERROR in load_mesh_file, %s holds more attribute values than a mesh holds\n",
+                 path.c_str());
+    slot.get_double(0).resize(static_cast<int>(attributes->pairs.size()));
+    copy_values(attributes->pairs, attributes->pairs.empty() ? nullptr : &slot.get_double(0)[0]);
+    slot.get_int(2).get_vector() = std::move(attributes->texture_corners);
+    attributes->pairs = std::vector<double>();
+  }
   // The l records, kept beside the polygons.
   std::vector<int> polylines;
   Obj_format::read_polylines(in, mesh.point_set.size(), polylines, path);
@@ -163,7 +172,7 @@ Mesh_read read_obj(Text_scanner& in, const std::string& path, Mesh_object& mesh)
     mesh.set_polylines(polylines);
   auto colors = std::make_shared<std::vector<double>>();
   Obj_format::read_colors_and_materials(in, *colors, mesh.materials, mesh.polygon_materials, path);
-  return {"OBJ", [normals, colors, path](Mesh_object& mesh) {
+  return {"OBJ", [attributes, colors, path](Mesh_object& mesh) {
             build_tables(mesh);
             if (!colors->empty() &&
                 colors->size() == 4 * static_cast<std::size_t>(mesh.get_vertex_number()))
@@ -178,7 +187,10 @@ Mesh_read read_obj(Text_scanner& in, const std::string& path, Mesh_object& mesh)
                 (mesh.get_texture_polygon_number() != mesh.polygon_number() ||
                  mesh.v_parameter[texture_slot].get_double(0).size() == 0))
               mesh.v_parameter.resize(texture_slot);
-            const Obj_normals found = obj_normals(mesh, normals->first, normals->second);
+            const std::vector<int> unnamed(attributes->every_corner_named ? 0 : 1, -1);
+            const Obj_normals found =
+                obj_normals(mesh, attributes->normals,
+                            attributes->every_corner_named ? attributes->normal_corners : unnamed);
             if (found.type == 0)
               return;
             copy_values(found.values, typed_values(slot_of(mesh, normal_slot), found.type,

@@ -30,11 +30,6 @@ namespace
 // it holds none).
 constexpr std::string_view part_starts = "OBJ part starts";
 constexpr std::string_view first_faces = "OBJ first faces";
-// Left, with one mark at the text's start, by the vertex pass when the text has vt lines (vn
-// lines), and by the face pass when some corner has another form than a vertex number alone.
-constexpr std::string_view texture_lines = "OBJ vt lines";
-constexpr std::string_view normal_lines = "OBJ vn lines";
-constexpr std::string_view slashed_corners = "OBJ corners v/t, v/t/n or v//n";
 
 // One corner as a face of its form reads it: "%d/%*d/%*d" (v, v/t or v/t/n), or "%d//%*d"
 // (v//n) when the face's first corner holds //. normal is the corner's last number in the
@@ -79,12 +74,12 @@ bool first_texture_corner(std::string_view token, int& t)
 
 // The face passes see the text as lines: a line whose first token is f is a face, read by
 // read_face from the token after it on (which may stand on a later line when the f line
-// holds nothing else), and each line whose first token is counted is one more record for the
-// relative numbers. A face's corners may run on over line ends; where they end, the next
-// token is taken up as the first of a line only when it is one.
-template <typename Read_face>
-void for_each_face(Text_scanner& in, std::string_view counted, long long& records,
-                   Read_face read_face)
+// holds nothing else), and the first token of each other line is handed to count, which
+// counts the records the relative numbers count back over. A face's corners may run on over
+// line ends; where they end, the next token is taken up as the first of a line only when it
+// is one.
+template <typename Count, typename Read_face>
+void for_each_face(Text_scanner& in, Count count, Read_face read_face)
 {
   std::string_view token;
   while (in.next_token(token)) {
@@ -93,8 +88,8 @@ void for_each_face(Text_scanner& in, std::string_view counted, long long& record
       read_face();
       continue;
     }
-    if (first_on_line && token == counted)
-      ++records;
+    if (first_on_line)
+      count(token);
     in.skip_line();
   }
 }
@@ -141,15 +136,19 @@ struct Vertex_part {
   const char* fault_at = nullptr;
   const char* first_face = nullptr;
   long long records_before_face = 0;
-  // Whether the part holds vt lines, vn lines.
-  bool texture_lines = false;
-  bool normal_lines = false;
+  // With attributes asked for: the vt pairs and vn normals, their lines in all and before the
+  // first face, and where the first of them that cannot be read stands.
+  bool attributes = false;
+  std::vector<double> pairs, normals;
+  long long pair_lines = 0, pair_lines_before_face = 0;
+  long long normal_lines = 0, normal_lines_before_face = 0;
+  const char* pair_fault = nullptr;
+  const char* normal_fault = nullptr;
 };
 
 // The start of the first line of the text [first, last) (first a line start) whose first token
-// is v, as Text_scanner::find_line_beginning_with finds it, noting in part the lines whose
-// first token is vt or vn on the way.
-const char* next_v_line(const char* first, const char* last, Vertex_part& part)
+// is v (or, with attributes, vt or vn), as Text_scanner::find_line_beginning_with finds it.
+const char* next_v_line(const char* first, const char* last, bool attributes)
 {
   for (const char* p = first; p < last;) {
     const void* found = memchr(p, 'v', static_cast<std::size_t>(last - p));
@@ -159,16 +158,57 @@ const char* next_v_line(const char* first, const char* last, Vertex_part& part)
     const char* start = at;
     while (start > first && start[-1] != '\n' && Text_scanner::is_space(start[-1]))
       --start;
-    if (start == first || start[-1] == '\n') {
-      if (last - at == 1 || Text_scanner::is_space(at[1]))
-        return start;
-      if ((at[1] == 't' || at[1] == 'n') && (last - at == 2 || Text_scanner::is_space(at[2])))
-        (at[1] == 't' ? part.texture_lines : part.normal_lines) = true;
-    }
+    if ((start == first || start[-1] == '\n') &&
+        (last - at == 1 || Text_scanner::is_space(at[1]) ||
+         (attributes && (at[1] == 't' || at[1] == 'n') &&
+          (last - at == 2 || Text_scanner::is_space(at[2])))))
+      return start;
     const char* stop = Text_scanner::line_end(at, last);
     p = stop == last ? last : stop + 1;
   }
   return last;
+}
+
+// The n numbers of a vt or vn line after its keyword into values, as read_texture reads them;
+// false, the scan back where it was, when they cannot be read, fault at the first such place.
+bool read_attribute_line(Text_scanner& in, int n, std::vector<double>& values, const char*& fault)
+{
+  const char* start = in.position();
+  // Room, at the first such line, for lines of 12 characters or more in the rest of the part.
+  if (values.capacity() == 0)
+    Output_array::reserve(values, n * (in.remaining() / 12 + 1));
+  float numbers[3];
+  // The usual form, plain decimals after single blanks, read at once.
+  if (in.remaining() > 1 && *start == ' ') {
+    in.seek(start + 1);
+    if (in.read_plain_line(numbers, n)) {
+      values.insert(values.end(), numbers, numbers + n);
+      // Back onto the line's end, which the caller passes.
+      const char* after = in.position();
+      if (after[-1] == '\n')
+        in.seek(after - 1);
+      return true;
+    }
+    in.seek(start);
+  }
+  bool read = true;
+  try {
+    for (int k = 0; k < n && read; ++k)
+      read = in.read_float(numbers[k]);
+  } catch (const Text_scanner::Part_fault& part_fault) {
+    if (fault == nullptr)
+      fault = part_fault.at;
+    in.seek(start);
+    return false;
+  }
+  if (!read) {
+    if (fault == nullptr)
+      fault = in.position();
+    in.seek(start);
+    return false;
+  }
+  values.insert(values.end(), numbers, numbers + n);
+  return true;
 }
 
 void read_vertex_part(Text_scanner& in, std::size_t bytes, Vertex_part& part)
@@ -181,7 +221,7 @@ void read_vertex_part(Text_scanner& in, std::size_t bytes, Vertex_part& part)
     for (;;) {
       // Once the part's first face is found, only the lines beginning with v are looked at.
       if (part.first_face != nullptr)
-        in.seek(next_v_line(in.position(), last, part));
+        in.seek(next_v_line(in.position(), last, part.attributes));
       // The usual v line, "v x y z" with plain decimals after single blanks, read at once.
       const char* line = in.position();
       if (in.remaining() >= 2 && line[0] == 'v' && line[1] == ' ') {
@@ -210,10 +250,16 @@ void read_vertex_part(Text_scanner& in, std::size_t bytes, Vertex_part& part)
       } else if (token == "f" && part.first_face == nullptr) {
         part.first_face = token.data();
         part.records_before_face = part.records;
-      } else if (token == "vt") {
-        part.texture_lines = true;
-      } else if (token == "vn") {
-        part.normal_lines = true;
+        part.pair_lines_before_face = part.pair_lines;
+        part.normal_lines_before_face = part.normal_lines;
+      } else if (part.attributes && token == "vt") {
+        ++part.pair_lines;
+        if (part.pair_fault == nullptr)
+          read_attribute_line(in, 2, part.pairs, part.pair_fault);
+      } else if (part.attributes && token == "vn") {
+        ++part.normal_lines;
+        if (part.normal_fault == nullptr)
+          read_attribute_line(in, 3, part.normals, part.normal_fault);
       }
       in.skip_line();
     }
@@ -240,10 +286,70 @@ inline bool plain_corner(const char*& p, const char* end, int& number)
   return true;
 }
 
+// What the faces of a part name of the texture pairs and normals, as read_texture and
+// load_mesh_file's normals read them, when attributes are asked for.
+struct Face_attributes {
+  // The vt and vn lines before the part's first face, then as the part is read; the vn lines
+  // of the whole text.
+  long long pairs_read = 0, normals_read = 0, normal_pool = 0;
+  // The pair numbers (from 0) of each face whose first corner is v/t or v/t/n, then -1.
+  std::vector<int> texture_corners;
+  // The normal number (from 0) of each corner; untold when some corner names none.
+  std::vector<int> normal_corners;
+  bool unnamed = false;
+  // Where the first pair number below 1 was read; the first normal number outside the pool,
+  // as the file gives it, and where it was read.
+  const char* pair_fault = nullptr;
+  const char* normal_fault = nullptr;
+  int normal_fault_value = 0;
+
+  // The pair numbers of the face at the scan position when its first corner names one, read
+  // as read_texture reads them; the scan left where it was.
+  void read_texture_face(Text_scanner& in)
+  {
+    const char* start = in.position();
+    const char* end = start + in.remaining();
+    int v, t;
+    const char* after = Text_scanner::parse_int(start, end, v);
+    if (pair_fault != nullptr || after == start || after == end || *after != '/' ||
+        Text_scanner::parse_int(after + 1, end, t) == after + 1)
+      return;
+    while (read_texture_corner(in, t)) {
+      const int number = absolute_number(t, pairs_read);
+      if (number < 1) {
+        pair_fault = in.position();
+        break;
+      }
+      texture_corners.push_back(number - 1);
+    }
+    texture_corners.push_back(-1);
+    in.seek(start);
+  }
+  // A corner's normal number as the file gives it (0 for none), read at the scan position.
+  void name_normal(int normal, const Text_scanner& in)
+  {
+    if (normal == 0) {
+      unnamed = true;
+      return;
+    }
+    const int number = absolute_number(normal, normals_read);
+    if (number < 1 || number > normal_pool) {
+      if (normal_fault == nullptr) {
+        normal_fault = in.position();
+        normal_fault_value = normal;
+      }
+      return;
+    }
+    if (!unnamed)
+      normal_corners.push_back(number - 1);
+  }
+};
+
 // The faces of a part, records the v records before it, into part up to its first fault; a
-// faulty face leaves none of its corners there.
+// faulty face leaves none of its corners there. With attributes, what the faces name of the
+// texture pairs and normals too.
 void read_face_part(Text_scanner& in, long long records, int vertex_number,
-                    Off_format::Face_part& part, bool& slashed)
+                    Off_format::Face_part& part, Face_attributes* attributes)
 {
   std::vector<int>& entries = part.entries;
   std::size_t face_start = entries.size();
@@ -258,7 +364,15 @@ void read_face_part(Text_scanner& in, long long records, int vertex_number,
     entries.push_back(number - 1);
   };
   try {
-    for_each_face(in, "v", records, [&] {
+    auto count = [&](std::string_view token) {
+      if (token == "v")
+        ++records;
+      else if (attributes != nullptr && token == "vt")
+        ++attributes->pairs_read;
+      else if (attributes != nullptr && token == "vn")
+        ++attributes->normals_read;
+    };
+    for_each_face(in, count, [&] {
       // A face that begins a line right where the face before it ends ("f " after a line end)
       // is read on here, as for_each_face would hand it over.
       for (;;) {
@@ -270,6 +384,9 @@ void read_face_part(Text_scanner& in, long long records, int vertex_number,
         const char* end = p + in.remaining();
         bool other_forms = true;
         if (plain_corner(p, end, v)) {
+          // Plain corners name no normal.
+          if (attributes != nullptr)
+            attributes->unnamed = true;
           // The corners read here as long as they are plain, the rest by read_corner, which
           // skips the same white space before a corner; none when no number stands there.
           do {
@@ -279,17 +396,19 @@ void read_face_part(Text_scanner& in, long long records, int vertex_number,
           } while (plain_corner(p, end, v));
           in.seek(p);
           other_forms = p < end && ((*p >= '0' && *p <= '9') || *p == '+' || *p == '-');
-        } else if (!face_form(in, double_slash)) {
-          return;
+        } else {
+          // A face whose first corner is plain names no pair.
+          if (attributes != nullptr)
+            attributes->read_texture_face(in);
+          if (!face_form(in, double_slash))
+            return;
         }
-        if (other_forms) {
-          const char* from = in.position();
-          while (read_corner(in, double_slash, v, normal))
+        if (other_forms)
+          while (read_corner(in, double_slash, v, normal)) {
             add(absolute_number(v, records));
-          slashed =
-              slashed ||
-              std::memchr(from, '/', static_cast<std::size_t>(in.position() - from)) != nullptr;
-        }
+            if (attributes != nullptr)
+              attributes->name_normal(normal, in);
+          }
         part.end_face(entries.data() + face_start, entries.size() - face_start, face_start);
         entries.push_back(-1);
         p = in.position();
@@ -306,9 +425,66 @@ void read_face_part(Text_scanner& in, long long records, int vertex_number,
   }
 }
 
+// The vt and vn lines of the vertex parts in file order, their first faults, and the lines of
+// each before each part's first face.
+void gather_attribute_lines(std::vector<Vertex_part>& results, Obj_format::Attributes& attributes)
+{
+  attributes = Obj_format::Attributes();
+  long long pairs = 0, normals = 0;
+  for (Vertex_part& result : results) {
+    attributes.pairs_before_faces.push_back(pairs + result.pair_lines_before_face);
+    attributes.normals_before_faces.push_back(normals + result.normal_lines_before_face);
+    if (result.first_face == nullptr) {
+      attributes.pairs_before_faces.back() = pairs + result.pair_lines;
+      attributes.normals_before_faces.back() = normals + result.normal_lines;
+    }
+    pairs += result.pair_lines;
+    normals += result.normal_lines;
+    if (attributes.pair_line_fault == nullptr)
+      attributes.pair_line_fault = result.pair_fault;
+    if (attributes.normal_line_fault == nullptr)
+      attributes.normal_line_fault = result.normal_fault;
+    for (auto [from, to] : {std::make_pair(&result.pairs, &attributes.pairs),
+                            std::make_pair(&result.normals, &attributes.normals)}) {
+      if (to->empty())
+        std::swap(*to, *from);
+      else
+        to->insert(to->end(), from->begin(), from->end());
+      *from = std::vector<double>();
+    }
+  }
+  attributes.normal_lines = normals;
+}
+
+// The faces' attributes of the parts in file order, and their first faults.
+void gather_face_attributes(std::vector<Face_attributes>& named, Obj_format::Attributes& attributes)
+{
+  attributes.texture_corners.clear();
+  attributes.normal_corners.clear();
+  attributes.every_corner_named = true;
+  for (Face_attributes& part : named) {
+    if (attributes.pair_fault == nullptr)
+      attributes.pair_fault = part.pair_fault;
+    if (attributes.normal_fault == nullptr && part.normal_fault != nullptr) {
+      attributes.normal_fault = part.normal_fault;
+      attributes.normal_fault_value = part.normal_fault_value;
+    }
+    attributes.texture_corners.insert(attributes.texture_corners.end(),
+                                      part.texture_corners.begin(), part.texture_corners.end());
+    attributes.every_corner_named = attributes.every_corner_named && !part.unnamed;
+    if (attributes.every_corner_named)
+      attributes.normal_corners.insert(attributes.normal_corners.end(), part.normal_corners.begin(),
+                                       part.normal_corners.end());
+    part = Face_attributes();
+  }
+  if (!attributes.every_corner_named)
+    attributes.normal_corners = std::vector<int>();
+}
+
 } // namespace
 
-void Obj_format::read_vertices(Text_scanner& in, Point_set& set, const std::string& path)
+void Obj_format::read_vertices(Text_scanner& in, Point_set& set, const std::string& path,
+                               Attributes* attributes)
 {
   in.rewind();
   in.set_message("Error reading vertices in load_obj_file in Point_set\n");
@@ -326,6 +502,7 @@ void Obj_format::read_vertices(Text_scanner& in, Point_set& set, const std::stri
   Text_scanner::read_parts(starts, [&](int p, Text_scanner& part) {
     Vertex_part result;
     result.xyz = std::move(results[static_cast<std::size_t>(p)].xyz);
+    result.attributes = attributes != nullptr;
     read_vertex_part(part, part.remaining(), result);
     results[static_cast<std::size_t>(p)] = std::move(result);
   });
@@ -335,7 +512,6 @@ void Obj_format::read_vertices(Text_scanner& in, Point_set& set, const std::stri
   std::vector<Text_scanner::Mark> part_marks, face_marks;
   std::vector<std::size_t> place(1, 0);
   long long before = 0;
-  bool texture = false, normals = false;
   for (int p = 0; p < parts; ++p) {
     const Vertex_part& result = results[static_cast<std::size_t>(p)];
     if (result.fault) {
@@ -343,8 +519,6 @@ void Obj_format::read_vertices(Text_scanner& in, Point_set& set, const std::stri
         in.seek(result.fault_at);
       in.fail();
     }
-    texture = texture || result.texture_lines;
-    normals = normals || result.normal_lines;
     const char* part_last = starts[static_cast<std::size_t>(p) + 1];
     part_marks.push_back({starts[static_cast<std::size_t>(p)], before});
     face_marks.push_back(
@@ -357,10 +531,8 @@ void Obj_format::read_vertices(Text_scanner& in, Point_set& set, const std::stri
   part_marks.push_back({last, before});
   in.leave_marks(part_starts, std::move(part_marks));
   in.leave_marks(first_faces, std::move(face_marks));
-  if (texture)
-    in.leave_marks(texture_lines, {{first, 0}});
-  if (normals)
-    in.leave_marks(normal_lines, {{first, 0}});
+  if (attributes != nullptr)
+    gather_attribute_lines(results, *attributes);
 
   // The first part's array is taken over when it has the room for all.
   std::vector<double> xyz;
@@ -385,7 +557,7 @@ void Obj_format::read_vertices(Text_scanner& in, Point_set& set, const std::stri
 }
 
 void Obj_format::read_polygons(Text_scanner& in, Connectivity& connectivity, int vertex_number,
-                               const std::string& path)
+                               const std::string& path, Attributes* attributes)
 {
   in.rewind();
   in.set_message("Error reading connectivity in %s\n", path.c_str());
@@ -420,8 +592,18 @@ void Obj_format::read_polygons(Text_scanner& in, Connectivity& connectivity, int
 
   const int parts = static_cast<int>(faces.size());
   std::vector<Off_format::Face_part> results(static_cast<std::size_t>(parts));
-  // Per part, whether some corner holds a /.
-  std::vector<char> slashed(static_cast<std::size_t>(parts), 0);
+  // The faces' attributes, part by part, from the vt and vn lines before each part's first
+  // face on (as the vertex pass of this text counted them).
+  std::vector<Face_attributes> named;
+  if (attributes != nullptr && left_starts != nullptr &&
+      attributes->pairs_before_faces.size() == faces.size()) {
+    named.resize(faces.size());
+    for (std::size_t p = 0; p < named.size(); ++p) {
+      named[p].pairs_read = attributes->pairs_before_faces[p];
+      named[p].normals_read = attributes->normals_before_faces[p];
+      named[p].normal_pool = attributes->normal_lines;
+    }
+  }
   const bool reported = Progress_task::reports_here();
   Thread_pool::run(parts, [&](int p) {
     const Text_scanner::Mark& from = faces[static_cast<std::size_t>(p)];
@@ -434,17 +616,14 @@ void Obj_format::read_polygons(Text_scanner& in, Connectivity& connectivity, int
     // while they grow.
     Output_array::reserve(result.entries,
                           static_cast<std::size_t>(part_last - from.position) / 2 + 1);
-    bool part_slashed = false;
-    read_face_part(part, from.records, vertex_number, result, part_slashed);
+    read_face_part(part, from.records, vertex_number, result,
+                   named.empty() ? nullptr : &named[static_cast<std::size_t>(p)]);
     results[static_cast<std::size_t>(p)] = std::move(result);
-    slashed[static_cast<std::size_t>(p)] = part_slashed;
     if (reported)
       Progress_task::advance(static_cast<double>(part_last - from.position));
   });
   if (reported)
     Progress_task::cancel_point();
-  if (std::find(slashed.begin(), slashed.end(), 1) != slashed.end())
-    in.leave_marks(slashed_corners, {{in.position(), 0}});
   Off_format::append_face_parts(
       connectivity, results, INT_MAX, [&](const Off_format::Face_part& part, int polygon) {
         if (part.fault == vertex_fault)
@@ -456,6 +635,8 @@ void Obj_format::read_polygons(Text_scanner& in, Connectivity& connectivity, int
           in.seek(part.fault_at);
         in.fail();
       });
+  if (!named.empty())
+    gather_face_attributes(named, *attributes);
 }
 
 Mesh_content Obj_format::content(std::string_view head)
@@ -468,16 +649,30 @@ Mesh_content Obj_format::content(std::string_view head)
              : Mesh_content::none;
 }
 
-bool Obj_format::may_hold_texture(const Text_scanner& in)
+void Obj_format::check_attributes(Text_scanner& in, const Attributes& attributes,
+                                  const std::string& path)
 {
-  return in.find_marks(part_starts) == nullptr || in.find_marks(texture_lines) != nullptr ||
-         in.find_marks(slashed_corners) != nullptr;
-}
-
-bool Obj_format::may_hold_normals(const Text_scanner& in)
-{
-  return in.find_marks(part_starts) == nullptr || in.find_marks(normal_lines) != nullptr ||
-         in.find_marks(slashed_corners) != nullptr;
+  in.set_message("Error reading texture in load_obj_texture in Mesh_object_loader\n");
+  for (const char* fault : {attributes.pair_line_fault, attributes.pair_fault})
+    if (fault != nullptr) {
+      in.seek(fault);
+      in.fail();
+    }
+  in.set_message("ERROR loading %s in load_mesh_file\n", path.c_str());
+  if (attributes.normal_line_fault != nullptr) {
+    in.seek(attributes.normal_line_fault);
+    in.fail();
+  }
+  if (attributes.normal_fault != nullptr) {
+    Failure_place place;
+    place.line = in.line_of(attributes.normal_fault);
+    place.reason = "a corner names normal " + std::to_string(attributes.normal_fault_value) +
+                   " of " + std::to_string(attributes.normal_lines);
+    quill_fail_at(place,
+                  "ERROR in load_mesh_file, a face corner of %s names normal %d but the file has "
+                  "%lld normals\n",
+                  path.c_str(), attributes.normal_fault_value, attributes.normal_lines);
+  }
 }
 
 void Obj_format::read_texture(Text_scanner& in, Mesh_object& mesh, const std::string& path)
@@ -498,7 +693,8 @@ void Obj_format::read_texture(Text_scanner& in, Mesh_object& mesh, const std::st
   in.rewind();
   std::vector<int> pairs;
   long long pairs_read = 0;
-  for_each_face(in, "vt", pairs_read, [&] {
+  auto count = [&](std::string_view token) { pairs_read += token == "vt"; };
+  for_each_face(in, count, [&] {
     std::string_view first;
     int t;
     if (!in.peek_token(first) || !first_texture_corner(first, t))
@@ -515,41 +711,6 @@ void Obj_format::read_texture(Text_scanner& in, Mesh_object& mesh, const std::st
   });
   if (in.close_failed())
     quill_fail("ERROR closing %s in load_obj_texture in Mesh_object_loader\n", path.c_str());
-}
-
-void Obj_format::read_normals(Text_scanner& in, std::vector<double>& normals,
-                              std::vector<int>& corners, const std::string& path)
-{
-  in.rewind();
-  in.set_message("ERROR loading %s in load_mesh_file\n", path.c_str());
-  std::string_view token;
-  while (in.next_token(token)) {
-    if (token == "vn") {
-      float xyz[3];
-      if (!(in.read_float(xyz[0]) && in.read_float(xyz[1]) && in.read_float(xyz[2])))
-        in.fail();
-      normals.insert(normals.end(), xyz, xyz + 3);
-    }
-    in.skip_line();
-  }
-
-  in.rewind();
-  long long normals_read = 0;
-  const long long pool = static_cast<long long>(normals.size() / 3);
-  for_each_face(in, "vn", normals_read, [&] {
-    bool double_slash;
-    if (!face_form(in, double_slash))
-      return;
-    int v, normal;
-    while (read_corner(in, double_slash, v, normal)) {
-      const int number = normal == 0 ? 0 : absolute_number(normal, normals_read);
-      if (normal != 0 && (number < 1 || number > pool))
-        quill_fail("ERROR in load_mesh_file, a face corner of %s names normal %d but the file has "
-                   "%lld normals\n",
-                   path.c_str(), normal, pool);
-      corners.push_back(number - 1);
-    }
-  });
 }
 
 void Obj_format::read_polylines(Text_scanner& in, int vertex_number, std::vector<int>& vertices,

@@ -30,32 +30,55 @@ public:
   // Possible when the first word of head outside # comments begins an OBJ record (v, vt, vn,
   // f, o, g, s, mtllib, usemtl), else none.
   static Mesh_content content(std::string_view head);
+  // What Mesh_object::load_mesh_file reads of the vt pairs and the vn normals, in the passes
+  // of read_vertices and read_polygons over one text when both are given it: the pairs as
+  // read_texture reads them, and the normal each corner names. check_attributes then reports
+  // their first fault.
+  struct Attributes {
+    // u v of each vt line, and the pair numbers (from 0) of each face whose first corner names
+    // one (v/t or v/t/n), each face's followed by -1.
+    std::vector<double> pairs;
+    std::vector<int> texture_corners;
+    // x y z of each vn line, their count, and the normal number (from 0) of each corner of
+    // each face, told only when every corner names one.
+    std::vector<double> normals;
+    long long normal_lines = 0;
+    std::vector<int> normal_corners;
+    bool every_corner_named = true;
+
+    // Left by read_vertices for read_polygons: the vt and vn lines before each part's first
+    // face. Where the first vt and vn lines that cannot be read stand, the first pair number
+    // below 1, and the first normal number outside the vn lines (as the file gives it).
+    std::vector<long long> pairs_before_faces, normals_before_faces;
+    const char* pair_line_fault = nullptr;
+    const char* normal_line_fault = nullptr;
+    const char* pair_fault = nullptr;
+    const char* normal_fault = nullptr;
+    int normal_fault_value = 0;
+  };
+
   // Point_set::load_obj_file: the v lines' vertices (x y z, the rest of the line dropped),
-  // appended.
-  static void read_vertices(Text_scanner& in, Point_set& set, const std::string& path);
+  // appended; with attributes, the vt and vn lines into them too.
+  static void read_vertices(Text_scanner& in, Point_set& set, const std::string& path,
+                            Attributes* attributes = nullptr);
   // Connectivity::load_obj_file: the faces, appended as add_polygon appends them (its tests,
   // warnings and messages, face by face); a vertex number above vertex_number ends the process
   // with a line naming the file, the polygon and the number. Over the text the vertex pass
-  // read, the faces are found where it saw them (no v line read again). A text over 1 MiB is
-  // read in parts on several threads: the same polygons and the first fault in the file.
+  // read, the faces are found where it saw them (no v line read again), and with the
+  // attributes that pass filled, the pairs and normals each face names go into them too. A
+  // text over 1 MiB is read in parts on several threads: the same polygons and the first
+  // fault in the file.
   static void read_polygons(Text_scanner& in, Connectivity& connectivity, int vertex_number,
-                            const std::string& path);
+                            const std::string& path, Attributes* attributes = nullptr);
   // Mesh_object_loader::load_obj_texture: the vt pairs into the mesh's pool, then the pair
   // numbers of each face with v/t or v/t/n corners.
   static void read_texture(Text_scanner& in, Mesh_object& mesh, const std::string& path);
-
-  // After read_vertices and read_polygons over in: false when read_texture (read_normals)
-  // would find nothing there, the text holding no vt (vn) line and no corner but vertex
-  // numbers alone.
-  static bool may_hold_texture(const Text_scanner& in);
-  static bool may_hold_normals(const Text_scanner& in);
-
-  // Mesh_object::load_mesh_file: the vn normals (x y z, the rest of the line dropped) into
-  // normals, then for each corner of each face (the faces read_polygons reads) the normal it
-  // names, counted from 0, into corners: -1 for a corner that names none (v and v/t). A
-  // corner naming a normal the file does not have ends the process.
-  static void read_normals(Text_scanner& in, std::vector<double>& normals,
-                           std::vector<int>& corners, const std::string& path);
+  // After the passes that filled attributes: a vt line that cannot be read, then a pair number
+  // below 1, ends the process with read_texture's line; then a vn line that cannot be read
+  // with "ERROR loading PATH in load_mesh_file", and a corner naming a normal the file does not
+  // have with a line naming the normal and the count.
+  static void check_attributes(Text_scanner& in, const Attributes& attributes,
+                               const std::string& path);
 
   // Mesh_object::load_mesh_file: the l records (polylines) into vertices, each polyline's
   // vertex numbers counted from 0 followed by -1 (the layout of Mesh_object::get_polylines).

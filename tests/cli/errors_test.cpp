@@ -270,6 +270,16 @@ TEST(Errors, WarningsGoToStandardErrorOneLinePerFile)
                    "warnings)\n");
   EXPECT_EQ(r.out.find("{\"file\":\"repeated.off\""), 0u) << r.out;
   EXPECT_NE(r.out.find("\"degenerate_polygons\":2"), std::string::npos) << r.out;
+
+  // Warnings of two kinds: a line for each.
+  folder.write("repeated.obj", folder.read("repeated.off"));
+  const Run_result kinds = folder.run({"info", "repeated.obj"});
+  EXPECT_EQ(kinds.status, 0);
+  EXPECT_EQ(kinds.err, "quillmoor: repeated.obj: Warning: repeated.obj has the extension .obj but "
+                       "its content is OFF; read as OFF\n"
+                       "quillmoor: repeated.obj: Error polygon given in add_polygon in "
+                       "Connectivity is not correct, two index are the same=degenerated polygon "
+                       "[1] (and 2 more warnings)\n");
 }
 
 } // namespace

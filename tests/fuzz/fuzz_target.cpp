@@ -39,6 +39,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <sys/prctl.h>
@@ -300,10 +301,102 @@ template <int (Mesh_object::*read)(const std::string&)> int fuzz_reader(const st
   return 0;
 }
 
+std::string file_text(const std::string& file)
+{
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// What one load in the throwing mode gives: its failure line, or the polygons and the texture
+// slot (dropped, as load_mesh_file drops it, when its lists do not line up with the polygons).
+struct Obj_outcome {
+  std::string failure;
+  std::vector<int> index, pair_numbers;
+  std::vector<double> pairs;
+  bool operator!=(const Obj_outcome& o) const
+  {
+    return failure != o.failure || index != o.index || pair_numbers != o.pair_numbers ||
+           pairs.size() != o.pairs.size() ||
+           (!pairs.empty() &&
+            std::memcmp(pairs.data(), o.pairs.data(), pairs.size() * sizeof(double)) != 0);
+  }
+};
+
+Obj_outcome obj_outcome(const std::function<void(Mesh_object&)>& load)
+{
+  const quillmoor::Failure_handler previous = quillmoor::throw_on_failure();
+  Obj_outcome outcome;
+  Mesh_object mesh;
+  try {
+    load(mesh);
+  } catch (const quillmoor::Failure& failure) {
+    outcome.failure = failure.what();
+  }
+  quillmoor::set_failure_handler(previous);
+  if (!outcome.failure.empty())
+    return outcome;
+  outcome.index.assign(mesh.get_index(), mesh.get_index() + mesh.size_index());
+  if (mesh.texture_type() == 0) {
+    outcome.pair_numbers = mesh.v_parameter[2].get_int(2).get_vector();
+    const double_vector& pool = mesh.v_parameter[2].get_double(0);
+    for (int i = 0; i < pool.size(); ++i)
+      outcome.pairs.push_back(pool[i]);
+  }
+  auto polygons = [](const std::vector<int>& list) {
+    return std::count(list.begin(), list.end(), -1);
+  };
+  if (polygons(outcome.pair_numbers) != polygons(outcome.index) || outcome.pairs.empty()) {
+    outcome.pair_numbers.clear();
+    outcome.pairs.clear();
+  }
+  return outcome;
+}
+
+// load_mesh_file reads the text (as an .obj file) into the polygons and texture that
+// load_obj_file and load_obj_texture give, or fails with the same line.
+void check_obj_mesh_file(const std::string& file)
+{
+  run_stage(
+      [&] {
+        Scratch_folder scratch;
+        const std::string copy = scratch.file("text.obj");
+        {
+          std::ofstream out(copy, std::ios::binary);
+          out << file_text(file);
+        }
+        const Obj_outcome members = obj_outcome([&](Mesh_object& mesh) {
+          mesh.load_obj_file(copy);
+          Mesh_object_loader().load_obj_texture(copy, &mesh);
+        });
+        // The entry's warnings name the scratch copy, whose folder differs from run to run:
+        // they are left out of the output (the members' warnings stand for the text's).
+        Warning_handler earlier = set_warning_handler([](const std::string&) {});
+        const Obj_outcome entry =
+            obj_outcome([&](Mesh_object& mesh) { mesh.load_mesh_file(copy); });
+        set_warning_handler(earlier);
+        // Text that is another format, and the normals, which the members do not read.
+        const std::string text = file_text(copy);
+        const std::string_view head =
+            std::string_view(text).substr(0, quillmoor::Mesh_formats::content_head_bytes);
+        const quillmoor::Mesh_format* content =
+            quillmoor::Mesh_formats::by_content(head, text.size());
+        if ((content != nullptr && std::string(content->name) != "obj" &&
+             content->content(head, text.size()) == quillmoor::Mesh_content::certain) ||
+            quillmoor::Mesh_formats::utf_width(head) != 0 ||
+            (members.failure.empty() && entry.failure.find("load_mesh_file") != std::string::npos))
+          return;
+        if (members != entry)
+          check_failed("load_mesh_file reads an OBJ file otherwise than the OBJ members");
+      },
+      true, "load_mesh_file reads an OBJ file otherwise than the OBJ members");
+}
+
 // OBJ mesh and its texture pairs, then flattened for drawing (which ends the process when
-// the texture lists do not line up with the polygons).
+// the texture lists do not line up with the polygons); and the same text through
+// load_mesh_file.
 int fuzz_obj(const std::string& file)
 {
+  check_obj_mesh_file(file);
   Mesh_object mesh = read_mesh(&Mesh_object::load_obj_file, file);
   Mesh_object_loader loader;
   load_mesh(mesh, [&] { loader.load_obj_texture(file, &mesh); });

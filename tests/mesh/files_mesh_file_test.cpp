@@ -1,9 +1,11 @@
 #include "mesh/Mesh_object.hpp"
+#include "mesh/Mesh_object_loader.hpp"
 
 #include "failure.hpp"
 #include "files_fixture.hpp"
 #include "mesh_attributes.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -292,4 +294,96 @@ TEST_F(Mesh_file_test, AFailedLoadLeavesTheMeshEmptyInTheThrowingMode)
   EXPECT_EQ(mesh.get_vertex_number(), 0);
   EXPECT_EQ(mesh.size_index(), 0);
   EXPECT_EQ(mesh.color_type(), -1);
+}
+
+namespace
+{
+
+// The outcome of one load in the throwing mode: the failure line, or the mesh's polygons and
+// texture slot.
+struct Obj_outcome {
+  std::string failure;
+  std::vector<int> index;
+  std::vector<int> pair_numbers;
+  std::vector<double> pairs;
+  int normal_type = -1;
+  bool operator==(const Obj_outcome& o) const
+  {
+    return failure == o.failure && index == o.index && pair_numbers == o.pair_numbers &&
+           pairs == o.pairs && normal_type == o.normal_type;
+  }
+};
+
+Obj_outcome obj_outcome(const std::function<void(Mesh_object&)>& load)
+{
+  Throwing_failures mode;
+  Obj_outcome outcome;
+  Mesh_object mesh;
+  try {
+    load(mesh);
+  } catch (const quillmoor::Failure& failure) {
+    outcome.failure = failure.what();
+    return outcome;
+  }
+  outcome.index.assign(mesh.get_index(), mesh.get_index() + mesh.size_index());
+  if (mesh.texture_type() == 0) {
+    outcome.pair_numbers = mesh.v_parameter[2].get_int(2).get_vector();
+    const double_vector& pool = mesh.v_parameter[2].get_double(0);
+    for (int i = 0; i < pool.size(); ++i)
+      outcome.pairs.push_back(pool[i]);
+  }
+  outcome.normal_type = mesh.normal_type();
+  return outcome;
+}
+
+} // namespace
+
+// load_mesh_file reads the vt pairs and the pair numbers in its vertex and face passes, on any
+// number of threads: the same as load_obj_file and then load_obj_texture, where the pair lists
+// line up with the polygons (else load_mesh_file drops them), and the same texture failures.
+TEST_F(Mesh_file_test, ObjTextureAsTheTextureLoaderReadsIt)
+{
+  const std::string square = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n";
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"pairs before the faces", square + "vt 0 0\nvt 1 0\nvt 1 1\nf 1/1 2/2 3/3\nf 1/1 3/3 4/2\n"},
+      {"pairs after the faces, counted back",
+       square + "f 1/-1 2/-2 3/-3\nvt 0 0\nvt 1 0\nvt 1 1\n"
+                "f 1/-1 3/-3 4/-2\nvt 0.5 0.5\nf 2/-1 3/-1 4/-1\n"},
+      {"v/t/n corners", square + "vt 0 0\nvt 1 0\nvn 0 0 1\nf 1/1/1 2/2/1 3/1/1\n"},
+      {"a face that names no pair", square + "vt 0 0\nvt 1 0\nf 1/1 2/2 3/1\nf 1 3 4\n"},
+      {"a corner running on over a line end", square + "vt 0 0\nvt 1 0\nf 1/1 2/2\n 3/1\n"},
+      {"a pair line of three numbers, comments", square + "# vt 9 9\nvt 0 0 0\nvt 1 0 # x\n"
+                                                          "f 1/1 2/2 3/1\n"},
+      {"a pair line on two lines", square + "vt 0\n0.5\nvt 1 0\nf 1/1 2/2 3/1\n"},
+      {"a pair line that cannot be read", square + "vt 0 x\nf 1/1 2/1 3/1\n"},
+      {"a pair line that cannot be read after the faces", square + "f 1/1 2/1 3/1\nvt 0 x\n"},
+      {"pair number 0", square + "vt 0 0\nf 1/1 2/0 3/1\n"},
+      {"counted back past the first", square + "vt 0 0\nf 1/1 2/-2 3/1\n"},
+      {"no pairs, counted back", square + "f 1/-1 2/-1 3/-1\n"},
+      {"a vertex fault before a pair fault", square + "vt 0 x\nv 1 y 1\nf 1/1 2/1 3/1\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = write("texture.obj", c.text);
+    Obj_outcome expected = obj_outcome([&](Mesh_object& mesh) {
+      mesh.load_obj_file(file);
+      quillmoor::Mesh_object_loader().load_obj_texture(file, &mesh);
+    });
+    auto polygons = [](const std::vector<int>& list) {
+      return std::count(list.begin(), list.end(), -1);
+    };
+    if (expected.failure.empty() &&
+        (polygons(expected.pair_numbers) != polygons(expected.index) || expected.pairs.empty())) {
+      expected.pair_numbers.clear();
+      expected.pairs.clear();
+    }
+    on_compared_thread_counts([&] {
+      Obj_outcome loaded = obj_outcome([&](Mesh_object& mesh) { mesh.load_mesh_file(file); });
+      loaded.normal_type = expected.normal_type;
+      EXPECT_TRUE(loaded == expected) << loaded.failure;
+    });
+  }
 }
