@@ -55,17 +55,20 @@ Text_scanner::Memory_file::~Memory_file()
 
 std::size_t Text_scanner::input_limit()
 {
+  // Far below the largest size, so that the read can always ask for one byte more.
+  constexpr std::size_t most = std::numeric_limits<std::size_t>::max() / 2;
   if (const char* set = getenv("QUILLMOOR_MAX_INPUT_BYTES")) {
     std::size_t limit = 0;
     const char* end = set + strlen(set);
     const std::from_chars_result read = std::from_chars(set, end, limit);
     if (read.ec == std::errc() && read.ptr == end && limit > 0)
-      return limit;
+      return std::min(limit, most);
   }
   const long pages = sysconf(_SC_PHYS_PAGES), page_size = sysconf(_SC_PAGE_SIZE);
   if (pages <= 0 || page_size <= 0)
-    return std::numeric_limits<std::size_t>::max();
-  return static_cast<std::size_t>(pages) / 4 * static_cast<std::size_t>(page_size);
+    return most;
+  return std::min(static_cast<std::size_t>(pages) / 4, most / static_cast<std::size_t>(page_size)) *
+         static_cast<std::size_t>(page_size);
 }
 
 Text_scanner::Text_scanner(const char* format, ...)
