@@ -56,17 +56,20 @@ Text_scanner::Memory_file::~Memory_file()
 
 std::size_t Text_scanner::input_limit()
 {
+  // Far below the largest size, so that the read can always ask for one byte more.
+  constexpr std::size_t most = std::numeric_limits<std::size_t>::max() / 2;
   if (const char* set = getenv("QUILLMOOR_MAX_INPUT_BYTES")) {
     std::size_t limit = 0;
     const char* end = set + strlen(set);
     const std::from_chars_result read = std::from_chars(set, end, limit);
     if (read.ec == std::errc() && read.ptr == end && limit > 0)
-      return limit;
+      return std::min(limit, most);
   }
   const long pages = sysconf(_SC_PHYS_PAGES), page_size = sysconf(_SC_PAGE_SIZE);
   if (pages <= 0 || page_size <= 0)
-    return std::numeric_limits<std::size_t>::max();
-  return static_cast<std::size_t>(pages) / 4 * static_cast<std::size_t>(page_size);
+    return most;
+  return std::min(static_cast<std::size_t>(pages) / 4, most / static_cast<std::size_t>(page_size)) *
+         static_cast<std::size_t>(page_size);
 }
 
 Text_scanner::Text_scanner(const char* format, ...)
@@ -131,7 +134,7 @@ bool Text_scanner::grow(size_t at_least)
   return true;
 }
 
-bool Text_scanner::read_in_parts(int file, size_t size)
+bool Text_scanner::read_in_parts(int file, off_t offset, size_t size)
 {
   const int parts = Thread_pool::parts(size, least_bytes_per_read);
   if (parts == 1)
@@ -141,7 +144,7 @@ bool Text_scanner::read_in_parts(int file, size_t size)
     size_t at = Thread_pool::part_start(size, parts, p);
     const size_t stop = Thread_pool::part_start(size, parts, p + 1);
     while (at < stop) {
-      const ssize_t got = ::pread(file, data + at, stop - at, static_cast<off_t>(at));
+      const ssize_t got = ::pread(file, data + at, stop - at, offset + static_cast<off_t>(at));
       if (got < 0 && errno == EINTR)
         continue;
       if (got <= 0)
@@ -151,7 +154,7 @@ bool Text_scanner::read_in_parts(int file, size_t size)
     complete[static_cast<size_t>(p)] = 1;
   });
   return std::count(complete.begin(), complete.end(), 1) == parts &&
-         lseek(file, static_cast<off_t>(size), SEEK_SET) >= 0;
+         lseek(file, offset + static_cast<off_t>(size), SEEK_SET) >= 0;
 }
 
 bool Text_scanner::open(const std::string& path)
@@ -190,18 +193,22 @@ bool Text_scanner::read_whole(int file)
   marks.clear();
   close_error = false;
   over_limit = false;
-  // One byte beyond a regular file's size, so that its end is seen without growing. Any other
-  // input is read up to one byte past the limit.
+  // A regular file from its offset (0 unless a file already open was read from), with one
+  // byte beyond its size, so that its end is seen without growing. Any other input is read up
+  // to one byte past the limit.
   struct stat info;
   const bool regular = fstat(file, &info) == 0 && S_ISREG(info.st_mode);
+  const off_t offset = regular ? lseek(file, 0, SEEK_CUR) : 0;
   const size_t limit = regular ? std::numeric_limits<size_t>::max() - 1 : input_limit();
   const size_t expected =
-      regular ? static_cast<size_t>(info.st_size) + 1 : std::min(size_t(1) << 20, limit + 1);
+      regular
+          ? static_cast<size_t>(std::max<off_t>(info.st_size - std::max<off_t>(offset, 0), 0)) + 1
+          : std::min(size_t(1) << 20, limit + 1);
   bool read_error = !grow(expected);
   // A large regular file is read on several threads, each filling (and so first touching) its
   // own pages; what follows its size then, or all of it when a part comes short (pread leaves
-  // the file offset at 0), is read in order.
-  if (!read_error && regular && read_in_parts(file, expected - 1))
+  // the file offset where it was), is read in order.
+  if (!read_error && regular && offset >= 0 && read_in_parts(file, offset, expected - 1))
     length = expected - 1;
   while (!read_error && length <= limit) {
     if (length == capacity && !grow(capacity + 1)) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <utility>
 #include <vector>
 
@@ -44,8 +45,8 @@ public:
   // to input_limit() bytes: past it the read fails with a line naming the path and the limit.
   // A name a Memory_file stands for reads its bytes instead.
   bool open(const std::string& path);
-  // The same for a file already open (a pipe too), which it closes; false, and too_long()
-  // true, past input_limit() for other than a regular file.
+  // The same for a file already open (a pipe too), from where it stands, which it closes;
+  // false, and too_long() true, past input_limit() for other than a regular file.
   bool read_whole(int file);
   bool too_long() const { return over_limit; }
   // Bytes the longest input that is not a regular file may have: QUILLMOOR_MAX_INPUT_BYTES
@@ -221,9 +222,9 @@ private:
   bool convert_int(int& value);
   // Length of the run of non-white characters starting at p.
   std::size_t run_length(const char* p) const;
-  // Reads the size bytes of a regular file in parts on several threads; false when any part
-  // comes short.
-  bool read_in_parts(int file, std::size_t size);
+  // Reads the size bytes of a regular file from offset on, in parts on several threads; false
+  // when any part comes short.
+  bool read_in_parts(int file, off_t offset, std::size_t size);
 
   std::string format_message;
   // The file's bytes: length of them in an anonymous mapping of capacity bytes, or (borrowed)

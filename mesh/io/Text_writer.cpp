@@ -82,9 +82,10 @@ std::mutex stand_ins_lock;
 std::vector<const Text_writer::Stand_in*> stand_ins;
 std::atomic<int> stand_in_count{0};
 
-// The names of the temporary files not yet renamed or removed, each in a slot a writer claims
-// (used goes true) and fills before it is ready, so that a signal handler reads only complete
-// names. A writer that finds no free slot keeps its file unlisted.
+// The names of the temporary files not yet renamed or removed, for remove_temporaries: each in
+// a slot a writer claims (used goes true) and fills with its name pattern before it is ready;
+// mkstemp then writes each name it tries into the slot before it creates that file. A writer
+// that finds no free slot keeps its file unlisted.
 struct Temporary_slot {
   std::atomic<bool> used{false};
   std::atomic<bool> ready{false};

@@ -194,6 +194,41 @@ private:
   std::vector<int> before, after;
 };
 
+// A quad's fan (0 1 2) (0 2 3) covers it when neither triangle turns against the quad's
+// Newell normal, which for four corners is the cross product of the diagonals; no projection
+// needed. True also for a quad without a plane, which keeps its fan.
+bool quad_fan_covers(const double* xyz, const int* corners)
+{
+  auto at = [&](int k) { return xyz + 3 * static_cast<std::size_t>(corners[k]); };
+  const double *p0 = at(0), *p1 = at(1), *p2 = at(2), *p3 = at(3);
+  const double d[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
+  const double e[3] = {p3[0] - p1[0], p3[1] - p1[1], p3[2] - p1[2]};
+  const double a[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+  const double b[3] = {p3[0] - p0[0], p3[1] - p0[1], p3[2] - p0[2]};
+  auto cross = [](const double* u, const double* v, double* w) {
+    w[0] = u[1] * v[2] - u[2] * v[1];
+    w[1] = u[2] * v[0] - u[0] * v[2];
+    w[2] = u[0] * v[1] - u[1] * v[0];
+  };
+  auto dot = [](const double* u, const double* v) {
+    return u[0] * v[0] + u[1] * v[1] + u[2] * v[2];
+  };
+  double normal[3], first[3], second[3];
+  cross(d, e, normal);
+  cross(a, d, first);
+  cross(d, b, second);
+  const double nn = dot(normal, normal);
+  const double extent = std::max({dot(d, d), dot(e, e)});
+  if (!(nn > 1e-28 * extent * extent))
+    return true;
+  // Within rounding of the plane, a triangle of no area counts as turning with it.
+  auto with = [&](const double* t) {
+    const double along = dot(t, normal);
+    return along >= 0 || along * along <= 1e-24 * dot(t, t) * nn;
+  };
+  return with(first) && with(second);
+}
+
 void append_fan(int n, std::vector<int>& triangles)
 {
   for (int k = 1; k + 1 < n; ++k)
@@ -206,6 +241,8 @@ bool Polygon_triangulation::fan_covers(const double* xyz, const int* corners, in
 {
   if (n <= 3)
     return true;
+  if (n == 4)
+    return quad_fan_covers(xyz, corners);
   thread_local Projected_polygon polygon;
   return !polygon.project(xyz, corners, n) || polygon.fan_covers(n);
 }
@@ -216,7 +253,8 @@ void Polygon_triangulation::triangulate(const double* xyz, const int* corners, i
   if (n < 3)
     return;
   thread_local Projected_polygon polygon;
-  if (n == 3 || !polygon.project(xyz, corners, n) || polygon.fan_covers(n)) {
+  if (n == 3 || (n == 4 && quad_fan_covers(xyz, corners)) || !polygon.project(xyz, corners, n) ||
+      polygon.fan_covers(n)) {
     append_fan(n, triangles);
     return;
   }

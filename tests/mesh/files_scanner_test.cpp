@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <random>
 #include <thread>
 #include <unistd.h>
@@ -338,7 +339,7 @@ TEST_F(Scanner_test, LineEndsDataLineCountsAndLinesBeginningWithAWord)
 // load), its text stays readable to the end, with the bytes it had.
 TEST_F(Scanner_test, FileShortenedAfterTheOpenStaysReadable)
 {
-  for (const std::size_t size : {std::size_t(100000), std::size_t(40) << 20}) {
+  for (const std::size_t size : {std::size_t(100000), std::size_t(12) << 20}) {
     SCOPED_TRACE(size);
     std::string text(size, '7');
     for (std::size_t i = 0; i < size; i += 61)
@@ -414,6 +415,25 @@ TEST_F(Scanner_test, InputLimit)
     setenv("QUILLMOOR_MAX_INPUT_BYTES", earlier.c_str(), 1);
   else
     unsetenv("QUILLMOOR_MAX_INPUT_BYTES");
+}
+
+// A file already open is read from where it stands (standard input after another reader),
+// large ones on several threads too.
+TEST_F(Scanner_test, OpenFileReadFromItsOffset)
+{
+  for (const std::size_t size : {std::size_t(1000), std::size_t(12) << 20}) {
+    SCOPED_TRACE(size);
+    std::string text(size, 'a');
+    for (std::size_t i = 0; i < size; ++i)
+      text[i] = static_cast<char>('a' + i % 23);
+    const int file = ::open(write("text", text).c_str(), O_RDONLY);
+    ASSERT_GE(file, 0);
+    char first[3];
+    ASSERT_EQ(::read(file, first, sizeof first), 3);
+    Text_scanner in;
+    ASSERT_TRUE(in.read_whole(file));
+    EXPECT_TRUE(in.bytes() == std::string_view(text).substr(3));
+  }
 }
 
 // A Memory_file stands for its name while it lives, the latest of one name first; any other
