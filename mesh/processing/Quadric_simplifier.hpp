@@ -61,8 +61,17 @@ public:
   /// A sum of weighted squared plane distances, p^T A p + 2 b.p + c with A symmetric, and
   /// the sum w of the weights (triangle areas, squared boundary edge lengths).
   struct Quadric {
-    double a00 = 0, a01 = 0, a02 = 0, a11 = 0, a12 = 0, a22 = 0;
-    double b0 = 0, b1 = 0, b2 = 0, c = 0, w = 0;
+    double a00 = 0; ///< A, row 0 column 0
+    double a01 = 0; ///< A, row 0 column 1 (and 1, 0)
+    double a02 = 0; ///< A, row 0 column 2 (and 2, 0)
+    double a11 = 0; ///< A, row 1 column 1
+    double a12 = 0; ///< A, row 1 column 2 (and 2, 1)
+    double a22 = 0; ///< A, row 2 column 2
+    double b0 = 0;  ///< b, x
+    double b1 = 0;  ///< b, y
+    double b2 = 0;  ///< b, z
+    double c = 0;   ///< c
+    double w = 0;   ///< the sum of the weights
   };
 
 private:
