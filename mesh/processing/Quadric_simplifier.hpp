@@ -24,9 +24,10 @@ namespace quillmoor
 /// of fewer than three edges (two on a boundary).
 ///
 /// The collapses run in passes: every vertex's cheapest allowed collapse is found (on several
-/// threads), then the collapses are taken cheapest first, each one only when no vertex within
-/// two edges of it has moved in the same pass, so the collapses of a pass do not interact. The
-/// result depends on the input alone, never on the number of threads.
+/// threads), then the collapses are taken cheapest first, each one only when the fans it was
+/// checked on (of its two vertices and of the third corners of its edge) are unchanged in the
+/// pass, so that it is as allowed as when it was checked. The result depends on the input
+/// alone, never on the number of threads.
 class Quadric_simplifier
 {
 public:
@@ -116,6 +117,8 @@ private:
   std::vector<int> vertex_corners;
   std::vector<double> best_cost;
   std::vector<int> best_target;
+  // The third corners of the triangles on the edge of each vertex's best collapse (-1 for none).
+  std::vector<int> best_opposites;
   std::vector<uint8_t> stale;
   std::vector<uint8_t> touched;
   std::vector<int> vertex_map;
