@@ -10,7 +10,7 @@ SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:exitcode=86 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp:print_suppressions=0:exitcode=88
 # The parallel steps under ThreadSanitizer: the test programs of the mesh and common folders
 # (the tables and the file readers), with several threads.
-THREAD_TESTS = test_mesh test_common
+THREAD_TESTS = test_mesh test_common test_processing
 THREAD_ENV = TSAN_OPTIONS=halt_on_error=1:exitcode=89 QUILLMOOR_THREADS=4
 
 .PHONY: demo test setup build bench clean

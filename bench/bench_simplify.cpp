@@ -1,5 +1,6 @@
-// Simplification of a 1,000,000-triangle closed mesh (a wavy torus of 500 x 1000 quads, each
-// split in two) to 10 % and to 1 % of its triangles: this library's simplify on one thread and
+// Simplification of two closed meshes of about 1,000,000 triangles (a wavy torus of 500 x 1000
+// quads, each split in two, and the demo's dragon extracted on a fine grid) to 10 % and to 1 %
+// of their triangles: this library's simplify on one thread and
 // on all (QUILLMOOR_THREADS unset: every core), meshoptimizer's meshopt_simplify and CGAL's
 // Lindstrom-Turk edge collapse, the peers found at build time. After the timed rows, each result
 // is measured the same way: CGAL's approximate symmetric Hausdorff distance to the input (as a
@@ -8,6 +9,8 @@
 // the input alone. The run ends with the ratios of the fastest times measured in it.
 #include "common/Thread_pool.hpp"
 #include "mesh/processing/Simplification.hpp"
+#include "tools/Dragon_shape.hpp"
+#include "tools/Tetra_surface.hpp"
 
 #include "bench/benchmark_rows.hpp"
 #include "bench/simplify_peers.hpp"
@@ -36,7 +39,6 @@ namespace
 using simplify_peers::Triangles;
 
 const int rings = 500, segments = 1000;
-const int input_triangles = 2 * rings * segments;
 
 Triangles wavy_torus()
 {
@@ -59,10 +61,18 @@ Triangles wavy_torus()
   return t;
 }
 
-const Triangles& input()
+// The demo's dragon extracted from its distance field on a grid fine enough for about
+// 1,000,000 triangles.
+Triangles dragon()
 {
-  static const Triangles mesh = wavy_torus();
-  return mesh;
+  Dragon_shape shape;
+  const Triangle_mesh m = extract_tetra_surface([&shape](Vec3 p) { return shape.distance(p); },
+                                                shape.box_min(), shape.box_max(), 0.0084);
+  Triangles t;
+  for (const Vec3& p : m.vertices)
+    t.points.insert(t.points.end(), {p.x, p.y, p.z});
+  t.corners = m.triangles;
+  return t;
 }
 
 Mesh_object to_mesh(const Triangles& t)
@@ -75,10 +85,25 @@ Mesh_object to_mesh(const Triangles& t)
   return m;
 }
 
-const Mesh_object& input_mesh()
+// An input: its triangles, and the same as a mesh of the library.
+struct Input {
+  const char* name;
+  Triangles triangles;
+  Mesh_object mesh;
+  int triangle_count() const { return static_cast<int>(triangles.corners.size() / 3); }
+};
+
+std::vector<Input>& inputs()
 {
-  static const Mesh_object mesh = to_mesh(input());
-  return mesh;
+  static std::vector<Input> list = [] {
+    std::vector<Input> made;
+    made.push_back({"torus", wavy_torus(), Mesh_object()});
+    made.push_back({"dragon", dragon(), Mesh_object()});
+    for (Input& input : made)
+      input.mesh = to_mesh(input.triangles);
+    return made;
+  }();
+  return list;
 }
 
 Triangles from_mesh(const Mesh_object& m)
@@ -91,110 +116,92 @@ Triangles from_mesh(const Mesh_object& m)
   return t;
 }
 
-// The last result of each row, measured after the timing.
-std::map<std::string, Triangles> results;
+// The last result of each row and its input, measured after the timing.
+std::map<std::string, std::pair<const Input*, Triangles>> results;
 
-void run_quillmoor(benchmark::State& state, double ratio, int threads, const char* name)
+void run_quillmoor(benchmark::State& state, const Input& input, double ratio, int threads,
+                   const std::string& name)
 {
-  const Mesh_object& mesh = input_mesh();
   Thread_pool::set_threads(threads);
   Simplify_options options;
-  options.target_triangles = static_cast<int>(ratio * input_triangles);
+  options.target_triangles = static_cast<int>(ratio * input.triangle_count());
   Simplify_result r;
   for (auto _ : state)
-    r = simplify(mesh, options);
+    r = simplify(input.mesh, options);
   Thread_pool::set_threads(0);
   state.counters["triangles"] = r.triangles;
   state.counters["threads"] = threads == 0 ? Thread_pool::threads() : threads;
-  results[name] = from_mesh(r.mesh);
+  results[name] = {&input, from_mesh(r.mesh)};
 }
 
 #ifdef QUILLMOOR_HAVE_MESHOPTIMIZER
 // meshopt_simplify on single-precision positions, without an error limit.
-Triangles meshopt(double ratio)
+void run_meshopt(benchmark::State& state, const Input& input, double ratio, const std::string& name)
 {
-  const Triangles& t = input();
-  static const std::vector<float> points(t.points.begin(), t.points.end());
-  static const std::vector<unsigned> corners(t.corners.begin(), t.corners.end());
+  const Triangles& t = input.triangles;
+  const std::vector<float> points(t.points.begin(), t.points.end());
+  const std::vector<unsigned> corners(t.corners.begin(), t.corners.end());
   std::vector<unsigned> out(corners.size());
-  const size_t n = meshopt_simplify(out.data(), corners.data(), corners.size(), points.data(),
-                                    points.size() / 3, 3 * sizeof(float),
-                                    static_cast<size_t>(3 * ratio * input_triangles), FLT_MAX);
+  size_t n = 0;
+  for (auto _ : state)
+    n = meshopt_simplify(out.data(), corners.data(), corners.size(), points.data(),
+                         points.size() / 3, 3 * sizeof(float),
+                         static_cast<size_t>(3 * ratio * input.triangle_count()), FLT_MAX);
   Triangles r;
   r.points = t.points;
   r.corners.assign(out.begin(), out.begin() + static_cast<long>(n));
-  return r;
+  state.counters["triangles"] = static_cast<double>(n / 3);
+  results[name] = {&input, r};
 }
+#endif
 
-void run_meshopt(benchmark::State& state, double ratio, const char* name)
+void run_cgal(benchmark::State& state, const Input& input, double ratio, const std::string& name)
 {
   Triangles r;
   for (auto _ : state)
-    r = meshopt(ratio);
+    r = simplify_peers::cgal_lindstrom_turk(input.triangles,
+                                            static_cast<int>(ratio * input.triangle_count()));
   state.counters["triangles"] = static_cast<double>(r.corners.size() / 3);
-  results[name] = r;
-}
-#endif
-
-void run_cgal(benchmark::State& state, double ratio, const char* name)
-{
-  Triangles r;
-  for (auto _ : state)
-    r = simplify_peers::cgal_lindstrom_turk(input(), static_cast<int>(ratio * input_triangles));
-  state.counters["triangles"] = static_cast<double>(r.corners.size() / 3);
-  results[name] = r;
+  results[name] = {&input, r};
 }
 
-void BM_quillmoor_10_percent_one_thread(benchmark::State& s)
+// Registers run(state, name) as the row name.
+template <class Run> void add_row(const std::string& name, int repetitions, Run run)
 {
-  run_quillmoor(s, 0.1, 1, "BM_quillmoor_10_percent_one_thread");
+  benchmark::RegisterBenchmark(name.c_str(), [name, run](benchmark::State& s) { run(s, name); })
+      ->Unit(benchmark::kMillisecond)
+      ->ComputeStatistics("min", benchmark_rows::fastest)
+      ->Repetitions(repetitions)
+      ->Iterations(1);
 }
-void BM_quillmoor_10_percent_all_threads(benchmark::State& s)
+
+// Rows BM_<who>_<mesh>_<percent>, for each mesh and 10 % and 1 %.
+void register_rows()
 {
-  run_quillmoor(s, 0.1, 0, "BM_quillmoor_10_percent_all_threads");
-}
-void BM_quillmoor_1_percent_one_thread(benchmark::State& s)
-{
-  run_quillmoor(s, 0.01, 1, "BM_quillmoor_1_percent_one_thread");
-}
-void BM_quillmoor_1_percent_all_threads(benchmark::State& s)
-{
-  run_quillmoor(s, 0.01, 0, "BM_quillmoor_1_percent_all_threads");
-}
+  for (const Input& input : inputs())
+    for (const int percent : {10, 1}) {
+      const std::string suffix = std::string("_") + input.name + "_" + std::to_string(percent);
+      const double ratio = percent / 100.0;
+      add_row("BM_quillmoor_one_thread" + suffix, 3,
+              [&input, ratio](benchmark::State& s, const std::string& n) {
+                run_quillmoor(s, input, ratio, 1, n);
+              });
+      add_row("BM_quillmoor_all_threads" + suffix, 3,
+              [&input, ratio](benchmark::State& s, const std::string& n) {
+                run_quillmoor(s, input, ratio, 0, n);
+              });
 #ifdef QUILLMOOR_HAVE_MESHOPTIMIZER
-void BM_meshopt_10_percent(benchmark::State& s)
-{
-  run_meshopt(s, 0.1, "BM_meshopt_10_percent");
-}
-void BM_meshopt_1_percent(benchmark::State& s)
-{
-  run_meshopt(s, 0.01, "BM_meshopt_1_percent");
-}
+      add_row("BM_meshopt" + suffix, 3, [&input, ratio](benchmark::State& s, const std::string& n) {
+        run_meshopt(s, input, ratio, n);
+      });
 #endif
-void BM_cgal_10_percent(benchmark::State& s)
-{
-  run_cgal(s, 0.1, "BM_cgal_10_percent");
+      // CGAL takes long: one run.
+      if (simplify_peers::have_cgal())
+        add_row("BM_cgal" + suffix, 1, [&input, ratio](benchmark::State& s, const std::string& n) {
+          run_cgal(s, input, ratio, n);
+        });
+    }
 }
-void BM_cgal_1_percent(benchmark::State& s)
-{
-  run_cgal(s, 0.01, "BM_cgal_1_percent");
-}
-
-[[maybe_unused]] const bool registered = benchmark_rows::register_rows({
-    {"BM_quillmoor_10_percent_one_thread", BM_quillmoor_10_percent_one_thread, 3, 1},
-    {"BM_quillmoor_10_percent_all_threads", BM_quillmoor_10_percent_all_threads, 3, 1},
-    {"BM_quillmoor_1_percent_one_thread", BM_quillmoor_1_percent_one_thread, 3, 1},
-    {"BM_quillmoor_1_percent_all_threads", BM_quillmoor_1_percent_all_threads, 3, 1},
-#ifdef QUILLMOOR_HAVE_MESHOPTIMIZER
-    {"BM_meshopt_10_percent", BM_meshopt_10_percent, 3, 1},
-    {"BM_meshopt_1_percent", BM_meshopt_1_percent, 3, 1},
-#endif
-});
-// CGAL takes long: one run each, registered only when it was built.
-[[maybe_unused]] const bool cgal_registered =
-    simplify_peers::have_cgal() &&
-    benchmark_rows::register_rows({{"BM_cgal_10_percent", BM_cgal_10_percent, 1, 1},
-                                   {"BM_cgal_1_percent", BM_cgal_1_percent, 1, 1}});
 
 class Ratio_reporter : public benchmark::ConsoleReporter
 {
@@ -302,62 +309,48 @@ void print_summary(const Ratio_reporter& reporter, long input_kib, long peak_kib
   const char* threads = std::getenv("QUILLMOOR_THREADS");
   printf("\nRatios of the fastest times of this run (QUILLMOOR_THREADS=%s, %d threads):\n",
          threads != nullptr ? threads : "unset", Thread_pool::threads());
-  const struct {
-    const char* what;
-    const char* slower;
-    const char* faster;
-  } rows[] = {
-      {"meshopt / ours one thread, 10 %", "BM_meshopt_10_percent",
-       "BM_quillmoor_10_percent_one_thread"},
-      {"meshopt / ours all threads, 10 %", "BM_meshopt_10_percent",
-       "BM_quillmoor_10_percent_all_threads"},
-      {"meshopt / ours one thread, 1 %", "BM_meshopt_1_percent",
-       "BM_quillmoor_1_percent_one_thread"},
-      {"meshopt / ours all threads, 1 %", "BM_meshopt_1_percent",
-       "BM_quillmoor_1_percent_all_threads"},
-      {"CGAL / ours one thread, 10 %", "BM_cgal_10_percent", "BM_quillmoor_10_percent_one_thread"},
-      {"CGAL / ours all threads, 10 %", "BM_cgal_10_percent",
-       "BM_quillmoor_10_percent_all_threads"},
-      {"CGAL / ours one thread, 1 %", "BM_cgal_1_percent", "BM_quillmoor_1_percent_one_thread"},
-      {"CGAL / ours all threads, 1 %", "BM_cgal_1_percent", "BM_quillmoor_1_percent_all_threads"},
-      {"ours one thread / all threads, 10 %", "BM_quillmoor_10_percent_one_thread",
-       "BM_quillmoor_10_percent_all_threads"},
-  };
-  for (const auto& row : rows)
-    if (const double r = reporter.ratio(row.slower, row.faster))
-      printf("  %-40s %8.2f\n", row.what, r);
+  for (const Input& input : inputs())
+    for (const char* percent : {"10", "1"}) {
+      const std::string suffix = std::string("_") + input.name + "_" + percent;
+      for (const char* peer : {"meshopt", "cgal"})
+        for (const char* ours : {"one_thread", "all_threads"})
+          if (const double r = reporter.ratio(std::string("BM_") + peer + suffix,
+                                              std::string("BM_quillmoor_") + ours + suffix))
+            printf("  %-7s / ours %-11s %-6s %2s %%   %8.2f\n", peer, ours, input.name, percent, r);
+    }
 
-  printf("\nResults against the input (Hausdorff distance over the bounding-box diagonal):\n");
-  const double d = diagonal(input());
+  printf("\nResults against their input (Hausdorff distance over the bounding-box diagonal; edges "
+         "not shared by two triangles in opposite directions):\n");
   std::map<std::string, double> hausdorff;
-  for (const auto& [name, mesh] : results) {
-    hausdorff[name] = simplify_peers::hausdorff_distance(input(), mesh) / d;
-    printf("  %-40s %8zu triangles  Hausdorff %.6f  bad edges %ld\n", name.c_str(),
+  for (const auto& [name, result] : results) {
+    const auto& [input, mesh] = result;
+    hausdorff[name] =
+        simplify_peers::hausdorff_distance(input->triangles, mesh) / diagonal(input->triangles);
+    printf("  %-36s %8zu triangles  Hausdorff %.6f  bad edges %ld\n", name.c_str(),
            mesh.corners.size() / 3, hausdorff[name], bad_edges(mesh));
   }
-  for (const char* percent : {"10", "1"}) {
-    const std::string one = std::string("BM_quillmoor_") + percent + "_percent_one_thread";
-    const std::string all = std::string("BM_quillmoor_") + percent + "_percent_all_threads";
-    if (results.count(one) && results.count(all))
-      printf("  ours at %s %%: one thread and all threads %s\n", percent,
-             results[one].corners == results[all].corners &&
-                     results[one].points == results[all].points
-                 ? "identical"
-                 : "DIFFERENT");
-  }
-  auto print_ratio = [&hausdorff](const char* what, const char* a, const char* b) {
-    if (hausdorff.count(a) && hausdorff.count(b) && hausdorff[b] > 0)
-      printf("  %-40s %8.3f\n", what, hausdorff[a] / hausdorff[b]);
-  };
-  printf("\nHausdorff ratios:\n");
-  print_ratio("ours / meshopt, 10 %", "BM_quillmoor_10_percent_one_thread",
-              "BM_meshopt_10_percent");
-  print_ratio("ours / meshopt, 1 %", "BM_quillmoor_1_percent_one_thread", "BM_meshopt_1_percent");
-  print_ratio("ours / CGAL, 10 %", "BM_quillmoor_10_percent_one_thread", "BM_cgal_10_percent");
-  print_ratio("ours / CGAL, 1 %", "BM_quillmoor_1_percent_one_thread", "BM_cgal_1_percent");
+  printf("\nHausdorff ratios, and ours on one thread and on all:\n");
+  for (const Input& input : inputs())
+    for (const char* percent : {"10", "1"}) {
+      const std::string suffix = std::string("_") + input.name + "_" + percent;
+      const std::string one = "BM_quillmoor_one_thread" + suffix;
+      const std::string all = "BM_quillmoor_all_threads" + suffix;
+      for (const char* peer : {"meshopt", "cgal"}) {
+        const std::string other = std::string("BM_") + peer + suffix;
+        if (hausdorff.count(one) && hausdorff.count(other) && hausdorff[other] > 0)
+          printf("  ours / %-7s %-6s %2s %%   %8.3f\n", peer, input.name, percent,
+                 hausdorff[one] / hausdorff[other]);
+      }
+      if (results.count(one) && results.count(all))
+        printf("  ours %-6s %2s %%: one thread and all threads %s\n", input.name, percent,
+               results[one].second.corners == results[all].second.corners &&
+                       results[one].second.points == results[all].second.points
+                   ? "identical"
+                   : "DIFFERENT");
+    }
 
-  printf("\nMemory of a 10 %% simplification: input mesh %ld KiB, peak %ld KiB (%.2f x the "
-         "input)\n",
+  printf("\nMemory of a 10 %% simplification of the torus: input mesh %ld KiB, peak %ld KiB (%.2f "
+         "x the input)\n",
          input_kib, peak_kib, input_kib > 0 ? double(peak_kib) / input_kib : 0.0);
 }
 
@@ -370,7 +363,7 @@ int main(int argc, char** argv)
     return 1;
   // Measured first, from a process that holds no mesh yet.
   const auto [input_kib, peak_kib] = simplify_memory();
-  input_mesh();
+  register_rows();
   Ratio_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   print_summary(reporter, input_kib, peak_kib);

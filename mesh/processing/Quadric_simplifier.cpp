@@ -231,6 +231,7 @@ Quadric_simplifier::Quadric_simplifier(const double* positions, int vertex_numbe
 
   best_cost.assign(static_cast<std::size_t>(vertex_count), no_cost);
   best_target.assign(static_cast<std::size_t>(vertex_count), -1);
+  best_opposites.assign(2 * static_cast<std::size_t>(vertex_count), -1);
   stale.assign(static_cast<std::size_t>(vertex_count), 1);
   touched.assign(static_cast<std::size_t>(vertex_count), 0);
   vertex_map.resize(static_cast<std::size_t>(vertex_count));
@@ -365,6 +366,8 @@ void Quadric_simplifier::evaluate(int u, Scratch& s)
     if (allowed(u, s.neighbours[i], s)) {
       best_cost[u] = s.neighbours[i].cost;
       best_target[u] = s.neighbours[i].v;
+      best_opposites[2 * static_cast<std::size_t>(u)] = s.neighbours[i].opposite[0];
+      best_opposites[2 * static_cast<std::size_t>(u) + 1] = s.neighbours[i].opposite[1];
       return;
     }
 }
@@ -470,14 +473,14 @@ int Quadric_simplifier::pass(int target, double max_cost)
     const int u = static_cast<int>(static_cast<uint32_t>(key));
     if (taken > 0 && best_cost[u] > pass_cost)
       break;
-    bool free = !touched[u];
-    for (int k = corner_start[u]; free && k < corner_start[u + 1]; ++k) {
-      const int t = vertex_corners[k] / 3, c = vertex_corners[k] % 3;
-      free = !touched[corners[3 * t + (c + 1) % 3]] && !touched[corners[3 * t + (c + 2) % 3]];
-    }
-    if (!free)
-      continue;
+    // Taken when the vertices whose fans it reads (u, v and the third corners of the edge's
+    // triangles) are as the pass found them: then it is still allowed after the collapses
+    // taken before it, and their checks hold after it.
     const int v = best_target[u];
+    const int* opposite = &best_opposites[2 * static_cast<std::size_t>(u)];
+    if (touched[u] || touched[v] || touched[opposite[0]] ||
+        (opposite[1] >= 0 && touched[opposite[1]]))
+      continue;
     int removed = 0;
     for (int k = corner_start[u]; k < corner_start[u + 1]; ++k) {
       const int t = vertex_corners[k] / 3, c = vertex_corners[k] % 3;

@@ -24,9 +24,10 @@ namespace quillmoor
 /// of fewer than three edges (two on a boundary).
 ///
 /// The collapses run in passes: every vertex's cheapest allowed collapse is found (on several
-/// threads), then the collapses are taken cheapest first, each one only when no vertex within
-/// two edges of it has moved in the same pass, so the collapses of a pass do not interact. The
-/// result depends on the input alone, never on the number of threads.
+/// threads), then the collapses are taken cheapest first, each one only when the fans it was
+/// checked on (of its two vertices and of the third corners of its edge) are unchanged in the
+/// pass, so that it is as allowed as when it was checked. The result depends on the input
+/// alone, never on the number of threads.
 class Quadric_simplifier
 {
 public:
@@ -61,8 +62,17 @@ public:
   /// A sum of weighted squared plane distances, p^T A p + 2 b.p + c with A symmetric, and
   /// the sum w of the weights (triangle areas, squared boundary edge lengths).
   struct Quadric {
-    double a00 = 0, a01 = 0, a02 = 0, a11 = 0, a12 = 0, a22 = 0;
-    double b0 = 0, b1 = 0, b2 = 0, c = 0, w = 0;
+    double a00 = 0; ///< A, row 0 column 0
+    double a01 = 0; ///< A, row 0 column 1 (and 1, 0)
+    double a02 = 0; ///< A, row 0 column 2 (and 2, 0)
+    double a11 = 0; ///< A, row 1 column 1
+    double a12 = 0; ///< A, row 1 column 2 (and 2, 1)
+    double a22 = 0; ///< A, row 2 column 2
+    double b0 = 0;  ///< b, x
+    double b1 = 0;  ///< b, y
+    double b2 = 0;  ///< b, z
+    double c = 0;   ///< c
+    double w = 0;   ///< the sum of the weights
   };
 
 private:
@@ -107,6 +117,8 @@ private:
   std::vector<int> vertex_corners;
   std::vector<double> best_cost;
   std::vector<int> best_target;
+  // The third corners of the triangles on the edge of each vertex's best collapse (-1 for none).
+  std::vector<int> best_opposites;
   std::vector<uint8_t> stale;
   std::vector<uint8_t> touched;
   std::vector<int> vertex_map;

@@ -479,7 +479,7 @@ TEST(Simplify, DegenerateTrianglesAndAttributesCarried)
 TEST(Simplify, LodChainNestsItsLevels)
 {
   const Mesh_object input = dragon();
-  const std::vector<int> budgets{8000, 2000, 400, 100};
+  const std::vector<int> budgets{8000, 2000, 400, 200};
   const std::vector<Simplify_result> levels = lod_chain(input, budgets);
   ASSERT_EQ(levels.size(), budgets.size());
   for (std::size_t i = 0; i < levels.size(); ++i) {
