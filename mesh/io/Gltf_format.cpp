@@ -1181,6 +1181,21 @@ bool Gltf_format::write(const std::string& path, const Mesh_arrays& mesh, bool b
       document["images"] = images;
     }
   }
+  // A mesh without vertices is a file of no mesh, and so of no buffer (which may not be empty).
+  if (sources.empty()) {
+    for (const char* key : {"scene", "scenes", "nodes", "meshes"})
+      document.erase(key);
+    if (!binary)
+      return write_file(path, document.dump(1) + "\n");
+    std::string json = document.dump();
+    json.append((4 - json.size() % 4) % 4, ' ');
+    std::string glb = "glTF";
+    for (std::uint32_t value : {2u, static_cast<std::uint32_t>(20 + json.size()),
+                                static_cast<std::uint32_t>(json.size())})
+      glb.append(reinterpret_cast<const char*>(&value), 4);
+    glb += "JSON" + json;
+    return write_file(path, glb);
+  }
   buffer.bytes.append((4 - buffer.bytes.size() % 4) % 4, '\0');
   nlohmann::ordered_json buffer_entry = {{"byteLength", buffer.bytes.size()}};
   std::string bin_path;
