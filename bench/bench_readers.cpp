@@ -451,7 +451,7 @@ using benchmark::State;
     {"BM_quillmoor_load_glb", [](State& s) { load_mesh_file(s, files().glb, false); }},
     {"BM_read_glb_bytes", [](State& s) { read_bytes(s, files().glb); }},
     {"BM_quillmoor_gltf_reader", [](State& s) { read_arrays<Gltf_format>(s, files().glb); }},
-    {"BM_quillmoor_load_mesh_file_obj",
+    {"BM_quillmoor_load_mesh_file_saved_obj",
      [](State& s) { load_mesh_file(s, files().plain_obj, false); }},
     {"BM_quillmoor_load_mesh_file_obj_painted",
      [](State& s) { load_mesh_file(s, files().painted_obj, false); }},
@@ -736,7 +736,7 @@ public:
     }
     // Per byte: the OBJ with colours and materials against the plain one.
     const double painted =
-        ratio("BM_quillmoor_load_mesh_file_obj_painted", "BM_quillmoor_load_mesh_file_obj");
+        ratio("BM_quillmoor_load_mesh_file_obj_painted", "BM_quillmoor_load_mesh_file_saved_obj");
     if (painted > 0)
       printf("  %-36s %6.2f\n", "OBJ painted / plain, per byte",
              painted * static_cast<double>(std::filesystem::file_size(files().plain_obj)) /

@@ -947,6 +947,22 @@ public:
   }
 };
 
+// A one-member object and a one-element array, spelt out: a braced list of one element is
+// copied as that element by some compilers (clang) and wrapped by others (GCC).
+nlohmann::ordered_json object(const char* key, nlohmann::ordered_json value)
+{
+  nlohmann::ordered_json o = nlohmann::ordered_json::object();
+  o[key] = std::move(value);
+  return o;
+}
+
+nlohmann::ordered_json array_of(nlohmann::ordered_json value)
+{
+  nlohmann::ordered_json a = nlohmann::ordered_json::array();
+  a.push_back(std::move(value));
+  return a;
+}
+
 constexpr int array_buffer = 34962;
 constexpr int element_array_buffer = 34963;
 
@@ -1149,11 +1165,12 @@ bool Gltf_format::write(const std::string& path, const Mesh_arrays& mesh, bool b
     primitives.push_back(primitive);
   }
 
-  nlohmann::ordered_json document = {{"asset", {{"version", "2.0"}, {"generator", "quillmoor"}}},
-                                     {"scene", 0},
-                                     {"scenes", {{{"nodes", {0}}}}},
-                                     {"nodes", {{{"mesh", 0}}}},
-                                     {"meshes", {{{"primitives", primitives}}}}};
+  nlohmann::ordered_json document = nlohmann::ordered_json::object();
+  document["asset"] = {{"version", "2.0"}, {"generator", "quillmoor"}};
+  document["scene"] = 0;
+  document["scenes"] = array_of(object("nodes", array_of(0)));
+  document["nodes"] = array_of(object("mesh", 0));
+  document["meshes"] = array_of(object("primitives", primitives));
   const std::string folder = folder_of(path);
   if (!mesh.materials.empty()) {
     nlohmann::ordered_json materials = nlohmann::ordered_json::array(),
@@ -1166,11 +1183,11 @@ bool Gltf_format::write(const std::string& path, const Mesh_arrays& mesh, bool b
       const std::string uri =
           m.texture_path.empty() ? std::string() : image_uri(m.texture_path, folder, path);
       if (!uri.empty()) {
-        images.push_back({{"uri", uri}});
-        textures.push_back({{"source", images.size() - 1}});
-        pbr["baseColorTexture"] = {{"index", textures.size() - 1}};
+        images.push_back(object("uri", uri));
+        textures.push_back(object("source", images.size() - 1));
+        pbr["baseColorTexture"] = object("index", textures.size() - 1);
       }
-      nlohmann::ordered_json material = {{"pbrMetallicRoughness", pbr}};
+      nlohmann::ordered_json material = object("pbrMetallicRoughness", pbr);
       if (!m.name.empty())
         material["name"] = m.name;
       materials.push_back(material);
@@ -1181,8 +1198,23 @@ bool Gltf_format::write(const std::string& path, const Mesh_arrays& mesh, bool b
       document["images"] = images;
     }
   }
+  // A mesh without vertices is a file of no mesh, and so of no buffer (which may not be empty).
+  if (sources.empty()) {
+    for (const char* key : {"scene", "scenes", "nodes", "meshes"})
+      document.erase(key);
+    if (!binary)
+      return write_file(path, document.dump(1) + "\n");
+    std::string json = document.dump();
+    json.append((4 - json.size() % 4) % 4, ' ');
+    std::string glb = "glTF";
+    for (std::uint32_t value : {2u, static_cast<std::uint32_t>(20 + json.size()),
+                                static_cast<std::uint32_t>(json.size())})
+      glb.append(reinterpret_cast<const char*>(&value), 4);
+    glb += "JSON" + json;
+    return write_file(path, glb);
+  }
   buffer.bytes.append((4 - buffer.bytes.size() % 4) % 4, '\0');
-  nlohmann::ordered_json buffer_entry = {{"byteLength", buffer.bytes.size()}};
+  nlohmann::ordered_json buffer_entry = object("byteLength", buffer.bytes.size());
   std::string bin_path;
   // A JSON file written to a stream (standard output) has no folder for a .bin: its buffer goes
   // inside, as a data: URI.
@@ -1199,7 +1231,7 @@ bool Gltf_format::write(const std::string& path, const Mesh_arrays& mesh, bool b
     buffer_entry["uri"] =
         percent_encoded(bin_path.substr(slash == std::string::npos ? 0 : slash + 1));
   }
-  document["buffers"] = {buffer_entry};
+  document["buffers"] = array_of(buffer_entry);
   document["bufferViews"] = buffer.views;
   document["accessors"] = buffer.accessors;
 

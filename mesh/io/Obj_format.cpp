@@ -770,17 +770,54 @@ bool holds(std::string_view text, std::string_view word)
   return memmem(text.data(), text.size(), word.data(), word.size()) != nullptr;
 }
 
-// The rest of the scanner's line, blanks at both ends taken off; the line is passed.
-std::string rest_of_line(Text_scanner& in)
+} // namespace
+
+namespace
 {
-  const char* start = in.position();
-  const char* stop = Text_scanner::line_end(start, start + in.remaining());
+
+// The word a line begins with (after blanks) when it is one of f, usemtl and mtllib; p is the
+// line's start.
+enum class Obj_mark { other, face, usemtl, mtllib };
+
+Obj_mark mark_of(const char*& p, const char* end)
+{
+  while (p < end && Text_scanner::is_space(*p) && *p != '\n')
+    ++p;
+  auto word = [&](std::string_view w) {
+    return static_cast<std::size_t>(end - p) > w.size() &&
+           std::memcmp(p, w.data(), w.size()) == 0 && Text_scanner::is_space(p[w.size()]);
+  };
+  if (p < end && *p == 'f')
+    return word("f") ? Obj_mark::face : Obj_mark::other;
+  if (p < end && *p == 'u')
+    return word("usemtl") ? Obj_mark::usemtl : Obj_mark::other;
+  if (p < end && *p == 'm')
+    return word("mtllib") ? Obj_mark::mtllib : Obj_mark::other;
+  return Obj_mark::other;
+}
+
+// A usemtl or mtllib line of one part of the text, with the faces before it in the part.
+struct Material_mark {
+  Obj_mark kind;
+  const char* at; // the word
+  long long faces_before;
+};
+
+struct Material_part {
+  long long faces = 0;
+  std::vector<Material_mark> marks;
+};
+
+// The rest of the line after a word of n characters at at, blanks at both ends taken off.
+std::string rest_after(const char* at, std::size_t n, const char* end)
+{
+  const char* start = at + n;
+  const char* stop = Text_scanner::line_end(start, end);
   std::string_view rest(start, static_cast<std::size_t>(stop - start));
   while (!rest.empty() && Text_scanner::is_space(rest.front()))
     rest.remove_prefix(1);
   while (!rest.empty() && Text_scanner::is_space(rest.back()))
     rest.remove_suffix(1);
-  in.skip_line();
   return std::string(rest);
 }
 
@@ -795,38 +832,80 @@ void Obj_format::read_colors_and_materials(Text_scanner& in, std::vector<double>
   materials.clear();
   polygon_materials.clear();
   const std::string_view text = in.bytes();
-  std::string_view token;
+  const char* first = text.data();
+  const char* last = first + text.size();
+  const int parts = Thread_pool::parts(text.size(), std::size_t(1) << 20);
+  const std::vector<const char*> starts = Text_scanner::line_parts(first, last, parts);
 
-  // Colours when the first v line has them.
-  in.rewind();
+  // Colours when the first v line has them, then from every v line, part by part.
   in.set_message("ERROR loading %s in load_mesh_file\n", path.c_str());
+  const char* v = Text_scanner::find_line_beginning_with(first, last, "v");
   bool colored = false;
-  while (in.next_token(token)) {
-    if (token == "v" && in.begins_line(token)) {
-      float values[6];
-      colored = in.read_floats_on_line(values, 6) == 6;
-      break;
-    }
-    in.skip_line();
+  if (v != last) {
+    while (*v != 'v')
+      ++v;
+    in.seek(v + 1);
+    float values[6];
+    colored = in.read_floats_on_line(values, 6) == 6;
   }
   if (colored) {
-    in.rewind();
-    while (in.next_token(token)) {
-      if (token == "v" && in.begins_line(token)) {
-        float values[6];
-        if (in.read_floats_on_line(values, 6) != 6) {
-          colors.clear();
-          break;
+    std::vector<std::vector<double>> part_colors(starts.size() - 1);
+    std::vector<char> complete(starts.size() - 1, 1);
+    Text_scanner::read_parts(starts, [&](int p, Text_scanner& part) {
+      std::vector<double>& out = part_colors[static_cast<std::size_t>(p)];
+      const char* end = part.position() + part.remaining();
+      try {
+        for (const char* at = Text_scanner::find_line_beginning_with(part.position(), end, "v");
+             at != end; at = Text_scanner::find_line_beginning_with(part.position(), end, "v")) {
+          while (*at != 'v')
+            ++at;
+          float values[6];
+          // The usual line, "v x y z r g b" with single blanks: x y z passed over (the vertex
+          // pass reads them), r g b read at once.
+          const char* q = at + 1;
+          for (int k = 0; k < 3 && q < end && *q == ' '; ++k)
+            for (++q; q < end && !Text_scanner::is_space(*q);)
+              ++q;
+          part.seek(q + 1);
+          if (!(q < end && *q == ' ' && part.read_plain_line(values + 3, 3))) {
+            part.seek(at + 1);
+            if (part.read_floats_on_line(values, 6) != 6) {
+              complete[static_cast<std::size_t>(p)] = 0;
+              return;
+            }
+            part.skip_line();
+          }
+          out.insert(out.end(), {values[3], values[4], values[5], 1.0});
         }
-        colors.insert(colors.end(), {values[3], values[4], values[5], 1.0});
+      } catch (const Text_scanner::Part_fault&) {
+        complete[static_cast<std::size_t>(p)] = 0;
       }
-      in.skip_line();
-    }
+    });
+    if (std::find(complete.begin(), complete.end(), 0) == complete.end())
+      for (const std::vector<double>& part : part_colors)
+        colors.insert(colors.end(), part.begin(), part.end());
   }
 
   // Both words hold "mtl": one search over the text tells a file without materials.
   if (!holds(text, "mtl"))
     return;
+  // The faces and the usemtl and mtllib lines of each part, counted on the library's threads.
+  std::vector<Material_part> found(starts.size() - 1);
+  Thread_pool::run(static_cast<int>(found.size()), [&](int p) {
+    Material_part& part = found[static_cast<std::size_t>(p)];
+    const char* end = starts[static_cast<std::size_t>(p) + 1];
+    for (const char* line = starts[static_cast<std::size_t>(p)]; line < end;) {
+      const char* at = line;
+      const Obj_mark kind = mark_of(at, end);
+      if (kind == Obj_mark::face)
+        ++part.faces;
+      else if (kind != Obj_mark::other)
+        part.marks.push_back({kind, at, part.faces});
+      const char* stop = Text_scanner::line_end(at, end);
+      line = stop == end ? end : stop + 1;
+    }
+  });
+
   const std::size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   auto number_of = [&](const std::string& name) {
@@ -835,34 +914,34 @@ void Obj_format::read_colors_and_materials(Text_scanner& in, std::vector<double>
         return static_cast<int>(k);
     return -1;
   };
+  long long faces = 0;
+  for (const Material_part& part : found)
+    faces += part.faces;
+  polygon_materials.reserve(static_cast<std::size_t>(faces));
   int current = -1;
-  in.rewind();
-  while (in.next_token(token)) {
-    const bool first_on_line = in.begins_line(token);
-    if (first_on_line && token == "f") {
-      bool double_slash;
-      if (face_form(in, double_slash))
-        polygon_materials.push_back(current);
-    } else if (first_on_line && token == "usemtl") {
-      const std::string name = rest_of_line(in);
-      current = number_of(name);
-      if (current < 0) {
-        materials.emplace_back();
-        materials.back().name = name;
-        current = static_cast<int>(materials.size() - 1);
+  long long before = 0; // faces of the parts before this one
+  for (const Material_part& part : found) {
+    for (const Material_mark& mark : part.marks) {
+      polygon_materials.resize(static_cast<std::size_t>(before + mark.faces_before), current);
+      const std::string rest = rest_after(mark.at, 6, last);
+      if (mark.kind == Obj_mark::usemtl) {
+        current = number_of(rest);
+        if (current < 0) {
+          materials.emplace_back();
+          materials.back().name = rest;
+          current = static_cast<int>(materials.size() - 1);
+        }
+        continue;
       }
-      continue;
-    } else if (first_on_line && token == "mtllib") {
-      const std::string names = rest_of_line(in);
       std::vector<Mesh_material> library;
-      bool opened = Mtl_format::read(folder + names, library);
-      for (std::string_view rest = names; !opened && !rest.empty();) {
-        const std::size_t blank = rest.find_first_of(" \t");
-        const std::string name(rest.substr(0, blank));
+      bool opened = Mtl_format::read(folder + rest, library);
+      for (std::string_view names = rest; !opened && !names.empty();) {
+        const std::size_t blank = names.find_first_of(" \t");
+        const std::string name(names.substr(0, blank));
         if (!name.empty() && !Mtl_format::read(folder + name, library))
           quill_warn("WARNING in OBJ file %s: the material library %s cannot be opened\n",
                      path.c_str(), (folder + name).c_str());
-        rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
+        names = blank == std::string_view::npos ? std::string_view() : names.substr(blank + 1);
       }
       for (Mesh_material& m : library) {
         const int known = number_of(m.name);
@@ -871,13 +950,11 @@ void Obj_format::read_colors_and_materials(Text_scanner& in, std::vector<double>
         else
           materials.push_back(std::move(m));
       }
-      continue;
     }
-    in.skip_line();
+    before += part.faces;
   }
-  if (std::all_of(polygon_materials.begin(), polygon_materials.end(),
-                  [](int m) { return m == -1; }) &&
-      materials.empty())
+  polygon_materials.resize(static_cast<std::size_t>(faces), current);
+  if (materials.empty())
     polygon_materials.clear();
 }
 

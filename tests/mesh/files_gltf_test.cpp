@@ -578,6 +578,29 @@ TEST_F(Gltf_test, RoundTripsKeepEveryCornersValues)
     }
 }
 
+// A mesh without vertices is written as a file of no mesh and no buffer, and reads back empty
+// with its materials.
+TEST_F(Gltf_test, EmptyMeshesWriteNoBuffer)
+{
+  Mesh_object mesh;
+  mesh.materials = {{"only", {0.5, 0.5, 0.5, 1}, ""}};
+  for (const char* file : {"empty.glb", "empty.gltf"}) {
+    SCOPED_TRACE(file);
+    mesh.save_mesh_file(path(file));
+    const nlohmann::json doc =
+        nlohmann::json::parse(std::string(file) == "empty.glb" ? whole_file(path(file)).substr(20)
+                                                               : whole_file(path(file)));
+    EXPECT_FALSE(doc.contains("buffers"));
+    EXPECT_FALSE(doc.contains("meshes"));
+    Mesh_object back;
+    back.load_mesh_file(path(file));
+    EXPECT_EQ(back.get_vertex_number(), 0);
+    ASSERT_EQ(back.materials.size(), 1u);
+    EXPECT_EQ(back.materials[0].name, "only");
+  }
+  EXPECT_FALSE(std::filesystem::exists(path("empty.bin")));
+}
+
 // Materials and their pictures go out and come back; polygons are grouped into one primitive
 // per material.
 TEST_F(Gltf_test, WritesMaterialsAsPrimitives)

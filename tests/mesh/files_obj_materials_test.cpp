@@ -2,6 +2,7 @@
 
 #include "failure.hpp"
 #include "files_fixture.hpp"
+#include "thread_settings.hpp"
 
 #include <filesystem>
 #include <string>
@@ -54,11 +55,15 @@ TEST_F(Obj_materials_test, VertexColoursWhenEveryVertexHasThem)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const std::string file = write("colors.obj", c.vertices + "f 1 2 3\n");
     Mesh_object mesh;
-    mesh.load_mesh_file(write("colors.obj", c.vertices + "f 1 2 3\n"));
-    EXPECT_EQ(mesh.get_vertex_number(), 3);
-    EXPECT_EQ(mesh.color_type(), c.colors.empty() ? -1 : 1);
-    EXPECT_EQ(vertex_colors(mesh), c.colors);
+    // The text cut into parts at every line on several threads: the same colours.
+    on_compared_thread_counts([&] {
+      mesh.load_mesh_file(file);
+      EXPECT_EQ(mesh.get_vertex_number(), 3);
+      EXPECT_EQ(mesh.color_type(), c.colors.empty() ? -1 : 1);
+      EXPECT_EQ(vertex_colors(mesh), c.colors);
+    });
     // Written back on the v lines and read again the same.
     mesh.save_mesh_file(path("again.obj"));
     Mesh_object again;
@@ -79,9 +84,11 @@ TEST_F(Obj_materials_test, MaterialsFromTheLibrariesAndUsemtl)
                          "f 1 2 3\nusemtl glass\nf 1 3 4\nf 1 2 4\nusemtl late\nf 2 3 4\n"
                          "usemtl wood\nf 1 2 3 4\nmtllib second.mtl\nusemtl nowhere\nf 3 2 1\n");
   Mesh_object mesh;
-  mesh.load_mesh_file(obj);
+  on_compared_thread_counts([&] {
+    mesh.load_mesh_file(obj);
+    EXPECT_EQ(mesh.polygon_materials, (std::vector<int>{-1, 1, 1, 2, 0, 3}));
+  });
   ASSERT_EQ(mesh.polygon_number(), 6);
-  EXPECT_EQ(mesh.polygon_materials, (std::vector<int>{-1, 1, 1, 2, 0, 3}));
   ASSERT_EQ(mesh.materials.size(), 4u);
   EXPECT_EQ(mesh.materials[0].name, "wood");
   EXPECT_EQ(color_of(mesh.materials[0]), (std::vector<double>{0.5, 0.25, 0.125, 1}));

@@ -1,5 +1,6 @@
 #include "render/Texture.hpp"
 
+#include "command_output.hpp"
 #include "failure.hpp"
 #include "shared_fixtures.hpp"
 
@@ -63,8 +64,9 @@ TEST_F(Texture_image_test, PngPicturesReadExactly)
   }
 }
 
-// A baseline JPEG of flat blocks comes back within the format's rounding; the upper-case
-// extension is taken too.
+// A baseline JPEG of flat blocks (made by ImageMagick from a PPM: stb's JPEG writer shifts
+// negative values, which the sanitizer build refuses) comes back within the format's
+// rounding; the upper-case extension is taken too.
 TEST_F(Texture_image_test, JpegPicturesReadWithinRounding)
 {
   const int w = 16, h = 16;
@@ -77,7 +79,13 @@ TEST_F(Texture_image_test, JpegPicturesReadWithinRounding)
                                    static_cast<unsigned char>(left == top ? 40 : 220)});
     }
   const std::string file = path("blocks.JPG");
-  ASSERT_NE(stbi_write_jpg(file.c_str(), w, h, 3, pixels.data(), 100), 0);
+  std::string ppm = "P6\n16 16\n255\n";
+  ppm.append(pixels.begin(), pixels.end());
+  write("blocks.ppm", ppm);
+  ASSERT_EQ(run_command("convert '" + path("blocks.ppm") +
+                        "' -quality 100 -sampling-factor 1x1 'jpg:" + file + "'")
+                .status,
+            0);
   Texture t;
   ASSERT_EQ(t.load_picture(file), 0);
   ASSERT_EQ(t.get_Nx(), w);
