@@ -1039,6 +1039,8 @@ private:
           at < input.size() ? std::memchr(text + at, '\n', input.size() - at) : nullptr;
       if (found == nullptr && input.more())
         continue;
+      // A read that found the end may still have moved what is kept.
+      text = input.data();
       if (at >= input.size()) {
         if (line_number == 0)
           quill_fail("ERROR in PLY file %s: it does not begin with a ply line\n", path.c_str());

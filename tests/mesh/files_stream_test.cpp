@@ -376,6 +376,9 @@ TEST_F(Stream_test, BadFilesFailWithTheLoadersLineAndLeaveNoOutput)
        replace(ply, "\n3 ", "\n3 1 2 99999 ", ply.size() / 2)},
       {"PLY binary body cut short", "c.ply", binary_ply.substr(0, binary_ply.size() * 3 / 4)},
       {"PLY face of two corners", "d.ply", replace(ply, "\n3 ", "\n2 ", ply.size() / 2)},
+      {"PLY header longer than a block with no end", "e.ply",
+       "ply\nformat ascii 1.0\n" + std::string(3000, '#').replace(0, 8, "comment ") +
+           "\nelement vertex 3"},
       {"STL ascii keyword missing", "a.stl", replace(stl, "endloop", "endlop", stl.size() / 2)},
       {"STL ascii file cut short", "b.stl", stl.substr(0, stl.size() / 2)},
       {"STL binary body cut short", "c.stl",
