@@ -455,6 +455,7 @@ public:
     vertices_read = false;
     faces_started = false;
     records = 0;
+    normal_pool = 0;
   }
 
   bool read_vertices(Mesh_block& block) override
@@ -464,11 +465,15 @@ public:
       return false;
     Block_sizes sizes(block);
     long long before = records;
+    Later_faults faults_before = later;
+    long long pool_before = normal_pool;
     const Step result = scan_lines(
         input,
         [&](Text_scanner& in) {
           sizes = Block_sizes(block);
           before = records;
+          faults_before = later;
+          pool_before = normal_pool;
           // The usual v line, "v x y z" with plain decimals after single blanks, read at once.
           const char* line = in.position();
           if (in.remaining() >= 2 && line[0] == 'v' && line[1] == ' ') {
@@ -490,6 +495,8 @@ public:
               return Step::fault;
             block.positions.insert(block.positions.end(), {x, y, z});
             ++records;
+          } else if ((token == "vt" || token == "vn") && !read_later_record(in, token == "vn")) {
+            return Step::next;
           }
           in.skip_line();
           return Step::next;
@@ -497,6 +504,8 @@ public:
         [&] {
           sizes.restore(block);
           records = before;
+          later = faults_before;
+          normal_pool = pool_before;
         });
     if (result == Step::fault)
       quill_fail("Error reading vertices in load_obj_file in Point_set\n");
@@ -517,7 +526,7 @@ public:
     if (!faces_started) {
       input.rewind();
       faces_started = true;
-      records = 0;
+      records = pair_records = normal_records = 0;
       faces_read = 0;
       faces_ended = false;
     }
@@ -525,7 +534,9 @@ public:
     if (faces_ended)
       return false;
     std::size_t first = 0;
-    long long records_before = records;
+    long long records_before = records, pairs_before = pair_records,
+              normals_before = normal_records;
+    Later_faults faults_before = later;
     const int block_first = faces_read;
     int faces_before = faces_read;
     int bad_vertex = 0;
@@ -535,12 +546,17 @@ public:
         [&](Text_scanner& in) {
           first = block.index.size();
           records_before = records;
+          pairs_before = pair_records;
+          normals_before = normal_records;
+          faults_before = later;
           faces_before = faces_read;
           std::string_view token;
           if (!in.next_token(token))
             return Step::end;
           const bool first_on_line = in.begins_line(token);
           if (first_on_line && token == "f") {
+            if (!test_texture_corners(in))
+              return Step::next;
             bool double_slash = false;
             if (!face_form(in, double_slash))
               return Step::next;
@@ -555,6 +571,11 @@ public:
                 return Step::fault;
               }
               block.index.push_back(number - 1);
+              const int named = normal == 0 ? 0 : absolute_number(normal, normal_records);
+              if (normal != 0 && (named < 1 || named > normal_pool) && !later.normal_corner) {
+                later.normal_corner = true;
+                later.normal = normal;
+              }
             }
             block.index.push_back(-1);
             ++faces_read;
@@ -562,12 +583,19 @@ public:
           }
           if (first_on_line && token == "v")
             ++records;
+          if (first_on_line && token == "vt")
+            ++pair_records;
+          if (first_on_line && token == "vn")
+            ++normal_records;
           in.skip_line();
           return Step::next;
         },
         [&] {
           block.index.resize(first);
           records = records_before;
+          pair_records = pairs_before;
+          normal_records = normals_before;
+          later = faults_before;
           faces_read = faces_before;
           vertex_fault = false;
         });
@@ -581,10 +609,97 @@ public:
     if (result == Step::fault)
       quill_fail("Error reading connectivity in %s\n", path.c_str());
     faces_ended = result == Step::end;
+    if (faces_ended)
+      report_later_faults();
     return !block.index.empty() || !faces_ended;
   }
 
 private:
+  // The faults of the texture coordinates and the normals, which load_mesh_file reads after
+  // the polygons (texture first): kept as they are met, reported once the polygons are read.
+  struct Later_faults {
+    bool texture = false;       // a bad vt record, or a pair number below 1
+    bool normal_record = false; // a bad vn record
+    bool normal_corner = false; // a corner naming a normal the file does not have
+    int normal = 0;
+  };
+
+  void report_later_faults() const
+  {
+    if (later.texture)
+      quill_fail("Error reading texture in load_obj_texture in Mesh_object_loader\n");
+    if (later.normal_record)
+      quill_fail("ERROR loading %s in load_mesh_file\n", path.c_str());
+    if (later.normal_corner)
+      quill_fail("ERROR in load_mesh_file, a face corner of %s names normal %d but the file has "
+                 "%lld normals\n",
+                 path.c_str(), later.normal, normal_pool);
+  }
+
+  // A vt (u v) or vn (x y z) record after its token, read and then passed over as the vertex
+  // pass passes it; false, the scan at the end of the text kept, when it runs to that end
+  // before the end of the file (the step is then taken again over more text).
+  bool read_later_record(Text_scanner& in, bool normal)
+  {
+    const char* after = in.position();
+    const char* last = after + in.remaining();
+    bool read = true;
+    float value;
+    for (int k = 0; k < (normal ? 3 : 2) && read; ++k)
+      read = in.read_float(value);
+    if (!read && in.position() == last && !input.at_end())
+      return false;
+    if (!read)
+      (normal ? later.normal_record : later.texture) = true;
+    else if (normal)
+      ++normal_pool;
+    in.seek(after);
+    return true;
+  }
+
+  // The pair numbers of a face whose first corner is v/t or v/t/n, as the texture pass reads
+  // them; the scan goes back to the face's first corner. False, the scan at the end of the
+  // text, when they run to that end before the end of the file.
+  bool test_texture_corners(Text_scanner& in)
+  {
+    const char* after = in.position();
+    const char* last = after + in.remaining();
+    std::string_view first;
+    int t = 0;
+    if (!in.peek_token(first) || !first_texture_corner(first, t))
+      return true;
+    while (read_texture_corner(in, t))
+      if (absolute_number(t, pair_records) < 1)
+        later.texture = true;
+    if (in.position() == last && !input.at_end())
+      return false;
+    in.seek(after);
+    return true;
+  }
+
+  // The pair number of the first corner of a face, from its token as "%*d/%d/%*d" would.
+  static bool first_texture_corner(std::string_view token, int& t)
+  {
+    const char* p = token.data();
+    const char* end = p + token.size();
+    int dropped;
+    const char* after = Text_scanner::parse_int(p, end, dropped);
+    if (after == p || after == end || *after != '/')
+      return false;
+    return Text_scanner::parse_int(after + 1, end, t) != after + 1;
+  }
+
+  // The pair number of a corner v/t or v/t/n read as "%*d/%d/%*d".
+  static bool read_texture_corner(Text_scanner& in, int& t)
+  {
+    int dropped;
+    if (!in.read_int(dropped) || !in.accept('/') || !in.read_int(t))
+      return false;
+    if (in.accept('/'))
+      in.read_int(dropped);
+    return true;
+  }
+
   // A number n of the file counted from 1, or from the end of the records read so far when
   // negative (-1 the last); 0 when it names none of them, INT_MAX for any beyond.
   static int absolute_number(int n, long long records)
@@ -629,7 +744,8 @@ private:
   const std::string path;
   Input input;
   bool vertices_read = false, faces_started = false, faces_ended = false;
-  long long records = 0;
+  long long records = 0, pair_records = 0, normal_records = 0, normal_pool = 0;
+  Later_faults later;
   int vertex_number = 0;
   int faces_read = 0;
   Polygon_checks checks;
@@ -924,6 +1040,8 @@ private:
           at < input.size() ? std::memchr(text + at, '\n', input.size() - at) : nullptr;
       if (found == nullptr && input.more())
         continue;
+      // A read that found the end may still have moved what is kept.
+      text = input.data();
       if (at >= input.size()) {
         if (line_number == 0)
           quill_fail("ERROR in PLY file %s: it does not begin with a ply line\n", path.c_str());

@@ -33,7 +33,9 @@ struct Mesh_block {
 /// numbers, the same one-line messages (the library's failure convention, status 255), the
 /// same warnings for polygons that repeat a vertex. What passes through besides positions and
 /// polygons: the colours of COFF vertices, the colours and normals of PLY vertices. Texture
-/// coordinates, OBJ normals and the attributes of PLY faces are not read.
+/// coordinates, OBJ normals and the attributes of PLY faces are not passed on (the faults of
+/// OBJ vt and vn records and of the corners naming them fail as load_mesh_file fails on them,
+/// once the polygons are read).
 ///
 /// STL corners are welded into vertices as load_mesh_file welds them, numbered in order of
 /// first use: the table of the positions seen (16 to 32 bytes a vertex) is the one part of
