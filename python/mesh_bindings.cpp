@@ -152,16 +152,90 @@ py::array_t<double> normal_table(Build build, py::ssize_t count, Read normal)
   });
 }
 
+// Whether the mesh holds count normals of the type.
+bool holds_normals(const Mesh_object& mesh, int type, int count)
+{
+  return mesh.normal_type() == type &&
+         real_list_size(mesh.v_parameter[normal_slot]) == 3 * static_cast<long long>(count);
+}
+
+// Whether the normals the mesh holds are what build_held computes now: normals a getter or a
+// build left, not ones from a file or the user. The mesh's normals are left as they were.
+template <class Build> bool holds_computed_normals(Mesh_object& mesh, Build build_held)
+{
+  const Vector_parameter held = mesh.v_parameter[normal_slot];
+  try {
+    py::gil_scoped_release unlocked;
+    build_held();
+  } catch (...) {
+    mesh.v_parameter[normal_slot] = held;
+    throw;
+  }
+  const bool same = mesh.v_parameter[normal_slot].get_double(0) == held.get_double(0);
+  mesh.v_parameter[normal_slot] = held;
+  return same;
+}
+
+// The normals of one kind (type, count of them, built by build and read by read): the ones the
+// mesh holds when it holds that kind; otherwise computed, and kept in the mesh when it held no
+// normals or only computed ones of the other kind (built by build_other). Normals read from a
+// file or set by the user are never replaced: then the result is computed beside them.
+template <class Build, class Build_other, class Read>
+py::array_t<double> held_normals(Mesh_object& mesh, int type, int other_type, int other_count,
+                                 py::ssize_t count, Build build, Build_other build_other, Read read)
+{
+  if (holds_normals(mesh, type, static_cast<int>(count)))
+    return normal_table([] {}, count, read);
+  if (mesh.normal_type() == -1 ||
+      (holds_normals(mesh, other_type, other_count) && holds_computed_normals(mesh, build_other)))
+    return normal_table(build, count, read);
+  const Vector_parameter held = mesh.v_parameter[normal_slot];
+  py::array_t<double> result;
+  try {
+    result = normal_table(build, count, read);
+  } catch (...) {
+    mesh.v_parameter[normal_slot] = held;
+    throw;
+  }
+  mesh.v_parameter[normal_slot] = held;
+  return result;
+}
+
 py::array_t<double> vertex_normals(Mesh_object& mesh)
+{
+  return held_normals(
+      mesh, normals_per_vertex, normals_per_polygon, mesh.polygon_number(),
+      mesh.get_vertex_number(), [&] { mesh.build_normal_per_vertex(); },
+      [&] { mesh.build_normal_per_polygon(); }, [&](int k) { return mesh.get_vertex_normal(k); });
+}
+
+py::array_t<double> polygon_normals(Mesh_object& mesh)
+{
+  return held_normals(
+      mesh, normals_per_polygon, normals_per_vertex, mesh.get_vertex_number(),
+      mesh.polygon_number(), [&] { mesh.build_normal_per_polygon(); },
+      [&] { mesh.build_normal_per_vertex(); }, [&](int k) { return mesh.get_polygon_normal(k); });
+}
+
+py::array_t<double> compute_vertex_normals(Mesh_object& mesh)
 {
   return normal_table([&] { mesh.build_normal_per_vertex(); }, mesh.get_vertex_number(),
                       [&](int k) { return mesh.get_vertex_normal(k); });
 }
 
-py::array_t<double> polygon_normals(Mesh_object& mesh)
+// Stores the (V, 3) normals as the mesh's per-vertex normals, as given (not normalised).
+void set_vertex_normals(Mesh_object& mesh, const Points& normals)
 {
-  return normal_table([&] { mesh.build_normal_per_polygon(); }, mesh.polygon_number(),
-                      [&](int k) { return mesh.get_polygon_normal(k); });
+  const int count = mesh.get_vertex_number();
+  if (normals.ndim() != 2 || normals.shape(0) != count || normals.shape(1) != 3)
+    throw py::value_error("vertex normals must be an array of shape (V, 3)");
+  const double* n = normals.data();
+  {
+    py::gil_scoped_release unlocked;
+    mesh.build_normal_per_vertex();
+  }
+  for (int k = 0; k < count; ++k, n += 3)
+    mesh.set_vertex_normal(k, V_3D(n[0], n[1], n[2]));
 }
 
 py::array_t<double> corner_normals(Mesh_object& mesh, double crease_degrees)
@@ -177,6 +251,14 @@ py::array_t<double> corner_normals(Mesh_object& mesh, double crease_degrees)
       [&](int k) {
         return mesh.get_polygon_and_vertex_normal(corners[k].first, corners[k].second);
       });
+}
+
+py::array_t<double> compute_polygon_normals(Mesh_object& mesh, const py::object& crease)
+{
+  if (!crease.is_none())
+    return corner_normals(mesh, crease.cast<double>());
+  return normal_table([&] { mesh.build_normal_per_polygon(); }, mesh.polygon_number(),
+                      [&](int k) { return mesh.get_polygon_normal(k); });
 }
 
 py::object vertex_colors(const Mesh_object& mesh)
@@ -334,12 +416,27 @@ void bind_python_members(py::class_<Mesh_object>& c)
                              "in order, as int32 arrays (copies).")
       .def_property_readonly("triangles", &triangle_array,
                              "The (T, 3) int32 vertex numbers of the fan triangulation.")
-      .def_property_readonly("vertex_normals", &vertex_normals,
-                             "Computes per-vertex normals (stored in the mesh) and returns a\n"
-                             "(V, 3) copy.")
-      .def_property_readonly("polygon_normals", &polygon_normals,
-                             "Computes per-polygon normals (stored in the mesh) and returns a\n"
-                             "(P, 3) copy.")
+      .def_property("vertex_normals", &vertex_normals, &set_vertex_normals,
+                    "The per-vertex normals as a (V, 3) float64 copy: the ones the mesh holds\n"
+                    "(read from its file or assigned), else computed. Computed normals are kept\n"
+                    "in the mesh unless it holds normals of another kind from a file or the\n"
+                    "user, which are never replaced (compute_vertex_normals() does that).\n"
+                    "Assigning a (V, 3) array stores it as given (ValueError for another shape).\n"
+                    "Computing needs current polygon tables.")
+      .def_property_readonly(
+          "polygon_normals", &polygon_normals,
+          "The per-polygon normals as a (P, 3) float64 copy: the ones the mesh\n"
+          "holds (read from its file), else computed (unit vectors, right-hand\n"
+          "rule over the first three corners). Computed normals are kept as for\n"
+          "vertex_normals; compute_polygon_normals() replaces what it holds.")
+      .def("compute_vertex_normals", &compute_vertex_normals,
+           "Computes per-vertex normals (unit vectors: the equally weighted sum of the normals\n"
+           "of the polygons around each vertex), replaces the mesh's normals by them and returns\n"
+           "a (V, 3) float64 copy.")
+      .def("compute_polygon_normals", &compute_polygon_normals, py::arg("crease") = py::none(),
+           "Computes per-polygon normals, replaces the mesh's normals by them and returns a\n"
+           "(P, 3) float64 copy. With crease (degrees), per-corner normals instead, as\n"
+           "corner_normals(crease): a (C, 3) copy, corners in polygon order.")
       .def("corner_normals", &corner_normals, py::arg("crease_degrees"),
            "Computes per-corner normals with the crease angle in degrees (stored in the mesh)\n"
            "and returns a (C, 3) copy, corners in polygon order.")

@@ -1,6 +1,5 @@
 // The quillmoor Python module: the library's meshes and geometry over numpy arrays.
 #include "python/bindings.hpp"
-
 #include <quillmoor/version.hpp>
 
 // The compiled part of the package quillmoor (python/quillmoor/__init__.py takes its names).

@@ -48,3 +48,11 @@ def use() -> List[str]:
     return [version, str(sizes.sum() + corners.size), str(box), str(nearest), str(distance),
             str(ring), str(area), str(weights), str(length), str(len(polygon)), str(info),
             str(colors), str(same.get_vertex_number()), str(loaded), message]
+
+
+def normals(mesh: quillmoor.Mesh) -> float:
+    held: npt.NDArray[np.float64] = mesh.vertex_normals
+    mesh.vertex_normals = held * 2
+    flat: npt.NDArray[np.float64] = mesh.compute_polygon_normals()
+    corners: npt.NDArray[np.float64] = mesh.compute_polygon_normals(crease=30.0)
+    return float(mesh.compute_vertex_normals().sum() + flat.sum() + corners.sum())
