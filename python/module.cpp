@@ -12,6 +12,8 @@ PYBIND11_MODULE(_quillmoor, module)
       "message; its warnings go to the warnings module with category quillmoor.Warning.\n"
       "The C++ names (Mesh_object, Point_set, Connectivity, Segment, Triangle, Polygon) are\n"
       "available too.";
+  // The names print as quillmoor.NAME in signatures and reprs, where users find them.
+  module.attr("__name__") = "quillmoor";
   module.attr("__version__") = QUILLMOOR_VERSION_STRING;
   quillmoor::python::bind_failures(module);
   quillmoor::python::bind_geometry(module);

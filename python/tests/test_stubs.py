@@ -1,8 +1,10 @@
 """The package's type stubs (__init__.pyi) against the module: the same names, functions,
 properties and static methods; mypy --strict accepts a typed use of the package and rejects a
-wrong one."""
+wrong one; every function and property has a docstring beyond its signature."""
 import ast
+import inspect
 import os
+import re
 import subprocess
 import sys
 from pathlib import Path
@@ -115,3 +117,45 @@ def test_mypy_strict_rejects_a_wrong_type(tmp_path):
     assert len(lines) == 2 and all("error: " in line for line in lines), run.stdout
     assert "wrong.py:2:" in lines[0] and "wrong.py:3:" in lines[1]
 
+
+
+def described(doc, function):
+    """The docstring's own text: for a function, without the signature pybind11 puts first (the
+    first paragraph), every overload's text."""
+    doc = doc or ""
+    if not function:
+        return [doc.strip()]
+    if "Overloaded function." in doc.split("\n\n")[0]:
+        parts = re.split(r"^\d+\. .*$", doc, flags=re.M)[1:]
+        return [part.strip() for part in parts]
+    return [doc.partition("\n\n")[2].strip()]
+
+
+def documented_objects():
+    seen = set()
+    for name in sorted(vars(quillmoor)):
+        value = getattr(quillmoor, name)
+        if name.startswith("_") or id(value) in seen:
+            continue
+        seen.add(id(value))
+        if isinstance(value, type):
+            yield name, value
+            for member, entry in sorted(vars(value).items()):
+                if member in IMPLICIT or (member.startswith("__") and member != "__add__"):
+                    continue
+                yield f"{name}.{member}", entry.__func__ if isinstance(entry, staticmethod) \
+                    else entry
+        else:
+            yield name, value
+
+
+def test_every_function_and_property_has_a_docstring():
+    missing = []
+    for name, value in documented_objects():
+        if isinstance(value, property):
+            texts = described(value.__doc__, False)
+        else:
+            texts = described(value.__doc__, not isinstance(value, type))
+        if not all(texts):
+            missing.append(name)
+    assert missing == []
