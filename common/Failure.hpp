@@ -1,4 +1,5 @@
-// The exception the throwing failure mode raises: one failed precondition of the library.
+/// \file
+/// The exception the throwing failure mode raises: one failed precondition of the library.
 #pragma once
 
 #include <stdexcept>
@@ -7,10 +8,14 @@
 namespace quillmoor
 {
 
-// what() is the line the library would have printed, without its line end.
+/// The exception of the throwing failure mode (throw_on_failure()): one failed precondition of the
+/// library.
+///
+/// what() is the line the library would have printed, without its line end.
 class Failure : public std::runtime_error
 {
 public:
+  /// The exception for the failure line message (without its line end).
   explicit Failure(const std::string& message) : std::runtime_error(message) {}
 };
 
