@@ -12,7 +12,7 @@ namespace quillmoor
 {
 
 /// Receives one line the library formatted, its line end included (a few failure lines have
-/// none, e.g. the empty one of Texture::export_ppm without a picture).
+/// none, such as the empty one of Texture::export_ppm without a picture).
 ///@{
 using Failure_handler = std::function<void(const std::string& line)>;
 using Warning_handler = std::function<void(const std::string& line)>;

@@ -186,13 +186,13 @@ public:
   int load_g_file(const std::string& path);
   int load_g_file(const char* path);
   ///@}
-  /// Writers append one line per polygon to the file: OFF "m i1 ... im", OBJ "f" and the
+  /// Writers append one line per polygon to the file: OFF "m i1 … im", OBJ "f" and the
   /// vertex numbers counted from 1, each number followed by a blank.
   ///@{
   int write_off_type(const std::string& path) const;
   int write_off_type(const char* path) const;
   ///@}
-  /// Appends one "f i1 ... im" line per polygon, vertex numbers counted from 1. Returns 0.
+  /// Appends one "f i1 … im" line per polygon, vertex numbers counted from 1. Returns 0.
   ///@{
   int write_obj_type(const std::string& path) const;
   int write_obj_type(const char* path) const;

@@ -136,7 +136,7 @@ public:
   int set_vertex(int v, double* xyz) { return set_vertex(v, xyz[0], xyz[1], xyz[2]); }
   int set_vertex(int v, V_3D point) { return set_vertex(v, point.x, point.y, point.z); }
   ///@}
-  /// Vertices v .. v+n-1 from n consecutive triples of xyz.
+  /// Vertices v to v+n-1 from n consecutive triples of xyz.
   int set_vertex(int v, int n, double* xyz);
   /// Coordinate k (0, 1 or 2) of vertex v; the other two stay.
   int set_vertex(int v, int k, double value)
@@ -219,7 +219,7 @@ public:
   /// points holds x, y, z triples (length a multiple of 3); each point is removed as by
   /// eliminate(const V_3D&), in list order; points not found are skipped. Returns 0.
   int eliminate(const std::vector<double>& points);
-  /// Keep / remove vertices k_start .. k_end, both included; 0 <= k_start <= k_end < size().
+  /// Keep / remove vertices k_start to k_end, both included; 0 <= k_start <= k_end < size().
   ///@{
   int keep_index(int k_start, int k_end);
   int delete_index(int k_start, int k_end);
@@ -384,7 +384,7 @@ public:
   ///@}
   /// Strictly on the side normal points to, of the plane through plane_point.
   std::vector<int> in_half_space(const V_3D& normal, const V_3D& plane_point) const;
-  /// Indices 0 .. size()-1 absent from the list.
+  /// Indices 0 to size()-1 absent from the list.
   std::vector<int> other_index(const std::vector<int>& k_index) const;
 
   // Files
