@@ -1,4 +1,5 @@
 # The two commands of the README: `make demo` and `make test`. Both start from nothing.
+# `make docs` writes the API reference.
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 THREAD_BUILD ?= build-thread
@@ -13,7 +14,7 @@ SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:exitcode=86 \
 THREAD_TESTS = test_mesh test_common test_processing
 THREAD_ENV = TSAN_OPTIONS=halt_on_error=1:exitcode=89 QUILLMOOR_THREADS=4
 
-.PHONY: demo test setup build bench clean
+.PHONY: demo test setup build bench docs clean
 
 setup:
 	tools/setup.sh
@@ -33,6 +34,10 @@ test: build
 	cmake -S . -B $(THREAD_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMOOR_SANITIZE_THREAD=ON -DQUILLMOOR_BUILD_BENCH=OFF -DQUILLMOOR_BUILD_PYTHON=OFF
 	cmake --build $(THREAD_BUILD) -j $(JOBS) --target $(THREAD_TESTS)
 	cd $(THREAD_BUILD) && for t in $(THREAD_TESTS); do $(THREAD_ENV) ./tests/$$t --gtest_brief=1 || exit 1; done
+
+# The API reference, into $(BUILD)/docs/html.
+docs: build
+	cmake --build $(BUILD) --target docs
 
 bench: setup
 	EXTRA_PACKAGES="libopenmesh-dev libassimp-dev libtinyobjloader-dev libmeshoptimizer-dev libcgal-dev" tools/setup.sh

@@ -41,10 +41,12 @@ struct Failure_place {
 class Failure : public std::runtime_error
 {
 public:
+  /// The exception for the failure line message (without its line end) met at place.
   explicit Failure(const std::string& message, Failure_place place = {})
       : std::runtime_error(message), where(std::move(place))
   {
   }
+  /// Where the failure was met, as far as the reader knew it.
   const Failure_place& place() const { return where; }
 
 private:

@@ -1,4 +1,5 @@
-// A growable list of doubles whose every indexed access is bounds-tested.
+/// \file
+/// A growable list of doubles whose every indexed access is bounds-tested.
 #pragma once
 
 #include <cstddef>
@@ -7,20 +8,26 @@
 namespace quillmoor
 {
 
+/// A growable list of doubles whose every indexed access is bounds-tested: an index out of range
+/// prints one line and ends the process (a failure).
 class double_vector
 {
 public:
+  /// The number of elements.
   int size() const { return static_cast<int>(double_list.size()); }
 
-  // Appending members return 0; values is left unchanged.
+  /// Appending members return 0; values is left unchanged.
+  ///@{
   int add(double value)
   {
     double_list.push_back(value);
     return 0;
   }
   int add(std::vector<double>& values);
+  ///@}
 
-  // An index outside [0, size()) prints a message and ends the process.
+  /// An index outside [0, size()) prints a message and ends the process.
+  ///@{
   double& operator[](int k)
   {
     check_index(k);
@@ -31,8 +38,9 @@ public:
     check_index(k);
     return double_list[static_cast<std::size_t>(k)];
   }
+  ///@}
 
-  // Shortens to n elements or lengthens with 0.0; returns 0. A negative n ends the process.
+  /// Shortens to n elements or lengthens with 0.0; returns 0. A negative n ends the process.
   int resize(int n);
 
 private:
@@ -48,9 +56,11 @@ private:
   std::vector<double> double_list;
 };
 
-// Same size and every pair of elements within 0.00001 (absolute).
+/// Same size and every pair of elements within 0.00001 (absolute).
+///@{
 bool operator==(const double_vector& a, const double_vector& b);
 bool operator!=(const double_vector& a, const double_vector& b);
+///@}
 
 } // namespace quillmoor
 

@@ -148,9 +148,14 @@ template <class Class> void bind_vertex_queries(pybind11::class_<Class>& c)
 {
   namespace py = pybind11;
   c.def("get_closest_vertex",
-        py::overload_cast<const V_3D&>(&Class::get_closest_vertex, py::const_), py::arg("point"))
+        py::overload_cast<const V_3D&>(&Class::get_closest_vertex, py::const_), py::arg("point"),
+        "get_closest_vertex(point) -> (3,) float64: the vertex nearest to the point (point: three "
+        "numbers (x, y, z)); distances in single precision, lowest vertex number on ties.")
       .def("N_closest", py::overload_cast<const V_3D&, int>(&Class::N_closest, py::const_),
-           py::arg("point"), py::arg("n"))
+           py::arg("point"), py::arg("n"),
+           "N_closest(point, n) -> list of n ints: vertex numbers at strictly increasing distances "
+           "from the point (point: three numbers (x, y, z)), nearest first; of equal distances "
+           "only the lowest number; entries left when the vertices run out are 0. n >= 1.")
       .def("get_closest_distance",
            with_int_answer(
                py::overload_cast<const V_3D&, int*>(&Class::get_closest_distance, py::const_), -1),
@@ -161,7 +166,10 @@ template <class Class> void bind_vertex_queries(pybind11::class_<Class>& c)
            py::arg("point"), "(distance, vertex); vertex -1 when there is none.")
       .def("distance_to_index",
            py::overload_cast<const V_3D&, int>(&Class::distance_to_index, py::const_),
-           py::arg("point"), py::arg("k_vertex"));
+           py::arg("point"), py::arg("k_vertex"),
+           "distance_to_index(point, k_vertex) -> float: the distance (single precision) from the "
+           "point (point: three numbers (x, y, z)) to vertex k_vertex. Raises quillmoor.Error when "
+           "k_vertex is out of range.");
 }
 
 // The rings of Connectivity, which Mesh_object forwards to its own, as lists.
@@ -169,11 +177,15 @@ template <class Class> void bind_rings(pybind11::class_<Class>& c)
 {
   c.def(
        "get_one_ring", [](const Class& owner, int v) { return owner.get_one_ring(v).get_vector(); },
-       pybind11::arg("k_vertex"))
+       pybind11::arg("k_vertex"),
+       "get_one_ring(k_vertex) -> list of ints: the vertices sharing an edge with vertex k_vertex, "
+       "in order of discovery; empty for a vertex no polygon uses. Needs current polygon tables.")
       .def(
           "get_polygon_ring",
           [](const Class& owner, int v) { return owner.get_polygon_ring(v).get_vector(); },
-          pybind11::arg("k_vertex"));
+          pybind11::arg("k_vertex"),
+          "get_polygon_ring(k_vertex) -> list of ints: the polygons using vertex k_vertex, in "
+          "increasing order; empty for a vertex no polygon uses. Needs current polygon tables.");
 }
 
 void bind_failures(pybind11::module_& module);

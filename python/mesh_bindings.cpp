@@ -153,16 +153,90 @@ py::array_t<double> normal_table(Build build, py::ssize_t count, Read normal)
   });
 }
 
+// Whether the mesh holds count normals of the type.
+bool holds_normals(const Mesh_object& mesh, int type, int count)
+{
+  return mesh.normal_type() == type &&
+         real_list_size(mesh.v_parameter[normal_slot]) == 3 * static_cast<long long>(count);
+}
+
+// Whether the normals the mesh holds are what build_held computes now: normals a getter or a
+// build left, not ones from a file or the user. The mesh's normals are left as they were.
+template <class Build> bool holds_computed_normals(Mesh_object& mesh, Build build_held)
+{
+  const Vector_parameter held = mesh.v_parameter[normal_slot];
+  try {
+    py::gil_scoped_release unlocked;
+    build_held();
+  } catch (...) {
+    mesh.v_parameter[normal_slot] = held;
+    throw;
+  }
+  const bool same = mesh.v_parameter[normal_slot].get_double(0) == held.get_double(0);
+  mesh.v_parameter[normal_slot] = held;
+  return same;
+}
+
+// The normals of one kind (type, count of them, built by build and read by read): the ones the
+// mesh holds when it holds that kind; otherwise computed, and kept in the mesh when it held no
+// normals or only computed ones of the other kind (built by build_other). Normals read from a
+// file or set by the user are never replaced: then the result is computed beside them.
+template <class Build, class Build_other, class Read>
+py::array_t<double> held_normals(Mesh_object& mesh, int type, int other_type, int other_count,
+                                 py::ssize_t count, Build build, Build_other build_other, Read read)
+{
+  if (holds_normals(mesh, type, static_cast<int>(count)))
+    return normal_table([] {}, count, read);
+  if (mesh.normal_type() == -1 ||
+      (holds_normals(mesh, other_type, other_count) && holds_computed_normals(mesh, build_other)))
+    return normal_table(build, count, read);
+  const Vector_parameter held = mesh.v_parameter[normal_slot];
+  py::array_t<double> result;
+  try {
+    result = normal_table(build, count, read);
+  } catch (...) {
+    mesh.v_parameter[normal_slot] = held;
+    throw;
+  }
+  mesh.v_parameter[normal_slot] = held;
+  return result;
+}
+
 py::array_t<double> vertex_normals(Mesh_object& mesh)
+{
+  return held_normals(
+      mesh, normals_per_vertex, normals_per_polygon, mesh.polygon_number(),
+      mesh.get_vertex_number(), [&] { mesh.build_normal_per_vertex(); },
+      [&] { mesh.build_normal_per_polygon(); }, [&](int k) { return mesh.get_vertex_normal(k); });
+}
+
+py::array_t<double> polygon_normals(Mesh_object& mesh)
+{
+  return held_normals(
+      mesh, normals_per_polygon, normals_per_vertex, mesh.get_vertex_number(),
+      mesh.polygon_number(), [&] { mesh.build_normal_per_polygon(); },
+      [&] { mesh.build_normal_per_vertex(); }, [&](int k) { return mesh.get_polygon_normal(k); });
+}
+
+py::array_t<double> compute_vertex_normals(Mesh_object& mesh)
 {
   return normal_table([&] { mesh.build_normal_per_vertex(); }, mesh.get_vertex_number(),
                       [&](int k) { return mesh.get_vertex_normal(k); });
 }
 
-py::array_t<double> polygon_normals(Mesh_object& mesh)
+// Stores the (V, 3) normals as the mesh's per-vertex normals, as given (not normalised).
+void set_vertex_normals(Mesh_object& mesh, const Points& normals)
 {
-  return normal_table([&] { mesh.build_normal_per_polygon(); }, mesh.polygon_number(),
-                      [&](int k) { return mesh.get_polygon_normal(k); });
+  const int count = mesh.get_vertex_number();
+  if (normals.ndim() != 2 || normals.shape(0) != count || normals.shape(1) != 3)
+    throw py::value_error("vertex normals must be an array of shape (V, 3)");
+  const double* n = normals.data();
+  {
+    py::gil_scoped_release unlocked;
+    mesh.build_normal_per_vertex();
+  }
+  for (int k = 0; k < count; ++k, n += 3)
+    mesh.set_vertex_normal(k, V_3D(n[0], n[1], n[2]));
 }
 
 py::array_t<double> corner_normals(Mesh_object& mesh, double crease_degrees)
@@ -178,6 +252,14 @@ py::array_t<double> corner_normals(Mesh_object& mesh, double crease_degrees)
       [&](int k) {
         return mesh.get_polygon_and_vertex_normal(corners[k].first, corners[k].second);
       });
+}
+
+py::array_t<double> compute_polygon_normals(Mesh_object& mesh, const py::object& crease)
+{
+  if (!crease.is_none())
+    return corner_normals(mesh, crease.cast<double>());
+  return normal_table([&] { mesh.build_normal_per_polygon(); }, mesh.polygon_number(),
+                      [&](int k) { return mesh.get_polygon_normal(k); });
 }
 
 py::object vertex_colors(const Mesh_object& mesh)
@@ -344,12 +426,27 @@ void bind_python_members(py::class_<Mesh_object>& c)
                              "in order, as int32 arrays (copies).")
       .def_property_readonly("triangles", &triangle_array,
                              "The (T, 3) int32 vertex numbers of the fan triangulation.")
-      .def_property_readonly("vertex_normals", &vertex_normals,
-                             "Computes per-vertex normals (stored in the mesh) and returns a\n"
-                             "(V, 3) copy.")
-      .def_property_readonly("polygon_normals", &polygon_normals,
-                             "Computes per-polygon normals (stored in the mesh) and returns a\n"
-                             "(P, 3) copy.")
+      .def_property("vertex_normals", &vertex_normals, &set_vertex_normals,
+                    "The per-vertex normals as a (V, 3) float64 copy: the ones the mesh holds\n"
+                    "(read from its file or assigned), else computed. Computed normals are kept\n"
+                    "in the mesh unless it holds normals of another kind from a file or the\n"
+                    "user, which are never replaced (compute_vertex_normals() does that).\n"
+                    "Assigning a (V, 3) array stores it as given (ValueError for another shape).\n"
+                    "Computing needs current polygon tables.")
+      .def_property_readonly(
+          "polygon_normals", &polygon_normals,
+          "The per-polygon normals as a (P, 3) float64 copy: the ones the mesh\n"
+          "holds (read from its file), else computed (unit vectors, right-hand\n"
+          "rule over the first three corners). Computed normals are kept as for\n"
+          "vertex_normals; compute_polygon_normals() replaces what it holds.")
+      .def("compute_vertex_normals", &compute_vertex_normals,
+           "Computes per-vertex normals (unit vectors: the equally weighted sum of the normals\n"
+           "of the polygons around each vertex), replaces the mesh's normals by them and returns\n"
+           "a (V, 3) float64 copy.")
+      .def("compute_polygon_normals", &compute_polygon_normals, py::arg("crease") = py::none(),
+           "Computes per-polygon normals, replaces the mesh's normals by them and returns a\n"
+           "(P, 3) float64 copy. With crease (degrees), per-corner normals instead, as\n"
+           "corner_normals(crease): a (C, 3) copy, corners in polygon order.")
       .def("corner_normals", &corner_normals, py::arg("crease_degrees"),
            "Computes per-corner normals with the crease angle in degrees (stored in the mesh)\n"
            "and returns a (C, 3) copy, corners in polygon order.")
@@ -405,7 +502,9 @@ void bind_python_members(py::class_<Mesh_object>& c)
           },
           py::arg("corner_a"), py::arg("corner_b"),
           "Vertices in the axis-aligned box of two opposite corners, boundary included.")
-      .def("copy", [](const Mesh_object& mesh) { return Mesh_object(mesh); })
+      .def(
+          "copy", [](const Mesh_object& mesh) { return Mesh_object(mesh); },
+          "copy() -> Mesh: a deep copy (vertices, polygons, attributes, name).")
       .def("__copy__", [](const Mesh_object& mesh) { return Mesh_object(mesh); })
       .def(
           "__deepcopy__", [](const Mesh_object& mesh, py::dict) { return Mesh_object(mesh); },
@@ -430,7 +529,7 @@ template <class... Args, class Member> auto resizing(Member member)
 void bind_cpp_members(py::class_<Mesh_object>& c)
 {
   using Read = int (Mesh_object::*)(const std::string&);
-  auto reader = [&](const char* name, Read read) {
+  auto reader = [&](const char* name, Read read, const char* doc) {
     c.def(
         name,
         [read](Mesh_object& mesh, const std::filesystem::path& path) {
@@ -438,108 +537,223 @@ void bind_cpp_members(py::class_<Mesh_object>& c)
           py::gil_scoped_release unlocked;
           return (mesh.*read)(path.string());
         },
-        py::arg("path"));
+        py::arg("path"), doc);
   };
-  reader("load_off_file", static_cast<Read>(&Mesh_object::load_off_file));
-  reader("load_obj_file", static_cast<Read>(&Mesh_object::load_obj_file));
-  reader("load_g_file", static_cast<Read>(&Mesh_object::load_g_file));
-  c.def("load_mesh_file", &load_file, py::arg("path"))
-      .def("save_mesh_file", &save_file, py::arg("path"), py::arg("ascii") = false);
+  reader("load_off_file", static_cast<Read>(&Mesh_object::load_off_file),
+         "load_off_file(path: str or os.PathLike) -> int: replaces the mesh by the OFF file's "
+         "vertices "
+         "and polygons (no attributes). Returns 0. Raises quillmoor.Error when the file cannot be "
+         "read, BufferError while a vertices array lives.");
+  reader("load_obj_file", static_cast<Read>(&Mesh_object::load_obj_file),
+         "load_obj_file(path: str or os.PathLike) -> int: replaces the mesh by the OBJ file's "
+         "vertices "
+         "and polygons (no attributes). Returns 0. Raises quillmoor.Error when the file cannot be "
+         "read, BufferError while a vertices array lives.");
+  reader("load_g_file", static_cast<Read>(&Mesh_object::load_g_file),
+         "load_g_file(path: str or os.PathLike) -> int: replaces the mesh by the G file's vertices "
+         "and polygons (no attributes). Returns 0. Raises quillmoor.Error when the file cannot be "
+         "read, BufferError while a vertices array lives.");
+  c.def("load_mesh_file", &load_file, py::arg("path"),
+        "load_mesh_file(path: str or os.PathLike) -> None: replaces the mesh by the file's, in the "
+        "format of its extension (as quillmoor.load). Raises quillmoor.Error when the file cannot "
+        "be read (the mesh is left empty), BufferError while a vertices array lives.")
+      .def("save_mesh_file", &save_file, py::arg("path"), py::arg("ascii") = false,
+           "save_mesh_file(path, ascii=False) -> None: as save().");
   c.def(
        "save_off_file",
        [](const Mesh_object& mesh, const std::filesystem::path& path) {
          py::gil_scoped_release unlocked;
          return mesh.save_off_file(path.string());
        },
-       py::arg("path"))
+       py::arg("path"),
+       "save_off_file(path) -> int: writes an OFF file of the vertices and polygons only, with a "
+       "commented header. Returns 0. Raises quillmoor.Error when the file cannot be written.")
       .def(
           "save_obj_file",
           [](Mesh_object& mesh, const std::filesystem::path& path) {
             py::gil_scoped_release unlocked;
             return mesh.save_obj_file(path.string());
           },
-          py::arg("path"));
+          py::arg("path"),
+          "save_obj_file(path) -> int: writes an OBJ file of the vertices and polygons only, with "
+          "a commented header. Returns 0. Raises quillmoor.Error when the file cannot be written.");
 
   c.def_property_readonly(
        "point_set", [](Mesh_object& mesh) -> Point_set& { return mesh.point_set; },
-       py::return_value_policy::reference_internal)
+       py::return_value_policy::reference_internal,
+       "The mesh's vertex set (Point_set), a view kept alive with the mesh.")
       .def_property_readonly(
           "connectivity", [](Mesh_object& mesh) -> Connectivity& { return mesh.connectivity; },
-          py::return_value_policy::reference_internal)
-      .def_readwrite("name", &Mesh_object::name)
+          py::return_value_policy::reference_internal,
+          "The mesh's polygon index (Connectivity), a view kept alive with the mesh.")
+      .def_readwrite("name", &Mesh_object::name,
+                     "The mesh's name (str): \"NO_NAME\" unless set or read from a file.")
       .def("set_name", py::overload_cast<const std::string&>(&Mesh_object::set_name),
-           py::arg("name"))
-      .def("get_name", py::overload_cast<>(&Mesh_object::get_name, py::const_))
-      .def("destroy", resizing(&Mesh_object::destroy))
-      .def("normal_type", &Mesh_object::normal_type)
-      .def("color_type", &Mesh_object::color_type)
-      .def("texture_type", &Mesh_object::texture_type)
-      .def("get_vertex_number", &Mesh_object::get_vertex_number)
-      .def("vertex_number", &Mesh_object::vertex_number)
-      .def("polygon_number", &Mesh_object::polygon_number)
-      .def("get_size_mesh", &Mesh_object::get_size_mesh)
-      .def("get_max_point", &Mesh_object::get_max_point)
-      .def("get_min_point", &Mesh_object::get_min_point)
-      .def("get_middle_point", &Mesh_object::get_middle_point)
-      .def("unitize_size", &Mesh_object::unitize_size)
-      .def("center_mesh", &Mesh_object::center_mesh)
-      .def("scale", py::overload_cast<double>(&Mesh_object::scale), py::arg("factor"))
-      .def("scale", py::overload_cast<const V_3D&>(&Mesh_object::scale), py::arg("factors"))
+           py::arg("name"), "set_name(name: str) -> int: renames the mesh. Returns 0.")
+      .def("get_name", py::overload_cast<>(&Mesh_object::get_name, py::const_),
+           "get_name() -> str: the mesh's name (\"NO_NAME\" unless set or read).")
+      .def("destroy", resizing(&Mesh_object::destroy),
+           "destroy() -> int: empties polygons and vertices, drops every attribute and names the "
+           "mesh \"NO_NAME\". Returns 0. Raises BufferError while a vertices array lives.")
+      .def("normal_type", &Mesh_object::normal_type,
+           "normal_type() -> int: the kind of normals held: 1 per polygon, 2 per vertex, 3 per "
+           "corner, -1 none.")
+      .def("color_type", &Mesh_object::color_type,
+           "color_type() -> int: the kind of colours held: 1 per vertex, 2 per polygon, 3 per "
+           "corner, -1 none.")
+      .def("texture_type", &Mesh_object::texture_type,
+           "texture_type() -> int: 0 when the mesh has texture coordinates (a pair number per "
+           "corner), -1 otherwise.")
+      .def("get_vertex_number", &Mesh_object::get_vertex_number,
+           "get_vertex_number() -> int: V, the number of vertices.")
+      .def("vertex_number", &Mesh_object::vertex_number,
+           "vertex_number() -> int: V, the number of vertices (as get_vertex_number()).")
+      .def("polygon_number", &Mesh_object::polygon_number,
+           "polygon_number() -> int: P, the number of polygons in the polygon tables (current "
+           "after build_connectivity_index()).")
+      .def("get_size_mesh", &Mesh_object::get_size_mesh,
+           "get_size_mesh() -> (3,) float64: the extent of the bounding box along x, y and z.")
+      .def("get_max_point", &Mesh_object::get_max_point,
+           "get_max_point() -> (3,) float64: the maximum corner of the bounding box ((-9999, "
+           "-9999, -9999) for no vertex).")
+      .def("get_min_point", &Mesh_object::get_min_point,
+           "get_min_point() -> (3,) float64: the minimum corner of the bounding box ((9999, 9999, "
+           "9999) for no vertex).")
+      .def("get_middle_point", &Mesh_object::get_middle_point,
+           "get_middle_point() -> (3,) float64: the middle of the bounding box.")
+      .def("unitize_size", &Mesh_object::unitize_size,
+           "unitize_size() -> int: scales the mesh about the origin so that its largest extent is "
+           "1. Returns 0.")
+      .def("center_mesh", &Mesh_object::center_mesh,
+           "center_mesh() -> int: moves the middle of the bounding box to the origin. Returns 0.")
+      .def("scale", py::overload_cast<double>(&Mesh_object::scale), py::arg("factor"),
+           "scale(factor: float) -> int: scales every vertex about the origin. Returns 0; a factor "
+           "below 1e-6 in size warns (quillmoor.Warning) and still flattens.")
+      .def("scale", py::overload_cast<const V_3D&>(&Mesh_object::scale), py::arg("factors"),
+           "scale(factors) -> int: scales about the origin by (sx, sy, sz), three numbers. Returns "
+           "0.")
       .def("scale_centered", py::overload_cast<double>(&Mesh_object::scale_centered),
-           py::arg("factor"))
-      .def("translate", py::overload_cast<const V_3D&>(&Mesh_object::translate), py::arg("offset"))
+           py::arg("factor"),
+           "scale_centered(factor: float) -> int: scales about the middle of the bounding box. "
+           "Returns 0.")
+      .def("translate", py::overload_cast<const V_3D&>(&Mesh_object::translate), py::arg("offset"),
+           "translate(offset) -> int: moves every vertex by offset (three numbers). Returns 0.")
       .def("rotate", py::overload_cast<const V_3D&, double>(&Mesh_object::rotate), py::arg("axis"),
-           py::arg("angle"), "Radians, about the axis through the origin.")
+           py::arg("angle"),
+           "rotate(axis, angle) -> int: rotates about the axis (three numbers, any length) through "
+           "the "
+           "origin by angle radians. Returns 0.")
       .def("rotate", py::overload_cast<const V_3D&, double, const V_3D&>(&Mesh_object::rotate),
-           py::arg("axis"), py::arg("angle"), py::arg("centre"))
+           py::arg("axis"), py::arg("angle"), py::arg("centre"),
+           "rotate(axis, angle, centre) -> int: rotates about the axis through centre by angle "
+           "radians. Returns 0.")
       .def("rotate_centered", py::overload_cast<const V_3D&, double>(&Mesh_object::rotate_centered),
-           py::arg("axis"), py::arg("angle"))
+           py::arg("axis"), py::arg("angle"),
+           "rotate_centered(axis, angle) -> int: rotates about the axis through the middle of the "
+           "bounding box by angle radians. Returns 0.")
       .def("add_vertex",
            resizing<const V_3D&>(
                static_cast<int (Mesh_object::*)(const V_3D&)>(&Mesh_object::add_vertex)),
-           py::arg("point"))
+           py::arg("point"),
+           "add_vertex(point) -> int: appends a vertex (point: three numbers (x, y, z)). Returns "
+           "0. Raises BufferError while a vertices array lives.")
       .def("eliminate",
            resizing<int>(static_cast<int (Mesh_object::*)(int)>(&Mesh_object::eliminate)),
-           py::arg("k_vertex"))
+           py::arg("k_vertex"),
+           "eliminate(k_vertex: int) -> int: removes vertex k_vertex (later vertices move down; "
+           "polygons are not renumbered). Returns 0. Raises quillmoor.Error when k_vertex is out "
+           "of range, BufferError while a vertices array lives.")
       .def("set_vertex", py::overload_cast<int, V_3D>(&Mesh_object::set_vertex),
-           py::arg("k_vertex"), py::arg("point"))
+           py::arg("k_vertex"), py::arg("point"),
+           "set_vertex(k_vertex, point) -> int: moves vertex k_vertex to the point (point: three "
+           "numbers (x, y, z)). Returns 0. Raises quillmoor.Error when k_vertex is out of range.")
       .def("get_vertex_v3d", py::overload_cast<int>(&Mesh_object::get_vertex_v3d, py::const_),
-           py::arg("k_vertex"))
-      .def("build_connectivity_index", &Mesh_object::build_connectivity_index)
-      .def("triangulate", &Mesh_object::triangulate)
+           py::arg("k_vertex"),
+           "get_vertex_v3d(k_vertex) -> (3,) float64: vertex k_vertex. Raises quillmoor.Error when "
+           "k_vertex is out of range.")
+      .def("build_connectivity_index", &Mesh_object::build_connectivity_index,
+           "build_connectivity_index() -> int: builds the polygon tables (sizes, starts, "
+           "triangulation; the rings on first use) after polygons were added or edited. Returns 0.")
+      .def("triangulate", &Mesh_object::triangulate,
+           "triangulate() -> int: replaces every polygon by its fan triangles and rebuilds the "
+           "tables. Returns 0. Needs current polygon tables (build_connectivity_index()).")
       .def("add_polygon", py::overload_cast<const std::vector<int>&>(&Mesh_object::add_polygon),
-           py::arg("corners"))
-      .def("polygon_size", &Mesh_object::polygon_size, py::arg("k_polygon"))
-      .def("get_index_of_polygon", &Mesh_object::get_index_of_polygon, py::arg("k_polygon"))
-      .def("get_triangle_number", &Mesh_object::get_triangle_number)
-      .def("flip_polygon", py::overload_cast<>(&Mesh_object::flip_polygon))
-      .def("flip_polygon", py::overload_cast<int>(&Mesh_object::flip_polygon), py::arg("k_polygon"))
-      .def("set_polygon", &Mesh_object::set_polygon, py::arg("k_polygon"), py::arg("corners"))
-      .def("find_polygon", &Mesh_object::find_polygon, py::arg("corners"))
-      .def("get_polygon", &Mesh_object::get_polygon, py::arg("k_polygon"))
+           py::arg("corners"),
+           "add_polygon(corners: sequence of ints) -> int: appends a polygon of at least three "
+           "vertex numbers (a repeated one warns); the tables are not rebuilt. Returns 0. Raises "
+           "quillmoor.Error for fewer than three corners.")
+      .def("polygon_size", &Mesh_object::polygon_size, py::arg("k_polygon"),
+           "polygon_size(k_polygon) -> int: the number of corners of polygon k_polygon. Raises "
+           "quillmoor.Error when k_polygon is out of range.")
+      .def("get_index_of_polygon", &Mesh_object::get_index_of_polygon, py::arg("k_polygon"),
+           "get_index_of_polygon(k_polygon) -> list of ints: the vertex numbers of polygon "
+           "k_polygon's corners. Raises quillmoor.Error when k_polygon is out of range.")
+      .def("get_triangle_number", &Mesh_object::get_triangle_number,
+           "get_triangle_number() -> int: T, the number of fan triangles. Needs current polygon "
+           "tables (build_connectivity_index()).")
+      .def("flip_polygon", py::overload_cast<>(&Mesh_object::flip_polygon),
+           "flip_polygon() -> int: reverses the orientation of every polygon (first corner kept "
+           "first); the tables stay stale until build_connectivity_index(). Returns 0.")
+      .def("flip_polygon", py::overload_cast<int>(&Mesh_object::flip_polygon), py::arg("k_polygon"),
+           "flip_polygon(k_polygon) -> int: reverses the orientation of polygon k_polygon, keeping "
+           "its first corner. Returns 0. Raises quillmoor.Error when k_polygon is out of range.")
+      .def("set_polygon", &Mesh_object::set_polygon, py::arg("k_polygon"), py::arg("corners"),
+           "set_polygon(k_polygon, corners) -> int: replaces the corners of polygon k_polygon and "
+           "rebuilds the tables. Returns 0. Raises quillmoor.Error when k_polygon is out of range.")
+      .def("find_polygon", &Mesh_object::find_polygon, py::arg("corners"),
+           "find_polygon(corners) -> int: the first polygon with these vertices, whatever its "
+           "first corner and orientation, or -1.")
+      .def("get_polygon", &Mesh_object::get_polygon, py::arg("k_polygon"),
+           "get_polygon(k_polygon) -> Polygon: the points of polygon k_polygon's corners. Raises "
+           "quillmoor.Error when k_polygon is out of range.")
       .def("add_polygon_direct", resizing<const Polygon&>(&Mesh_object::add_polygon_direct),
-           py::arg("polygon"))
+           py::arg("polygon"),
+           "add_polygon_direct(polygon: Polygon) -> int: appends the polygon's points as new "
+           "vertices and a polygon over them; the tables are not rebuilt. Returns 0. Raises "
+           "BufferError while a vertices array lives.")
       .def("build_normal_per_polygon", &Mesh_object::build_normal_per_polygon,
-           py::call_guard<py::gil_scoped_release>())
+           py::call_guard<py::gil_scoped_release>(),
+           "build_normal_per_polygon() -> int: replaces the normals by per-polygon unit normals "
+           "((second - first) x (third - first) corner). Returns 0. Needs current polygon tables "
+           "(build_connectivity_index()).")
       .def("build_normal_per_vertex", &Mesh_object::build_normal_per_vertex,
-           py::call_guard<py::gil_scoped_release>())
+           py::call_guard<py::gil_scoped_release>(),
+           "build_normal_per_vertex() -> int: replaces the normals by per-vertex unit normals (the "
+           "equally weighted sum of the polygon normals around each vertex). Returns 0. Needs "
+           "current polygon tables (build_connectivity_index()).")
       .def("build_normal_intermediate", &Mesh_object::build_normal_intermediate,
            py::arg("crease_angle"), py::call_guard<py::gil_scoped_release>(),
            "An angle above 3.14159 is in degrees, otherwise in radians.")
-      .def("get_polygon_normal", &Mesh_object::get_polygon_normal, py::arg("k_polygon"))
+      .def("get_polygon_normal", &Mesh_object::get_polygon_normal, py::arg("k_polygon"),
+           "get_polygon_normal(k_polygon) -> (3,) float64: the per-polygon normal held for polygon "
+           "k_polygon. Raises quillmoor.Error without per-polygon normals or for k_polygon out of "
+           "range.")
       .def("get_vertex_normal", py::overload_cast<int>(&Mesh_object::get_vertex_normal, py::const_),
-           py::arg("k_vertex"))
+           py::arg("k_vertex"),
+           "get_vertex_normal(k_vertex) -> (3,) float64: the per-vertex normal held for vertex "
+           "k_vertex. Raises quillmoor.Error without per-vertex normals or for k_vertex out of "
+           "range.")
       .def("fill_color", &Mesh_object::fill_color, py::arg("r"), py::arg("g"), py::arg("b"),
-           py::arg("a"))
-      .def("fill_color_rgb_coordinates", &Mesh_object::fill_color_rgb_coordinates)
+           py::arg("a"),
+           "fill_color(r, g, b, a) -> int: gives every vertex the colour (floats, usually in [0, "
+           "1]). Returns 0.")
+      .def("fill_color_rgb_coordinates", &Mesh_object::fill_color_rgb_coordinates,
+           "fill_color_rgb_coordinates() -> int: colours each vertex by its place in the bounding "
+           "box (minimum corner black, maximum white). Returns 0.")
       .def("set_per_vertex_color",
            py::overload_cast<int, double, double, double, double>(
                &Mesh_object::set_per_vertex_color),
-           py::arg("k_vertex"), py::arg("r"), py::arg("g"), py::arg("b"), py::arg("a"))
+           py::arg("k_vertex"), py::arg("r"), py::arg("g"), py::arg("b"), py::arg("a"),
+           "set_per_vertex_color(k_vertex, r, g, b, a) -> int: sets one vertex's colour, setting "
+           "up per-vertex colours first when needed. Returns 0. Raises quillmoor.Error when "
+           "k_vertex is out of range.")
       .def("set_per_polygon_color",
            py::overload_cast<int, double, double, double, double>(
                &Mesh_object::set_per_polygon_color),
-           py::arg("k_polygon"), py::arg("r"), py::arg("g"), py::arg("b"), py::arg("a"))
+           py::arg("k_polygon"), py::arg("r"), py::arg("g"), py::arg("b"), py::arg("a"),
+           "set_per_polygon_color(k_polygon, r, g, b, a) -> int: sets one polygon's colour, "
+           "setting up per-polygon colours first when needed. Returns 0. Raises quillmoor.Error "
+           "when k_polygon is out of range.")
       .def(
           "get_per_vertex_color",
           [](const Mesh_object& mesh, int k) -> py::object {
@@ -549,17 +763,29 @@ void bind_cpp_members(py::class_<Mesh_object>& c)
             return py::make_tuple(r, g, b, a);
           },
           py::arg("k_vertex"), "(r, g, b, a), or None without per-vertex colours.")
-      .def("set_intermediate_texture", py::overload_cast<>(&Mesh_object::set_intermediate_texture))
+      .def("set_intermediate_texture", py::overload_cast<>(&Mesh_object::set_intermediate_texture),
+           "set_intermediate_texture() -> int: starts an empty texture mapping (no pairs, no "
+           "corners). Returns 0.")
       .def("add_intermediate_texture", &Mesh_object::add_intermediate_texture, py::arg("u"),
-           py::arg("v"))
-      .def("add_polygon_texture", &Mesh_object::add_polygon_texture, py::arg("pair_numbers"))
-      .def("set_cube", resizing(&Mesh_object::set_cube))
-      .def_static("build_cube", &Mesh_object::build_cube)
+           py::arg("v"),
+           "add_intermediate_texture(u, v) -> int: appends a (u, v) pair to the pool; its number "
+           "is the count of pairs before it. Returns 0.")
+      .def("add_polygon_texture", &Mesh_object::add_polygon_texture, py::arg("pair_numbers"),
+           "add_polygon_texture(pair_numbers) -> int: the pair numbers of the next polygon's "
+           "corners, in corner order (polygons in polygon order). Returns 0.")
+      .def("set_cube", resizing(&Mesh_object::set_cube),
+           "set_cube() -> int: replaces this mesh by the unit cube [0, 1]^3 of six quads (normals "
+           "into the cube). Returns 0. Raises BufferError while a vertices array lives.")
+      .def_static("build_cube", &Mesh_object::build_cube,
+                  "build_cube() -> Mesh: the unit cube [0, 1]^3 of six quads, as quillmoor.cube().")
       .def_static("build_torus", &Mesh_object::build_torus, py::arg("R"), py::arg("r"),
-                  py::arg("n"), py::arg("m"))
+                  py::arg("n"), py::arg("m"),
+                  "build_torus(R, r, n, m) -> Mesh: the torus of quillmoor.torus(R, r, n, m).")
       .def_static("build_parametric_sphere", &Mesh_object::build_parametric_sphere, py::arg("n"),
-                  py::arg("m"))
-      .def_static("build_icosahedron", &Mesh_object::build_icosahedron);
+                  py::arg("m"),
+                  "build_parametric_sphere(n, m) -> Mesh: the sphere of quillmoor.sphere(n, m).")
+      .def_static("build_icosahedron", &Mesh_object::build_icosahedron,
+                  "build_icosahedron() -> Mesh: the regular icosahedron on the unit sphere.");
 }
 
 } // namespace
@@ -583,14 +809,19 @@ void bind_mesh(py::module_& module)
             py::gil_scoped_release unlocked;
             return loader.load_obj_texture(path.string(), &mesh);
           },
-          py::arg("path"), py::arg("mesh"))
+          py::arg("path"), py::arg("mesh"),
+          "load_obj_texture(path, mesh) -> int: adds the texture coordinates of the OBJ file (vt "
+          "lines, f v/t corners) to mesh, whose polygons are the file's. Returns 0. Raises "
+          "quillmoor.Error when the file cannot be read.")
       .def(
           "load_color_per_vertex_coff",
           [](Mesh_object_loader& loader, const std::filesystem::path& path, Mesh_object& mesh) {
             py::gil_scoped_release unlocked;
             return loader.load_color_per_vertex_coff(path.string(), &mesh);
           },
-          py::arg("path"), py::arg("mesh"));
+          py::arg("path"), py::arg("mesh"),
+          "load_color_per_vertex_coff(path, mesh) -> int: adds the per-vertex colours of the COFF "
+          "file to mesh. Returns 0. Raises quillmoor.Error when the file cannot be read.");
 
   static const std::string load_doc =
       "Reads the mesh file at path, in the format of its extension (" + extension_sentence(false) +

@@ -1,7 +1,9 @@
 // The quillmoor Python module: the library's meshes and geometry over numpy arrays.
 #include "python/bindings.hpp"
+#include <quillmoor/version.hpp>
 
-PYBIND11_MODULE(quillmoor, module)
+// The compiled part of the package quillmoor (python/quillmoor/__init__.py takes its names).
+PYBIND11_MODULE(_quillmoor, module)
 {
   module.doc() =
       "Polygon meshes over numpy arrays.\n\n"
@@ -10,6 +12,9 @@ PYBIND11_MODULE(quillmoor, module)
       "message; its warnings go to the warnings module with category quillmoor.Warning.\n"
       "The C++ names (Mesh_object, Point_set, Connectivity, Segment, Triangle, Polygon) are\n"
       "available too.";
+  // The names print as quillmoor.NAME in signatures and reprs, where users find them.
+  module.attr("__name__") = "quillmoor";
+  module.attr("__version__") = QUILLMOOR_VERSION_STRING;
   quillmoor::python::bind_failures(module);
   quillmoor::python::bind_geometry(module);
   quillmoor::python::bind_vertex_sets(module);

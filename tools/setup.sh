@@ -4,9 +4,9 @@ set -e
 packages="build-essential cmake pkg-config libgl1-mesa-dev libglu1-mesa-dev freeglut3-dev
   libgl1-mesa-dri libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev xvfb xdotool x11-apps x11-utils imagemagick
-  libegl-dev libegl1-mesa-dev libstb-dev
-  pybind11-dev python3-dev python3-numpy python3-pytest python3-setuptools python3-pip python3-venv
-  libtinygltf-dev nlohmann-json3-dev libstb-dev
+  libegl-dev libegl1-mesa-dev libstb-dev libtinygltf-dev nlohmann-json3-dev
+  pybind11-dev python3-dev python3-numpy python3-pytest python3-setuptools python3-pip python3-venv python3-mypy
+  doxygen
   $EXTRA_PACKAGES"
 missing=""
 for p in $packages; do
