@@ -129,7 +129,14 @@ bool Progress_task::cancelling()
 
 void Progress_task::cancel_point()
 {
-  if (reports_here() && running.cancel.load())
+  if (!reports_here())
+    return;
+  // The parts of a step may all have run on other threads: the task's own thread reports here
+  // when the interval has passed.
+  const Clock::time_point now = Clock::now();
+  if (!running.cancel.load() && seconds_between(running.last_report, now) >= progress_interval)
+    report(now, -1);
+  if (running.cancel.load())
     quill_fail("cancelled\n");
 }
 

@@ -60,7 +60,8 @@ public:
   static void advance(double done);
   /// Whether the handler has asked to cancel the reporting task: its parts may stop early.
   static bool cancelling();
-  /// On the task's thread, outside parallel parts: fails with "cancelled" when the handler has
+  /// On the task's thread, outside parallel parts: reports when the interval has passed (the
+  /// parts may all have run on other threads), then fails with "cancelled" when the handler has
   /// asked so; nothing on any other thread.
   static void cancel_point();
 
