@@ -349,9 +349,10 @@ void print_summary(const Ratio_reporter& reporter, long input_kib, long peak_kib
                    : "DIFFERENT");
     }
 
-  printf("\nMemory of a 10 %% simplification of the torus: input mesh %ld KiB, peak %ld KiB (%.2f "
-         "x the input)\n",
-         input_kib, peak_kib, input_kib > 0 ? double(peak_kib) / input_kib : 0.0);
+  printf("\nMemory of a 10 %% simplification of the torus: input mesh %ld KiB, peak %ld KiB with "
+         "the input (%.2f x the input), %ld KiB above it (%.2f x the input)\n",
+         input_kib, peak_kib, input_kib > 0 ? double(peak_kib) / input_kib : 0.0,
+         peak_kib - input_kib, input_kib > 0 ? double(peak_kib - input_kib) / input_kib : 0.0);
 }
 
 } // namespace

@@ -194,6 +194,11 @@ struct Simplification {
       find_wedges(vertices, dimension, corner_wedges, wedge_values);
     engine.emplace(points, vertices, fan.corners, std::move(corner_wedges), std::move(wedge_values),
                    dimension, lock_boundary);
+    // The engine keeps its own triangles: the fan's are needed only to read attributes.
+    if (dimension == 0)
+      std::vector<int>().swap(fan.corners);
+    if (layout.colors != Per::polygon)
+      std::vector<int>().swap(fan.polygon_of);
   }
 
   // Groups each vertex's corners by equal values; the values scaled to distances.
