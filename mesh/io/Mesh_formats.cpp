@@ -147,7 +147,7 @@ Mesh_read read_obj(Text_scanner& in, const std::string& path, Mesh_object& mesh)
   auto attributes = std::make_shared<Obj_format::Attributes>();
   Obj_format::read_vertices(in, mesh.point_set, path, attributes.get());
   Obj_format::read_polygons(in, mesh.connectivity, mesh.point_set.size(), path, attributes.get());
-  Obj_format::check_attributes(in, *attributes, path);
+  const Obj_format::Attribute_fault fault = Obj_format::attribute_fault(in, *attributes, path);
   // The pairs and each face's pair numbers, as add_intermediate_texture and
   // add_polygon_texture would keep them.
   if (!attributes->pairs.empty() || !attributes->texture_corners.empty()) {
@@ -161,8 +161,10 @@ Mesh_read read_obj(Text_scanner& in, const std::string& path, Mesh_object& mesh)
     slot.get_int(2).get_vector() = std::move(attributes->texture_corners);
     attributes->pairs = std::vector<double>();
   }
-  return {"OBJ", [attributes, path](Mesh_object& mesh) {
+  return {"OBJ", [attributes, fault, path](Mesh_object& mesh) {
             build_tables(mesh);
+            if (fault.found)
+              quill_fail_at(fault.place, "%s", fault.line.c_str());
             // Texture lists that do not line up with the polygons are dropped.
             if (mesh.texture_type() == texture_pairs_per_corner &&
                 (mesh.get_texture_polygon_number() != mesh.polygon_number() ||

@@ -670,30 +670,34 @@ Mesh_content Obj_format::content(std::string_view head)
              : Mesh_content::none;
 }
 
-void Obj_format::check_attributes(Text_scanner& in, const Attributes& attributes,
-                                  const std::string& path)
+Obj_format::Attribute_fault
+Obj_format::attribute_fault(Text_scanner& in, const Attributes& attributes, const std::string& path)
 {
+  Attribute_fault found;
+  auto at = [&](const char* fault) {
+    in.seek(fault);
+    found.line = in.message();
+    found.place = in.fault_place();
+    found.found = true;
+  };
   in.set_message("Error reading texture in load_obj_texture in Mesh_object_loader\n");
-  for (const char* fault : {attributes.pair_line_fault, attributes.pair_fault})
-    if (fault != nullptr) {
-      in.seek(fault);
-      in.fail();
-    }
+  if (attributes.pair_line_fault != nullptr || attributes.pair_fault != nullptr) {
+    at(attributes.pair_line_fault != nullptr ? attributes.pair_line_fault : attributes.pair_fault);
+    return found;
+  }
   in.set_message("ERROR loading %s in load_mesh_file\n", path.c_str());
   if (attributes.normal_line_fault != nullptr) {
-    in.seek(attributes.normal_line_fault);
-    in.fail();
+    at(attributes.normal_line_fault);
+  } else if (attributes.normal_fault != nullptr) {
+    found.found = true;
+    found.line = "ERROR in load_mesh_file, a face corner of " + path + " names normal " +
+                 std::to_string(attributes.normal_fault_value) + " but the file has " +
+                 std::to_string(attributes.normal_lines) + " normals\n";
+    found.place.line = in.line_of(attributes.normal_fault);
+    found.place.reason = "a corner names normal " + std::to_string(attributes.normal_fault_value) +
+                         " of " + std::to_string(attributes.normal_lines);
   }
-  if (attributes.normal_fault != nullptr) {
-    Failure_place place;
-    place.line = in.line_of(attributes.normal_fault);
-    place.reason = "a corner names normal " + std::to_string(attributes.normal_fault_value) +
-                   " of " + std::to_string(attributes.normal_lines);
-    quill_fail_at(place,
-                  "ERROR in load_mesh_file, a face corner of %s names normal %d but the file has "
-                  "%lld normals\n",
-                  path.c_str(), attributes.normal_fault_value, attributes.normal_lines);
-  }
+  return found;
 }
 
 void Obj_format::read_texture(Text_scanner& in, Mesh_object& mesh, const std::string& path)
