@@ -151,7 +151,7 @@ Mesh_read read_obj(Text_scanner& in, const std::string& path, Mesh_object& mesh)
   auto attributes = std::make_shared<Obj_format::Attributes>();
   Obj_format::read_vertices(in, mesh.point_set, path, attributes.get());
   Obj_format::read_polygons(in, mesh.connectivity, mesh.point_set.size(), path, attributes.get());
-  Obj_format::check_attributes(in, *attributes, path);
+  const Obj_format::Attribute_fault fault = Obj_format::attribute_fault(in, *attributes, path);
   // The pairs and each face's pair numbers, as add_intermediate_texture and
   // add_polygon_texture would keep them.
   if (!attributes->pairs.empty() || !attributes->texture_corners.empty()) {
@@ -172,8 +172,10 @@ Mesh_read read_obj(Text_scanner& in, const std::string& path, Mesh_object& mesh)
     mesh.set_polylines(polylines);
   auto colors = std::make_shared<std::vector<double>>();
   Obj_format::read_colors_and_materials(in, *colors, mesh.materials, mesh.polygon_materials, path);
-  return {"OBJ", [attributes, colors, path](Mesh_object& mesh) {
+  return {"OBJ", [attributes, fault, colors, path](Mesh_object& mesh) {
             build_tables(mesh);
+            if (fault.found)
+              quill_fail_at(fault.place, "%s", fault.line.c_str());
             if (!colors->empty() &&
                 colors->size() == 4 * static_cast<std::size_t>(mesh.get_vertex_number()))
               copy_values(*colors, typed_values(slot_of(mesh, color_slot), colors_per_vertex,

@@ -33,17 +33,19 @@ constexpr std::string_view first_faces = "OBJ first faces";
 
 // One corner as a face of its form reads it: "%d/%*d/%*d" (v, v/t or v/t/n), or "%d//%*d"
 // (v//n) when the face's first corner holds //. normal is the corner's last number in the
-// forms v/t/n and v//n, 0 when it has none.
-bool read_corner(Text_scanner& in, bool double_slash, int& v, int& normal)
+// forms v/t/n and v//n, 0 when it has none; has_pair tells whether a pair number followed the
+// first /, which is then pair (what read_texture_corner reads of the corner, the same text).
+bool read_corner(Text_scanner& in, bool double_slash, int& v, int& normal, int& pair,
+                 bool& has_pair)
 {
   if (!in.read_int(v))
     return false;
   normal = 0;
-  int pair;
+  has_pair = false;
   if (double_slash) {
     if (in.accept('/') && in.accept('/'))
       in.read_int(normal);
-  } else if (in.accept('/') && in.read_int(pair) && in.accept('/')) {
+  } else if (in.accept('/') && (has_pair = in.read_int(pair)) && in.accept('/')) {
     in.read_int(normal);
   }
   return true;
@@ -305,22 +307,35 @@ struct Face_attributes {
 
   // The pair numbers of the face at the scan position when its first corner names one, read
   // as read_texture reads them; the scan left where it was.
-  void read_texture_face(Text_scanner& in)
+  // Whether the face at the scan position names pairs: its first corner does (v/t, v/t/n).
+  bool names_pairs(const Text_scanner& in) const
   {
     const char* start = in.position();
     const char* end = start + in.remaining();
     int v, t;
     const char* after = Text_scanner::parse_int(start, end, v);
-    if (pair_fault != nullptr || after == start || after == end || *after != '/' ||
-        Text_scanner::parse_int(after + 1, end, t) == after + 1)
-      return;
-    while (read_texture_corner(in, t)) {
-      const int number = absolute_number(t, pairs_read);
-      if (number < 1) {
-        pair_fault = in.position();
-        break;
-      }
-      texture_corners.push_back(number - 1);
+    return pair_fault == nullptr && after != start && after != end && *after == '/' &&
+           Text_scanner::parse_int(after + 1, end, t) != after + 1;
+  }
+  // One more pair number t of a face read at the scan position; false when it names none.
+  bool name_pair(int t, const Text_scanner& in)
+  {
+    const int number = absolute_number(t, pairs_read);
+    if (number < 1) {
+      pair_fault = in.position();
+      return false;
+    }
+    texture_corners.push_back(number - 1);
+    return true;
+  }
+  // The pair numbers of the face at the scan position, read apart as read_texture reads them
+  // (for a face of v//n corners, whose corners the face pass reads otherwise); the scan left
+  // where it was.
+  void read_texture_face(Text_scanner& in)
+  {
+    const char* start = in.position();
+    int t;
+    while (read_texture_corner(in, t) && name_pair(t, in)) {
     }
     texture_corners.push_back(-1);
     in.seek(start);
@@ -383,6 +398,7 @@ void read_face_part(Text_scanner& in, long long records, int vertex_number,
         const char* p = in.position();
         const char* end = p + in.remaining();
         bool other_forms = true;
+        bool pairs = false;
         if (plain_corner(p, end, v)) {
           // Plain corners name no normal.
           if (attributes != nullptr)
@@ -397,18 +413,30 @@ void read_face_part(Text_scanner& in, long long records, int vertex_number,
           in.seek(p);
           other_forms = p < end && ((*p >= '0' && *p <= '9') || *p == '+' || *p == '-');
         } else {
-          // A face whose first corner is plain names no pair.
-          if (attributes != nullptr)
-            attributes->read_texture_face(in);
+          // The pairs of a face whose first corner names one (a face whose first corner is
+          // plain names none), corner by corner as long as each names one; those of a face of
+          // v//n corners (which the corners below read otherwise) read apart.
+          pairs = attributes != nullptr && attributes->names_pairs(in);
           if (!face_form(in, double_slash))
             return;
-        }
-        if (other_forms)
-          while (read_corner(in, double_slash, v, normal)) {
-            add(absolute_number(v, records));
-            if (attributes != nullptr)
-              attributes->name_normal(normal, in);
+          if (pairs && double_slash) {
+            attributes->read_texture_face(in);
+            pairs = false;
           }
+        }
+        const bool face_names_pairs = pairs;
+        int pair = 0;
+        bool has_pair;
+        if (other_forms)
+          while (read_corner(in, double_slash, v, normal, pair, has_pair)) {
+            add(absolute_number(v, records));
+            if (attributes != nullptr) {
+              attributes->name_normal(normal, in);
+              pairs = pairs && has_pair && attributes->name_pair(pair, in);
+            }
+          }
+        if (face_names_pairs)
+          attributes->texture_corners.push_back(-1);
         part.end_face(entries.data() + face_start, entries.size() - face_start, face_start);
         entries.push_back(-1);
         p = in.position();
@@ -649,30 +677,34 @@ Mesh_content Obj_format::content(std::string_view head)
              : Mesh_content::none;
 }
 
-void Obj_format::check_attributes(Text_scanner& in, const Attributes& attributes,
-                                  const std::string& path)
+Obj_format::Attribute_fault
+Obj_format::attribute_fault(Text_scanner& in, const Attributes& attributes, const std::string& path)
 {
+  Attribute_fault found;
+  auto at = [&](const char* fault) {
+    in.seek(fault);
+    found.line = in.message();
+    found.place = in.fault_place();
+    found.found = true;
+  };
   in.set_message("Error reading texture in load_obj_texture in Mesh_object_loader\n");
-  for (const char* fault : {attributes.pair_line_fault, attributes.pair_fault})
-    if (fault != nullptr) {
-      in.seek(fault);
-      in.fail();
-    }
+  if (attributes.pair_line_fault != nullptr || attributes.pair_fault != nullptr) {
+    at(attributes.pair_line_fault != nullptr ? attributes.pair_line_fault : attributes.pair_fault);
+    return found;
+  }
   in.set_message("ERROR loading %s in load_mesh_file\n", path.c_str());
   if (attributes.normal_line_fault != nullptr) {
-    in.seek(attributes.normal_line_fault);
-    in.fail();
+    at(attributes.normal_line_fault);
+  } else if (attributes.normal_fault != nullptr) {
+    found.found = true;
+    found.line = "ERROR in load_mesh_file, a face corner of " + path + " names normal " +
+                 std::to_string(attributes.normal_fault_value) + " but the file has " +
+                 std::to_string(attributes.normal_lines) + " normals\n";
+    found.place.line = in.line_of(attributes.normal_fault);
+    found.place.reason = "a corner names normal " + std::to_string(attributes.normal_fault_value) +
+                         " of " + std::to_string(attributes.normal_lines);
   }
-  if (attributes.normal_fault != nullptr) {
-    Failure_place place;
-    place.line = in.line_of(attributes.normal_fault);
-    place.reason = "a corner names normal " + std::to_string(attributes.normal_fault_value) +
-                   " of " + std::to_string(attributes.normal_lines);
-    quill_fail_at(place,
-                  "ERROR in load_mesh_file, a face corner of %s names normal %d but the file has "
-                  "%lld normals\n",
-                  path.c_str(), attributes.normal_fault_value, attributes.normal_lines);
-  }
+  return found;
 }
 
 void Obj_format::read_texture(Text_scanner& in, Mesh_object& mesh, const std::string& path)

@@ -2,6 +2,7 @@
 // saved-mesh layout.
 #pragma once
 
+#include "common/Failure.hpp"
 #include "mesh/Mesh_material.hpp"
 #include "mesh/io/Mesh_formats.hpp"
 
@@ -73,12 +74,19 @@ public:
   // Mesh_object_loader::load_obj_texture: the vt pairs into the mesh's pool, then the pair
   // numbers of each face with v/t or v/t/n corners.
   static void read_texture(Text_scanner& in, Mesh_object& mesh, const std::string& path);
-  // After the passes that filled attributes: a vt line that cannot be read, then a pair number
-  // below 1, ends the process with read_texture's line; then a vn line that cannot be read
-  // with "ERROR loading PATH in load_mesh_file", and a corner naming a normal the file does not
-  // have with a line naming the normal and the count.
-  static void check_attributes(Text_scanner& in, const Attributes& attributes,
-                               const std::string& path);
+  // After the passes that filled attributes, the first fault among them, to be reported once
+  // the polygon tables are built (as a load of the OBJ members and then the texture reports
+  // them): a vt line that cannot be read, then a pair number below 1, with read_texture's
+  // line; then a vn line that cannot be read with "ERROR loading PATH in load_mesh_file", and
+  // a corner naming a normal the file does not have with a line naming the normal and the
+  // count. found is false when there is none.
+  struct Attribute_fault {
+    bool found = false;
+    std::string line;
+    Failure_place place;
+  };
+  static Attribute_fault attribute_fault(Text_scanner& in, const Attributes& attributes,
+                                         const std::string& path);
 
   // Mesh_object::load_mesh_file: the l records (polylines) into vertices, each polyline's
   // vertex numbers counted from 0 followed by -1 (the layout of Mesh_object::get_polylines).

@@ -336,6 +336,11 @@ void Text_scanner::fail() const
 {
   if (part)
     throw Part_fault{cursor};
+  quill_fail_at(fault_place(), "%s", format_message.c_str());
+}
+
+Failure_place Text_scanner::fault_place() const
+{
   Failure_place place;
   place.line = line_of(cursor);
   const char* p = cursor;
@@ -356,7 +361,7 @@ void Text_scanner::fail() const
     place.reason = (stop == found.c_str() ? "expected a number, found '" : "unexpected '") + found +
                    (length < run_length(p) ? "...'" : "'");
   }
-  quill_fail_at(place, "%s", format_message.c_str());
+  return place;
 }
 
 long long Text_scanner::line_of(const char* p) const

@@ -2,6 +2,7 @@
 // C stdio ("%s", "%f", "%d"), for the mesh file readers.
 #pragma once
 
+#include "common/Failure.hpp"
 #include "mesh/io/Plain_decimal.hpp"
 
 #include <cstdarg>
@@ -81,6 +82,9 @@ public:
   [[noreturn]] void fail() const;
   // The line, counted from 1, that p (a place in the text) stands on.
   long long line_of(const char* p) const;
+  // What fail() would report now: the reader's line, and the scan position's place.
+  const std::string& message() const { return format_message; }
+  Failure_place fault_place() const;
 
   // Parts of a text read on several threads: a part scanner reads the text [first, last) of
   // another scanner (which must outlive it) with the same rules, and its fail() throws

@@ -364,6 +364,7 @@ TEST_F(Mesh_file_test, ObjTextureAsTheTextureLoaderReadsIt)
       {"counted back past the first", square + "vt 0 0\nf 1/1 2/-2 3/1\n"},
       {"no pairs, counted back", square + "f 1/-1 2/-1 3/-1\n"},
       {"a vertex fault before a pair fault", square + "vt 0 x\nv 1 y 1\nf 1/1 2/1 3/1\n"},
+      {"a fault of the polygon tables before a pair fault", "v 0 0 0\nv 1 0 0\nf 1 1 1\nvt 0 x\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
