@@ -35,8 +35,8 @@ const char* const usage =
     "  --ascii, --binary      encoding of PLY and STL output (binary by default)\n"
     "  --stream               passes positions, polygons and vertex colours and normals\n"
     "                         through in blocks, for files larger than memory (.off .obj\n"
-    "                         .ply .stl, no other option; taken for an input larger than\n"
-    "                         half the memory)\n";
+    "                         .ply .stl, no transform; taken by itself for an input larger\n"
+    "                         than half the memory)\n";
 
 struct Options {
   Arguments files;
