@@ -55,8 +55,8 @@ const std::string usage_text =
     " output (binary by default)\n"
     "  --stream               passes positions, polygons and vertex colours and normals\n"
     "                         through in blocks, for files larger than memory (.off .obj\n"
-    "                         .ply .stl, no other option; taken for an input larger than\n"
-    "                         half the memory)\n"
+    "                         .ply .stl, no transform; taken by itself for an input larger\n"
+    "                         than half the memory)\n"
     "  --                     ends the options: the words after it are files\n";
 const char* const usage = usage_text.c_str();
 
