@@ -8,6 +8,7 @@
 #include "common/Failure.hpp"
 #include "geometry/Segment.hpp"
 #include "mesh/Attribute_slots.hpp"
+#include "mesh/processing/Simplification.hpp"
 
 #include <GL/glu.h>
 #include <GL/glut.h>
@@ -85,11 +86,19 @@ void scale_byte_colors(std::vector<double>& color)
 }
 
 // The lighter level of detail a large mesh is drawn with while the view moves: about
-// Viewer::proxy_triangles triangles with current polygon tables. The one place where it is
-// made: today by vertex clustering, a stand-in until the simplifier's levels of detail.
+// Viewer::proxy_triangles triangles with current polygon tables, made by the simplifier. The
+// simplifier alone takes some 1 s a million triangles (10 s on 10M, against 0.7 s for vertex
+// clustering): the mesh is first clustered to four times the budget, which costs about what a
+// clustering to the budget does, and the simplifier makes the last three quarters of the
+// reduction, where the clustering's errors would show.
 Mesh_object light_level(const Mesh_object& mesh)
 {
-  return Vertex_clustering::reduce(mesh, Viewer::proxy_triangles);
+  Mesh_object clustered = Vertex_clustering::reduce(mesh, 4 * Viewer::proxy_triangles);
+  if (clustered.get_triangle_number() <= Viewer::proxy_triangles)
+    return clustered;
+  Simplify_options options;
+  options.target_triangles = Viewer::proxy_triangles;
+  return simplify(clustered, options).mesh;
 }
 
 } // namespace

@@ -64,10 +64,10 @@ public:
                         const std::string& screenshot);
 
   // Meshes of more triangles than this get a lighter level of detail of about proxy_triangles
-  // (made in one place, light_level in Viewer.cpp), drawn while the view moves (a button held,
-  // or less than settle_ms since the last change); the mesh itself is drawn once the view
-  // rests. Mesa's software renderer draws some 5M lit triangles a second: the threshold keeps
-  // a moving view above 10 frames a second on it.
+  // (made in one place, light_level in Viewer.cpp, by the simplifier), drawn while the view moves
+  // (a button held, or less than settle_ms since the last change); the mesh itself is drawn once
+  // the view rests. Mesa's software renderer draws some 5M lit triangles a second: the threshold
+  // keeps a moving view above 10 frames a second on it.
   static constexpr int proxy_threshold = 400000;
   static constexpr int proxy_triangles = 60000;
   static constexpr int settle_ms = 300;

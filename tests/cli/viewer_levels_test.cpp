@@ -36,6 +36,9 @@ TEST(Viewer_levels, MovingViewDrawsTheLighterLevel)
   Viewer viewer(torus, "torus");
   EXPECT_GT(viewer.proxy_triangle_number(), Viewer::proxy_triangles / 4);
   EXPECT_LT(viewer.proxy_triangle_number(), Viewer::proxy_triangles * 2);
+  // Made by the simplifier, which meets its budget to a triangle.
+  EXPECT_LE(viewer.proxy_triangle_number(), Viewer::proxy_triangles);
+  EXPECT_GE(viewer.proxy_triangle_number(), Viewer::proxy_triangles - 1);
   viewer.open_offscreen(300, 300, "");
   const Screenshot rest = shot_of(viewer.picture(), 300);
   const Screenshot moving = shot_of(viewer.picture(true), 300);
