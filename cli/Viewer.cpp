@@ -6,6 +6,7 @@
 #include "cli/commands.hpp"
 #include "cli/picture_files.hpp"
 #include "common/Failure.hpp"
+#include "common/progress.hpp"
 #include "geometry/Segment.hpp"
 #include "mesh/Attribute_slots.hpp"
 #include "mesh/processing/Simplification.hpp"
@@ -176,8 +177,15 @@ std::vector<unsigned char> Viewer::offscreen_picture(const Mesh_object& mesh,
 std::vector<unsigned char> Viewer::offscreen_picture_in_place(Mesh_object& mesh,
                                                               const Picture_settings& settings)
 {
+  // Progress in steps: normals, vertex buffers, the frame.
+  Progress_task progress("rendering", settings.name, 3, false);
+  const bool reported = Progress_task::reports_here();
   Viewer viewer(In_place(), mesh, settings.name, false);
+  if (reported)
+    Progress_task::advance(1);
   viewer.open_offscreen(settings.width, settings.height, settings.texture);
+  if (reported)
+    Progress_task::advance(1);
   viewer.set_view(settings.azimuth, settings.elevation);
   viewer.set_wireframe(settings.wireframe);
   return viewer.picture();
