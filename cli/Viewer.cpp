@@ -188,6 +188,7 @@ std::vector<unsigned char> Viewer::offscreen_picture_in_place(Mesh_object& mesh,
     Progress_task::advance(1);
   viewer.set_view(settings.azimuth, settings.elevation);
   viewer.set_wireframe(settings.wireframe);
+  viewer.single_view = true;
   return viewer.picture();
 }
 
@@ -365,6 +366,11 @@ void Viewer::draw_mesh(bool stand_in)
     glLineWidth(2);
     buffers.draw_outlines(stand_in ? proxy : mesh);
   } else if (stand_in || part_lists == 0) {
+    // A single picture draws only the triangles that reach a pixel centre.
+    if (single_view && !stand_in && !sampled_only) {
+      mesh_buffers.keep_sampled_triangles(navigator.get_X_screen(), navigator.get_Y_screen());
+      sampled_only = true;
+    }
     buffers.draw();
   } else {
     for (int k = 0; k < part_lists; ++k)

@@ -165,6 +165,9 @@ private:
   double frame_ms = 0;      // time of the last frame, glFinish included
   bool drew_proxy = false;  // in the last frame
   int moving_until = -1;    // GLUT time (ms) until which the view counts as moving
+  // Drawn from one view only (offscreen_picture_in_place): the mesh's buffers keep only the
+  // triangles that reach a pixel centre, once sampled_only.
+  bool single_view = false, sampled_only = false;
   // The OpenGL texture of each material's picture, -1 for none; empty without materials.
   std::vector<int> material_textures;
   static const int part_list_start = 2; // lists 0 and 1 are the mesh and the stand-in
