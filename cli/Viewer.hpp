@@ -66,9 +66,9 @@ public:
   // Meshes of more triangles than this get a lighter level of detail of about proxy_triangles
   // (made in one place, light_level in Viewer.cpp, by the simplifier), drawn while the view moves
   // (a button held, or less than settle_ms since the last change); the mesh itself is drawn once
-  // the view rests. Mesa's software renderer draws some 5M lit triangles a second: the threshold
-  // keeps a moving view above 10 frames a second on it.
-  static constexpr int proxy_threshold = 400000;
+  // the view rests. Mesa's software renderer draws a frame of 1M lit triangles in some 130 ms
+  // (bench_viewer, 15 cores): the threshold keeps a moving view near 30 frames a second on it.
+  static constexpr int proxy_threshold = 250000;
   static constexpr int proxy_triangles = 60000;
   static constexpr int settle_ms = 300;
   // The view: the mesh turned azimuth degrees about the vertical axis and seen from elevation
