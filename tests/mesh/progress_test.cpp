@@ -95,11 +95,12 @@ TEST_F(Progress_test, LoadsReportMonotoneFractionsEndingAtOne)
   EXPECT_EQ(mesh.polygon_number(), 3600);
 }
 
-// Checks reports of one operation: task, monotone, below 1 until the last, at least one
-// report on the way.
-void expect_reports(const std::vector<Progress>& seen, const std::string& task)
+// Checks reports of one operation: task, monotone, below 1 until the last, at least least
+// reports in all (the last one included).
+void expect_reports(const std::vector<Progress>& seen, const std::string& task,
+                    std::size_t least = 2)
 {
-  ASSERT_GE(seen.size(), 2u);
+  ASSERT_GE(seen.size(), least);
   for (size_t i = 0; i < seen.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(seen[i].task, task);
@@ -129,7 +130,9 @@ TEST_F(Progress_test, BinaryLoadsReport)
       Mesh_object mesh;
       mesh.load_mesh_file(path);
       EXPECT_EQ(mesh.polygon_number(), 2 * 150 * 150);
-      expect_reports(seen, "loading");
+      // On several threads, the helpers may take every part before the calling thread, which
+      // alone reports, takes one.
+      expect_reports(seen, "loading", threads == 1 ? 2 : 1);
       EXPECT_GT(seen.back().bytes, 0.9 * double(read(path).size()));
       EXPECT_LE(seen.back().bytes, double(read(path).size()));
     }
