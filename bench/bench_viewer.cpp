@@ -6,8 +6,8 @@
 // - frames of the viewer's window under a virtual X display: its real display callback (mesh,
 //   overlay, buffer swap) with the view at rest, which draws the mesh itself, and with the view
 //   moving, which draws its lighter level of detail;
-// - the progress line's cost: loads of an OBJ file with the command's progress handler
-//   installed against loads without one, interleaved.
+// - the progress line's cost: loads of an OBJ and a binary PLY file with the command's
+//   progress handler installed against loads without one, interleaved.
 // Needs an X display for the frames (runs itself under tools/with_display.sh when none is set,
 // after the pictures without one).
 #include "cli/Progress_line.hpp"
@@ -104,13 +104,13 @@ void pictures_without_display()
     setenv("DISPLAY", saved.c_str(), 1);
 }
 
-// Loads of an OBJ file with the command's progress handler (writing its line to a pipe nobody
-// reads is not what a terminal costs: the line goes to a temporary file instead) and without.
+// Loads of an OBJ and a binary PLY file with the command's progress handler (writing its line
+// to a pipe nobody reads is not what a terminal costs: the line goes to a temporary file
+// instead) and without.
 void progress_cost()
 {
   Temporary_folder folder("quillmoor_bench_progress_");
-  const std::string path = folder.file("torus.obj");
-  torus(4000000).save_mesh_file(path);
+  const Mesh_object mesh = torus(4000000);
   FILE* sink = fopen(folder.file("line").c_str(), "w");
   int calls = 0;
   auto handler = [&](const quillmoor::Progress& p) {
@@ -119,25 +119,29 @@ void progress_cost()
     fflush(sink);
     return true;
   };
-  // Fastest of eight loads each way, interleaved; the line at the command's rate (every 0.1 s)
-  // and at every part the readers report (interval 0), its upper bound.
-  for (double interval : {0.1, 0.0}) {
-    double with = 1e30, without = 1e30;
-    calls = 0;
-    for (int r = 0; r < 8; ++r) {
-      for (bool on : {false, true}) {
-        if (on)
-          quillmoor::set_progress_handler(handler, interval);
-        const Clock::time_point start = Clock::now();
-        Mesh_object mesh;
-        mesh.load_mesh_file(path);
-        (on ? with : without) = std::min(on ? with : without, seconds_since(start));
-        quillmoor::set_progress_handler(nullptr);
+  for (const char* kind : {"OBJ", "binary PLY"}) {
+    const std::string path = folder.file(kind[0] == 'O' ? "torus.obj" : "torus.ply");
+    mesh.save_mesh_file(path);
+    // Fastest of eight loads each way, interleaved; the line at the command's rate (every
+    // 0.1 s) and at every part the readers report (interval 0), its upper bound.
+    for (double interval : {0.1, 0.0}) {
+      double with = 1e30, without = 1e30;
+      calls = 0;
+      for (int r = 0; r < 8; ++r) {
+        for (bool on : {false, true}) {
+          if (on)
+            quillmoor::set_progress_handler(handler, interval);
+          const Clock::time_point start = Clock::now();
+          Mesh_object loaded;
+          loaded.load_mesh_file(path);
+          (on ? with : without) = std::min(on ? with : without, seconds_since(start));
+          quillmoor::set_progress_handler(nullptr);
+        }
       }
+      printf("progress line every %.1f s: loads of a 4M-triangle %s file %.3f s with it (%d "
+             "lines in 8 loads), %.3f s without; ratio %.3f\n",
+             interval, kind, with, calls, without, with / without);
     }
-    printf("progress line every %.1f s: loads of a 4M-triangle OBJ file %.3f s with it (%d lines "
-           "in 8 loads), %.3f s without; ratio %.3f\n",
-           interval, with, calls, without, with / without);
   }
   fclose(sink);
   fflush(stdout);

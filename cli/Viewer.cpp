@@ -6,8 +6,10 @@
 #include "cli/commands.hpp"
 #include "cli/picture_files.hpp"
 #include "common/Failure.hpp"
+#include "common/progress.hpp"
 #include "geometry/Segment.hpp"
 #include "mesh/Attribute_slots.hpp"
+#include "mesh/processing/Simplification.hpp"
 
 #include <GL/glu.h>
 #include <GL/glut.h>
@@ -85,11 +87,19 @@ void scale_byte_colors(std::vector<double>& color)
 }
 
 // The lighter level of detail a large mesh is drawn with while the view moves: about
-// Viewer::proxy_triangles triangles with current polygon tables. The one place where it is
-// made: today by vertex clustering, a stand-in until the simplifier's levels of detail.
+// Viewer::proxy_triangles triangles with current polygon tables, made by the simplifier. The
+// simplifier alone takes some 1 s a million triangles (10 s on 10M, against 0.7 s for vertex
+// clustering): the mesh is first clustered to four times the budget, which costs about what a
+// clustering to the budget does, and the simplifier makes the last three quarters of the
+// reduction, where the clustering's errors would show.
 Mesh_object light_level(const Mesh_object& mesh)
 {
-  return Vertex_clustering::reduce(mesh, Viewer::proxy_triangles);
+  Mesh_object clustered = Vertex_clustering::reduce(mesh, 4 * Viewer::proxy_triangles);
+  if (clustered.get_triangle_number() <= Viewer::proxy_triangles)
+    return clustered;
+  Simplify_options options;
+  options.target_triangles = Viewer::proxy_triangles;
+  return simplify(clustered, options).mesh;
 }
 
 } // namespace
@@ -167,10 +177,18 @@ std::vector<unsigned char> Viewer::offscreen_picture(const Mesh_object& mesh,
 std::vector<unsigned char> Viewer::offscreen_picture_in_place(Mesh_object& mesh,
                                                               const Picture_settings& settings)
 {
+  // Progress in steps: normals, vertex buffers, the frame.
+  Progress_task progress("rendering", settings.name, 3, false);
+  const bool reported = Progress_task::reports_here();
   Viewer viewer(In_place(), mesh, settings.name, false);
+  if (reported)
+    Progress_task::advance(1);
   viewer.open_offscreen(settings.width, settings.height, settings.texture);
+  if (reported)
+    Progress_task::advance(1);
   viewer.set_view(settings.azimuth, settings.elevation);
   viewer.set_wireframe(settings.wireframe);
+  viewer.single_view = true;
   return viewer.picture();
 }
 
@@ -348,6 +366,11 @@ void Viewer::draw_mesh(bool stand_in)
     glLineWidth(2);
     buffers.draw_outlines(stand_in ? proxy : mesh);
   } else if (stand_in || part_lists == 0) {
+    // A single picture draws only the triangles that reach a pixel centre.
+    if (single_view && !stand_in && !sampled_only) {
+      mesh_buffers.keep_sampled_triangles(navigator.get_X_screen(), navigator.get_Y_screen());
+      sampled_only = true;
+    }
     buffers.draw();
   } else {
     for (int k = 0; k < part_lists; ++k)

@@ -64,11 +64,11 @@ public:
                         const std::string& screenshot);
 
   // Meshes of more triangles than this get a lighter level of detail of about proxy_triangles
-  // (made in one place, light_level in Viewer.cpp), drawn while the view moves (a button held,
-  // or less than settle_ms since the last change); the mesh itself is drawn once the view
-  // rests. Mesa's software renderer draws some 5M lit triangles a second: the threshold keeps
-  // a moving view above 10 frames a second on it.
-  static constexpr int proxy_threshold = 400000;
+  // (made in one place, light_level in Viewer.cpp, by the simplifier), drawn while the view moves
+  // (a button held, or less than settle_ms since the last change); the mesh itself is drawn once
+  // the view rests. Mesa's software renderer draws a frame of 1M lit triangles in some 130 ms
+  // (bench_viewer, 15 cores): the threshold keeps a moving view near 30 frames a second on it.
+  static constexpr int proxy_threshold = 250000;
   static constexpr int proxy_triangles = 60000;
   static constexpr int settle_ms = 300;
   // The view: the mesh turned azimuth degrees about the vertical axis and seen from elevation
@@ -165,6 +165,9 @@ private:
   double frame_ms = 0;      // time of the last frame, glFinish included
   bool drew_proxy = false;  // in the last frame
   int moving_until = -1;    // GLUT time (ms) until which the view counts as moving
+  // Drawn from one view only (offscreen_picture_in_place): the mesh's buffers keep only the
+  // triangles that reach a pixel centre, once sampled_only.
+  bool single_view = false, sampled_only = false;
   // The OpenGL texture of each material's picture, -1 for none; empty without materials.
   std::vector<int> material_textures;
   static const int part_list_start = 2; // lists 0 and 1 are the mesh and the stand-in

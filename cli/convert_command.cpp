@@ -1,7 +1,9 @@
 // `quillmoor convert`: its options, the transforms they ask for and the save of the output.
+#include "cli/Progress_line.hpp"
 #include "cli/commands.hpp"
 #include "cli/mesh_files.hpp"
 #include "common/Failure.hpp"
+#include "common/progress.hpp"
 #include "common/rounded_pi.hpp"
 #include "mesh/Attribute_slots.hpp"
 #include "mesh/io/Mesh_formats.hpp"
@@ -195,10 +197,30 @@ void transform(Mesh_object& mesh, const Options& o)
                                        : o.crease_degrees * 3.14159265358979323846 / 180);
 }
 
+// About the bytes a save writes, the measure of its progress line: the shortest decimals of a
+// coordinate take some 20 characters, a corner number some 8.
+double save_bytes(const Mesh_object& mesh, const std::string& format, bool ascii)
+{
+  const double vertices = mesh.get_vertex_number(), polygons = mesh.polygon_number();
+  const double corners = std::max(0.0, mesh.size_index() - polygons);
+  double values = 3;
+  if (mesh.normal_type() == normals_per_vertex)
+    values += 3;
+  if (mesh.color_type() == colors_per_vertex)
+    values += 4;
+  if (format == "stl" && !ascii)
+    return 84 + 50.0 * mesh.get_triangle_number();
+  if (ascii || format == "obj" || format == "off" || format == "g")
+    return 20 * values * vertices + 8 * corners + 3 * polygons;
+  return 4 * values * vertices + 4 * corners + polygons;
+}
+
 int save_output(const Mesh_object& mesh, const std::string& path, const std::string& format,
                 bool ascii, const std::string& name)
 {
   try {
+    Progress_line::set_name(name);
+    Progress_task progress("saving", path, save_bytes(mesh, format, ascii));
     save_mesh(mesh, path, format, ascii);
     return 0;
   } catch (const Failure& failure) {

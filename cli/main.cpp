@@ -35,8 +35,9 @@ const std::string usage_text =
     "\n"
     "quillmoor COMMAND --help shows the command's options; quillmoor "
     "--version the version.\n"
-    "A long load shows its progress on standard error when that is a "
-    "terminal;\n--quiet (anywhere) leaves it out.\n";
+    "Long work (a load, a save, a simplification, a picture) shows its progress on\n"
+    "standard error when that is a terminal; --quiet (anywhere after the command)\n"
+    "leaves it out.\n";
 const char* const usage = usage_text.c_str();
 
 // An interrupted save leaves no temporary file: it is removed before the signal ends the

@@ -30,6 +30,7 @@ struct Running {
   std::atomic<std::thread::id> thread;
   std::string task, subject;
   double total = 0;
+  bool in_bytes = true;
   Clock::time_point start, last_report;
   double last_fraction = 0;
   bool reported = false;
@@ -56,7 +57,7 @@ void report(Clock::time_point now, double fraction_override)
     fraction = fraction_override;
   running.last_fraction = std::max(running.last_fraction, fraction);
   progress.fraction = running.last_fraction;
-  progress.bytes = done;
+  progress.bytes = running.in_bytes ? done : 0;
   progress.seconds = seconds_between(running.start, now);
   running.last_report = now;
   running.reported = true;
@@ -74,7 +75,8 @@ Progress_handler set_progress_handler(Progress_handler handler, double interval)
   return std::exchange(progress_handler, std::move(handler));
 }
 
-Progress_task::Progress_task(const char* task, const std::string& subject, double total)
+Progress_task::Progress_task(const char* task, const std::string& subject, double total,
+                             bool in_bytes)
 {
   if (!progress_handler)
     return;
@@ -86,6 +88,7 @@ Progress_task::Progress_task(const char* task, const std::string& subject, doubl
   running.task = task;
   running.subject = subject;
   running.total = total;
+  running.in_bytes = in_bytes;
   running.start = running.last_report = Clock::now();
   running.last_fraction = 0;
   running.reported = false;

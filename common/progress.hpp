@@ -35,16 +35,17 @@ Progress_handler set_progress_handler(Progress_handler handler, double interval 
 
 /// The reporting side, for the library's operations.
 ///
-/// A Progress_task marks one operation of about total units of work (bytes of input) from its
-/// construction to its destruction, on the calling thread. Tasks nest: one made while another
-/// runs adds nothing, its units counting towards the outer task; one on another thread
-/// meanwhile (a second load at the same time) reports nothing. Without a handler a task costs
-/// nothing.
+/// A Progress_task marks one operation of about total units of work (bytes of input, or other
+/// units when in_bytes is false: its reports then count no bytes) from its construction to its
+/// destruction, on the calling thread. Tasks nest: one made while another runs adds nothing, its
+/// units counting towards the outer task; one on another thread meanwhile (a second load at the
+/// same time) reports nothing. Without a handler a task costs nothing.
 class Progress_task
 {
 public:
-  /// Starts a task named task ("loading") on subject (a path) of about total units of work.
-  Progress_task(const char* task, const std::string& subject, double total);
+  /// Starts a task named task ("loading") on subject (a path) of about total units of work
+  /// (bytes unless in_bytes is false).
+  Progress_task(const char* task, const std::string& subject, double total, bool in_bytes = true);
   Progress_task(const Progress_task&) = delete;
   Progress_task& operator=(const Progress_task&) = delete;
   /// Sends the last report (fraction 1) when the task was reported before and ends normally.

@@ -2,6 +2,7 @@
 // and the draw.
 #include "render/Vertex_buffers.hpp"
 
+#include "common/Thread_pool.hpp"
 #include "common/fail.hpp"
 #include "mesh/Attribute_slots.hpp"
 #include "mesh/processing/Polygon_triangulation.hpp"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <iterator>
 #include <vector>
@@ -279,6 +281,94 @@ void Vertex_buffers::end() const
   glDisable(GL_LIGHTING);
   glDisable(GL_BLEND);
   glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+void Vertex_buffers::keep_sampled_triangles(int width, int height)
+{
+  if (vertex_buffer == 0 || index_count < 3 || normal_offset == 0)
+    return;
+  double model_view[16], projection[16], m[16];
+  glGetDoublev(GL_MODELVIEW_MATRIX, model_view);
+  glGetDoublev(GL_PROJECTION_MATRIX, projection);
+  for (int column = 0; column < 4; ++column)
+    for (int row = 0; row < 4; ++row) {
+      double sum = 0;
+      for (int k = 0; k < 4; ++k)
+        sum += projection[4 * k + row] * model_view[4 * column + k];
+      m[4 * column + row] = sum;
+    }
+  glBindBuffer(GL_ARRAY_BUFFER, vertex_buffer);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, index_buffer);
+  const auto* xyz = static_cast<const float*>(glMapBufferRange(
+      GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(normal_offset), GL_MAP_READ_BIT));
+  auto* index = static_cast<std::uint32_t*>(glMapBufferRange(
+      GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(index_count * sizeof(std::uint32_t)),
+      GL_MAP_READ_BIT | GL_MAP_WRITE_BIT));
+  if (xyz == nullptr || index == nullptr) {
+    // Nothing left out: the picture is drawn whole.
+    if (xyz != nullptr)
+      glUnmapBuffer(GL_ARRAY_BUFFER);
+    if (index != nullptr)
+      glUnmapBuffer(GL_ELEMENT_ARRAY_BUFFER);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return;
+  }
+  // Rasterizers snap corners to 1/256 pixel or finer; the matrices here are applied in double
+  // precision, the drawing's in float: a twentieth of a pixel covers both.
+  constexpr double margin = 0.05;
+  // Whether the triangle's box in the window may hold a pixel centre (x + 0.5, y + 0.5);
+  // a corner on or behind the eye's plane keeps the triangle (clipping decides).
+  auto may_cover = [&](const std::uint32_t* corners) {
+    double low[2] = {INFINITY, INFINITY}, high[2] = {-INFINITY, -INFINITY};
+    for (int c = 0; c < 3; ++c) {
+      const float* p = xyz + 3 * static_cast<std::size_t>(corners[c]);
+      double clip[4];
+      for (int row = 0; row < 4; ++row)
+        clip[row] = m[row] * p[0] + m[4 + row] * p[1] + m[8 + row] * p[2] + m[12 + row];
+      if (!(clip[3] > 1e-12))
+        return true;
+      const double window[2] = {(clip[0] / clip[3] + 1) * 0.5 * width,
+                                (clip[1] / clip[3] + 1) * 0.5 * height};
+      for (int k = 0; k < 2; ++k) {
+        if (!std::isfinite(window[k]))
+          return true;
+        low[k] = std::min(low[k], window[k]);
+        high[k] = std::max(high[k], window[k]);
+      }
+    }
+    const int side[2] = {width, height};
+    for (int k = 0; k < 2; ++k) {
+      const double first = std::max(0.0, std::ceil(low[k] - margin - 0.5));
+      const double last = std::min(side[k] - 1.0, std::floor(high[k] + margin - 0.5));
+      if (first > last)
+        return false;
+    }
+    return true;
+  };
+  const std::size_t triangle_count = index_count / 3;
+  const int parts = Thread_pool::parts(triangle_count, 1 << 16);
+  std::vector<std::vector<std::uint32_t>> kept(static_cast<std::size_t>(parts));
+  Thread_pool::run(parts, [&](int p) {
+    std::vector<std::uint32_t>& mine = kept[static_cast<std::size_t>(p)];
+    for (std::size_t t = Thread_pool::part_start(triangle_count, parts, p);
+         t < Thread_pool::part_start(triangle_count, parts, p + 1); ++t)
+      if (may_cover(index + 3 * t))
+        mine.insert(mine.end(), index + 3 * t, index + 3 * t + 3);
+  });
+  std::vector<std::size_t> start(static_cast<std::size_t>(parts) + 1, 0);
+  for (std::size_t p = 0; p < kept.size(); ++p)
+    start[p + 1] = start[p] + kept[p].size();
+  // The kept triangles, in their order, from the buffer's start.
+  Thread_pool::run(parts, [&](int p) {
+    const std::vector<std::uint32_t>& mine = kept[static_cast<std::size_t>(p)];
+    std::copy(mine.begin(), mine.end(), index + start[static_cast<std::size_t>(p)]);
+  });
+  glUnmapBuffer(GL_ELEMENT_ARRAY_BUFFER);
+  glUnmapBuffer(GL_ARRAY_BUFFER);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  index_count = start.back();
 }
 
 void Vertex_buffers::draw() const

@@ -36,6 +36,12 @@ public:
   /// state draw sets up; the outline indices are made from the mesh of the last upload (which
   /// must be unchanged) at the first call.
   void draw_outlines(const Mesh_object& mesh);
+  /// Leaves out of the triangles draw draws those that cover no pixel centre of a width x
+  /// height viewport at (0, 0) under the current model-view and projection matrices: their
+  /// bounding boxes in the window hold none (with a margin for rounding), so they make no
+  /// fragment and the picture stays the same, pixel for pixel. A mesh of more triangles than
+  /// pixels draws much faster without them. For one view: another one needs a new upload.
+  void keep_sampled_triangles(int width, int height);
   /// Frees the buffers.
   void release();
 

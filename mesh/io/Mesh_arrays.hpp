@@ -36,6 +36,10 @@ struct Mesh_arrays {
   std::vector<Mesh_material> materials;
   std::vector<int> polygon_materials;
 
+  // The polylines (OBJ l records): each one's vertex numbers followed by -1, the layout of
+  // Mesh_object::get_polylines; empty when there are none. Only OBJ files hold them.
+  std::vector<int> polylines;
+
   int vertex_count() const { return static_cast<int>(positions.size() / 3); }
 
   // Room for n values in values, in huge pages where the system gives them on request: the

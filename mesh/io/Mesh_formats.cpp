@@ -631,6 +631,7 @@ Mesh_arrays Mesh_formats::arrays_of(const Mesh_object& mesh)
   Mesh_arrays arrays;
   arrays.positions = mesh.point_set.get_vertex_vector();
   arrays.index.assign(mesh.get_index(), mesh.get_index() + mesh.size_index());
+  arrays.polylines = mesh.get_polylines();
   const std::size_t vertices = static_cast<std::size_t>(mesh.get_vertex_number());
   const std::size_t polygons =
       static_cast<std::size_t>(std::count(arrays.index.begin(), arrays.index.end(), -1));

@@ -1090,6 +1090,15 @@ void Obj_format::write_arrays(Text_writer& out, const Mesh_arrays& mesh,
     }
     ++corner;
   }
+  // The polylines, one l record each, after the faces.
+  for (std::size_t i = 0; i < mesh.polylines.size(); ++i) {
+    if (mesh.polylines[i] == -1) {
+      out.text("\n");
+      continue;
+    }
+    out.text(i == 0 || mesh.polylines[i - 1] == -1 ? "l " : " ");
+    out.integer(mesh.polylines[i] + 1LL);
+  }
 }
 
 } // namespace quillmoor

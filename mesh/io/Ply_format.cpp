@@ -3,6 +3,7 @@
 
 #include "common/Thread_pool.hpp"
 #include "common/fail.hpp"
+#include "common/progress.hpp"
 #include "mesh/io/Plain_decimal.hpp"
 #include "mesh/io/Text_scanner.hpp"
 #include "mesh/io/Text_writer.hpp"
@@ -943,6 +944,7 @@ private:
       add_columns(columns, mesh.texture_pairs, n, fields, role_u, 2);
     const unsigned char* records = source.p;
     const int parts = Thread_pool::parts(n * size, least_bytes_per_part);
+    const bool reported = Progress_task::reports_here();
     Thread_pool::run(parts, [&](int p) {
       const std::size_t first = Thread_pool::part_start(n, parts, p);
       const std::size_t last = Thread_pool::part_start(n, parts, p + 1);
@@ -951,7 +953,11 @@ private:
       for (std::size_t r = first; r < last; r += block)
         for (const Value_column& column : columns)
           decode_column<swap>(column, records + r * size, size, r, std::min(block, last - r), 0);
+      if (reported)
+        Progress_task::advance(static_cast<double>((last - first) * size));
     });
+    if (reported)
+      Progress_task::cancel_point();
     source.p += n * size;
     return static_cast<long long>(n);
   }
@@ -1044,6 +1050,7 @@ private:
     const unsigned char* start = source.p;
     const int parts = Thread_pool::parts(records * size, least_bytes_per_part);
     std::vector<Face_part> results(static_cast<std::size_t>(parts));
+    const bool reported = Progress_task::reports_here();
     Thread_pool::run(parts, [&](int p) {
       const std::size_t first = Thread_pool::part_start(records, parts, p);
       Face_part& result = results[static_cast<std::size_t>(p)];
@@ -1067,7 +1074,11 @@ private:
       for (const Value_column& column : columns)
         decode_column<swap>(column, start + first * size, size, first, result.end - first,
                             list + n * size_of(layout.index_type));
+      if (reported)
+        Progress_task::advance(static_cast<double>((result.end - first) * size));
     });
+    if (reported)
+      Progress_task::cancel_point();
     const std::size_t done = faces_done(results, records);
     mesh.index.resize((n + 1) * done);
     source.p += done * size;
@@ -1111,6 +1122,7 @@ private:
     const int parts =
         Thread_pool::parts(static_cast<std::size_t>(p - source.p), least_bytes_per_part);
     std::vector<Face_part> results(static_cast<std::size_t>(parts));
+    const bool reported = Progress_task::reports_here();
     Thread_pool::run(parts, [&](int part) {
       const std::size_t first_block = Thread_pool::part_start(block_count, parts, part);
       const std::size_t last_block = Thread_pool::part_start(block_count, parts, part + 1);
@@ -1135,7 +1147,11 @@ private:
           decode_column<swap>(column, record, 0, r, 1, list_end);
         record += list_end + layout.after;
       }
+      if (reported)
+        Progress_task::advance(static_cast<double>(record - blocks[first_block].record));
     });
+    if (reported)
+      Progress_task::cancel_point();
     faces_done(results, first + records);
     source.p = p;
     return records;

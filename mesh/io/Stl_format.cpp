@@ -4,6 +4,7 @@
 #include "common/Table_allocator.hpp"
 #include "common/Thread_pool.hpp"
 #include "common/fail.hpp"
+#include "common/progress.hpp"
 #include "mesh/io/Mesh_formats.hpp"
 #include "mesh/io/Plain_decimal.hpp"
 #include "mesh/io/Text_scanner.hpp"
@@ -241,11 +242,16 @@ void weld(const Corners& corners, std::size_t input_bytes, int* numbers,
     last = Thread_pool::part_start(groups, parts, p + 1);
   };
   std::vector<Group_vertices> found(groups);
+  // The load's progress: the input's bytes, group by group of the first pass (the longest).
+  const bool reported = Progress_task::reports_here();
+  const double bytes_per_corner = n > 0 ? static_cast<double>(input_bytes) / n : 0;
   Thread_pool::run(parts, [&](int p) {
     std::size_t first, last;
     part_groups(p, first, last);
     Key_table table(group_start(1) / 6);
     for (std::size_t g = first; g < last; ++g) {
+      if (reported && g > first)
+        Progress_task::advance(bytes_per_corner * (group_start(g) - group_start(g - 1)));
       table.clear();
       Group_vertices& group = found[g];
       group.buckets.resize(buckets);
@@ -271,7 +277,11 @@ void weld(const Corners& corners, std::size_t input_bytes, int* numbers,
         numbers[corners.entry(c)] = number;
       }
     }
+    if (reported && last > first)
+      Progress_task::advance(bytes_per_corner * (group_start(last) - group_start(last - 1)));
   });
+  if (reported)
+    Progress_task::cancel_point();
   if (groups == 1) {
     const std::vector<int>& firsts = found[0].firsts;
     Mesh_arrays::reserve_in_huge_pages(positions, 3 * firsts.size());

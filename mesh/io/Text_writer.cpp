@@ -1,6 +1,8 @@
 // Text_writer: buffered text output, number forms and the atomic replace.
 #include "mesh/io/Text_writer.hpp"
 
+#include "common/progress.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -308,6 +310,9 @@ void Text_writer::flush()
     File_size_signal_guard guard;
     if (fwrite(buffer.data(), 1, buffer.size(), file) != buffer.size())
       fail();
+    // A save's progress is the bytes written.
+    if (Progress_task::reports_here())
+      Progress_task::advance(static_cast<double>(buffer.size()));
   }
   buffer.clear();
 }

@@ -1,6 +1,7 @@
 #include "mesh/processing/Quadric_simplifier.hpp"
 
 #include "common/Thread_pool.hpp"
+#include "common/progress.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -433,9 +434,17 @@ bool Quadric_simplifier::allowed(int u, const Scratch_neighbour& edge, Scratch& 
 int Quadric_simplifier::reduce(int target, double max_error)
 {
   const double max_cost = max_error * max_error;
-  while (triangle_number() > target)
+  const bool reported = Progress_task::reports_here();
+  while (triangle_number() > target) {
+    const int before = triangle_number();
     if (pass(target, max_cost) == 0)
       break;
+    // Progress in triangles removed, pass by pass.
+    if (reported) {
+      Progress_task::advance(before - triangle_number());
+      Progress_task::cancel_point();
+    }
+  }
   return triangle_number();
 }
 

@@ -1,6 +1,7 @@
 #include "mesh/processing/Simplification.hpp"
 
 #include "common/fail.hpp"
+#include "common/progress.hpp"
 #include "mesh/Attribute_slots.hpp"
 #include "mesh/processing/Quadric_simplifier.hpp"
 
@@ -400,6 +401,9 @@ void check_options(const Simplify_options& options)
 Simplify_result simplify(const Mesh_object& mesh, const Simplify_options& options)
 {
   check_options(options);
+  const int triangles = mesh.get_triangle_number();
+  Progress_task progress("simplifying", mesh.get_name(), triangles - target_of(options, triangles),
+                         false);
   Simplification s(mesh, options.lock_boundary);
   const int target = target_of(options, s.engine->triangle_number());
   const double max_error =
@@ -421,6 +425,8 @@ std::vector<Simplify_result> lod_chain(const Mesh_object& mesh,
   std::vector<Simplify_result> levels;
   if (triangle_budgets.empty())
     return levels;
+  Progress_task progress("simplifying", mesh.get_name(),
+                         mesh.get_triangle_number() - triangle_budgets.back(), false);
   Simplification s(mesh, false);
   for (int budget : triangle_budgets) {
     s.engine->reduce(budget, std::numeric_limits<double>::infinity());

@@ -67,6 +67,36 @@ TEST(Progress_line, ShownOnATerminalOnly)
   EXPECT_EQ(pipe.output.find("quillmoor: loading"), std::string::npos) << pipe.output;
 }
 
+// The other long steps of the commands show their own line: a save, a simplification, a
+// picture. Only a save counts bytes.
+TEST(Progress_line, ShownForSavesSimplificationsAndPictures)
+{
+  Quillmoor_folder folder;
+  folder.write("strip.obj", strip_obj(2000));
+  const struct {
+    const char* arguments;
+    const char* line;
+    bool rate;
+  } cases[] = {
+      {"convert strip.obj strip.ply", "\rquillmoor: saving strip.ply ", true},
+      {"convert strip.obj - --to off", "\rquillmoor: saving standard output ", true},
+      {"simplify strip.obj small.obj --ratio 0.2", "\rquillmoor: simplifying strip.obj ", false},
+      {"render strip.obj strip.png --size 64x64", "\rquillmoor: rendering strip.obj ", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const Command_result shown = on_terminal(folder, c.arguments);
+    ASSERT_EQ(shown.status, 0) << shown.output;
+    const std::size_t first = shown.output.find(c.line);
+    ASSERT_NE(first, std::string::npos) << shown.output;
+    const std::size_t end = shown.output.find("\033[K", first);
+    ASSERT_NE(end, std::string::npos);
+    const std::string text = shown.output.substr(first, end - first);
+    EXPECT_NE(text.find(" %"), std::string::npos) << text;
+    EXPECT_EQ(text.find("B/s") != std::string::npos, c.rate) << text;
+  }
+}
+
 TEST(Progress_line, Text)
 {
   using quillmoor::cli::Progress_line;

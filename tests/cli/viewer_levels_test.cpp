@@ -12,14 +12,21 @@ namespace
 {
 
 using quillmoor::Mesh_object;
+using quillmoor::cli::Picture_settings;
 using quillmoor::cli::Viewer;
+
+Screenshot shot_of(const std::vector<unsigned char>& rgb, int width, int height)
+{
+  Screenshot shot;
+  shot.width = width;
+  shot.height = height;
+  shot.rgb = rgb;
+  return shot;
+}
 
 Screenshot shot_of(const std::vector<unsigned char>& rgb, int side)
 {
-  Screenshot shot;
-  shot.width = shot.height = side;
-  shot.rgb = rgb;
-  return shot;
+  return shot_of(rgb, side, side);
 }
 
 bool is_mesh(const unsigned char* p)
@@ -36,6 +43,9 @@ TEST(Viewer_levels, MovingViewDrawsTheLighterLevel)
   Viewer viewer(torus, "torus");
   EXPECT_GT(viewer.proxy_triangle_number(), Viewer::proxy_triangles / 4);
   EXPECT_LT(viewer.proxy_triangle_number(), Viewer::proxy_triangles * 2);
+  // Made by the simplifier, which meets its budget to a triangle.
+  EXPECT_LE(viewer.proxy_triangle_number(), Viewer::proxy_triangles);
+  EXPECT_GE(viewer.proxy_triangle_number(), Viewer::proxy_triangles - 1);
   viewer.open_offscreen(300, 300, "");
   const Screenshot rest = shot_of(viewer.picture(), 300);
   const Screenshot moving = shot_of(viewer.picture(true), 300);
@@ -52,6 +62,54 @@ TEST(Viewer_levels, MovingViewDrawsTheLighterLevel)
   EXPECT_EQ(small.proxy_triangle_number(), 0);
   small.open_offscreen(100, 100, "");
   EXPECT_TRUE(small.picture() == small.picture(true));
+}
+
+// A single picture draws only the triangles that reach a pixel centre: the same pixels as the
+// viewer drawing them all, for tiny triangles (many per pixel, colours blended), a mesh turned
+// until part of it leaves the picture, and a cube of a few large ones.
+TEST(Viewer_levels, SinglePictureDrawsTheSamePixels)
+{
+  Mesh_object torus = Mesh_object::build_torus(1, 0.4, 300, 700);
+  torus.triangulate();
+  Mesh_object coloured = Mesh_object::build_torus(1, 0.4, 120, 240);
+  coloured.set_per_vertex_color();
+  for (int v = 0; v < coloured.get_vertex_number(); ++v)
+    coloured.set_per_vertex_color(v, (v % 7) / 6.0, (v % 5) / 4.0, 0.5, 0.8);
+  const Mesh_object cube = Mesh_object::build_cube();
+  const struct {
+    const char* name;
+    const Mesh_object* mesh;
+    int width, height;
+    double azimuth, elevation;
+    bool wireframe;
+  } cases[] = {
+      {"torus", &torus, 120, 80, -30, 20, false},
+      {"torus from the side", &torus, 97, 131, 75, 80, false},
+      {"torus in wireframe", &torus, 60, 60, 10, 40, true},
+      {"coloured torus", &coloured, 150, 90, 0, 30, false},
+      {"cube", &cube, 64, 64, -30, 20, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Picture_settings settings;
+    settings.width = c.width;
+    settings.height = c.height;
+    settings.azimuth = c.azimuth;
+    settings.elevation = c.elevation;
+    settings.wireframe = c.wireframe;
+    const std::vector<unsigned char> single = Viewer::offscreen_picture(*c.mesh, settings);
+    Viewer viewer(*c.mesh, c.name, false);
+    viewer.open_offscreen(c.width, c.height, "");
+    viewer.set_view(c.azimuth, c.elevation);
+    viewer.set_wireframe(c.wireframe);
+    const std::vector<unsigned char> whole = viewer.picture();
+    ASSERT_EQ(single.size(), whole.size());
+    EXPECT_TRUE(single == whole);
+    // Not blank: the mesh is in the picture.
+    EXPECT_GT(share(shot_of(single, c.width, c.height),
+                    [](const unsigned char* p) { return p[0] < 250 || p[2] < 250; }),
+              0.05);
+  }
 }
 
 } // namespace

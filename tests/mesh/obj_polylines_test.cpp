@@ -69,6 +69,57 @@ TEST_F(Obj_polylines_test, RecordsKeptInFileOrder)
   }
 }
 
+// An OBJ save writes the polylines back as l records after the faces: they load as they were,
+// beside the faces and vertex colours, or alone in a file of lines; other formats leave them.
+TEST_F(Obj_polylines_test, SavedBackByObjSaves)
+{
+  const std::string four = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n";
+  const struct {
+    const char* name;
+    std::string text;
+    std::vector<int> polylines;
+    int polygons;
+  } cases[] = {
+      {"lines only", four + "l 1 2 3 4 1\nl 2 4\n", {0, 1, 2, 3, 0, -1, 1, 3, -1}, 0},
+      {"beside faces", four + "f 1 2 3\nl 3 4\nf 1 3 4\n", {2, 3, -1}, 2},
+      {"coloured vertices",
+       "v 0 0 0 1 0 0\nv 1 0 0 0 1 0\nv 1 1 0 0 0 1\nl 1 2\nl 3 2 1\n",
+       {0, 1, -1, 2, 1, 0, -1},
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Mesh_object mesh;
+    mesh.load_mesh_file(write("in.obj", c.text));
+    ASSERT_EQ(mesh.get_polylines(), c.polylines);
+    const std::string saved = folder + "/saved.obj";
+    mesh.save_mesh_file(saved);
+    const std::string text = read(saved);
+    const std::size_t lines = text.find("\nl ");
+    ASSERT_NE(lines, std::string::npos) << text;
+    if (c.polygons > 0) {
+      EXPECT_LT(text.rfind("\nf "), lines) << text;
+    }
+    Mesh_object back;
+    back.load_mesh_file(saved);
+    EXPECT_EQ(back.get_polylines(), c.polylines) << text;
+    EXPECT_EQ(back.polygon_number(), c.polygons);
+    EXPECT_EQ(back.point_set.get_vertex_vector(), mesh.point_set.get_vertex_vector());
+    EXPECT_EQ(back.color_type(), mesh.color_type());
+    // Saved again, the same text.
+    back.save_mesh_file(saved);
+    EXPECT_EQ(read(saved), text);
+  }
+  // A PLY file keeps no polylines.
+  Mesh_object mesh;
+  mesh.load_mesh_file(write("in.obj", four + "f 1 2 3\nl 3 4\n"));
+  mesh.save_mesh_file(folder + "/saved.ply");
+  Mesh_object back;
+  back.load_mesh_file(folder + "/saved.ply");
+  EXPECT_TRUE(back.get_polylines().empty());
+  EXPECT_EQ(back.polygon_number(), 1);
+}
+
 TEST_F(Obj_polylines_test, SetAndDropped)
 {
   Mesh_object mesh = Mesh_object::build_torus(1, 0.4, 4, 4);

@@ -3,6 +3,7 @@
 #include "common/progress.hpp"
 
 #include "mesh/Mesh_object.hpp"
+#include "mesh/processing/Simplification.hpp"
 
 #include "failure.hpp"
 #include "shared_fixtures.hpp"
@@ -92,6 +93,84 @@ TEST_F(Progress_test, LoadsReportMonotoneFractionsEndingAtOne)
   set_progress_handler(nullptr);
   mesh.load_mesh_file(obj);
   EXPECT_EQ(mesh.polygon_number(), 3600);
+}
+
+// Checks reports of one operation: task, monotone, below 1 until the last, at least least
+// reports in all (the last one included).
+void expect_reports(const std::vector<Progress>& seen, const std::string& task,
+                    std::size_t least = 2)
+{
+  ASSERT_GE(seen.size(), least);
+  for (size_t i = 0; i < seen.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(seen[i].task, task);
+    if (i > 0) {
+      EXPECT_GE(seen[i].fraction, seen[i - 1].fraction);
+      EXPECT_GE(seen[i].bytes, seen[i - 1].bytes);
+    }
+    EXPECT_EQ(seen[i].fraction == 1, i + 1 == seen.size());
+  }
+}
+
+// The binary readers report their parts too, in bytes of the file.
+TEST_F(Progress_test, BinaryLoadsReport)
+{
+  Mesh_object grid;
+  grid.load_mesh_file(write("grid.obj", grid_obj(150)));
+  grid.triangulate();
+  const std::string ply = folder + "/grid.ply", stl = folder + "/grid.stl";
+  grid.save_mesh_file(ply);
+  grid.save_mesh_file(stl);
+  for (const std::string& path : {ply, stl})
+    for (int threads : {1, 3}) {
+      SCOPED_TRACE(path + " on " + std::to_string(threads));
+      Thread_settings settings(threads);
+      seen.clear();
+      set_progress_handler(recorder(), 0);
+      Mesh_object mesh;
+      mesh.load_mesh_file(path);
+      EXPECT_EQ(mesh.polygon_number(), 2 * 150 * 150);
+      // On several threads, the helpers may take every part before the calling thread, which
+      // alone reports, takes one.
+      expect_reports(seen, "loading", threads == 1 ? 2 : 1);
+      EXPECT_GT(seen.back().bytes, 0.9 * double(read(path).size()));
+      EXPECT_LE(seen.back().bytes, double(read(path).size()));
+    }
+}
+
+// The simplifier reports pass by pass, in triangles (no bytes), and gives the same mesh with
+// reports or without; a cancel fails it.
+TEST_F(Progress_test, SimplificationReportsItsPasses)
+{
+  Mesh_object torus = Mesh_object::build_torus(1, 0.4, 40, 80);
+  torus.triangulate();
+  Simplify_options options;
+  options.ratio = 0.05;
+  Thread_settings settings(3);
+  const Simplify_result quiet = simplify(torus, options);
+  set_progress_handler(recorder(), 0);
+  const Simplify_result reported = simplify(torus, options);
+  expect_reports(seen, "simplifying");
+  for (const Progress& p : seen)
+    EXPECT_EQ(p.bytes, 0);
+  EXPECT_EQ(reported.triangles, quiet.triangles);
+  const auto index = [](const Mesh_object& m) {
+    return std::vector<int>(m.get_index(), m.get_index() + m.size_index());
+  };
+  EXPECT_EQ(index(reported.mesh), index(quiet.mesh));
+  EXPECT_EQ(reported.mesh.point_set.get_vertex_vector(), quiet.mesh.point_set.get_vertex_vector());
+
+  seen.clear();
+  lod_chain(torus, {3000, 600});
+  expect_reports(seen, "simplifying");
+
+  EXPECT_FAILS_WITH(
+      {
+        seen.clear();
+        set_progress_handler(recorder(1), 0);
+        simplify(torus, options);
+      },
+      "cancelled\n");
 }
 
 // A handler returning false fails the load with "cancelled", leaving the mesh empty; the next
