@@ -3,6 +3,7 @@
 #include "common/fail.hpp"
 #include "common/progress.hpp"
 #include "mesh/Attribute_slots.hpp"
+#include "mesh/processing/Polygon_triangulation.hpp"
 #include "mesh/processing/Quadric_simplifier.hpp"
 
 #include <algorithm>
@@ -22,7 +23,8 @@ constexpr double attribute_scale = 0.02;
 
 enum class Per { nothing, vertex, corner, polygon };
 
-// The mesh cut into fan triangles, with where each corner's attributes are found.
+// The mesh cut into triangles (fans, concave polygons cut to cover them), with where each
+// corner's attributes are found.
 struct Fan_mesh {
   std::vector<int> corners;
   // Per triangle: the polygon it comes from.
@@ -54,6 +56,8 @@ Fan_mesh fan_triangles(const Mesh_object& mesh, bool with_corner_places)
   const int* index = mesh.get_index();
   const int size = mesh.size_index();
   const int vertices = mesh.get_vertex_number();
+  const double* xyz = mesh.point_set.get_vertex();
+  std::vector<int> places;
   int start = 0, corner = 0;
   for (int i = 0; i < size; ++i) {
     if (index[i] >= 0) {
@@ -66,9 +70,17 @@ Fan_mesh fan_triangles(const Mesh_object& mesh, bool with_corner_places)
       quill_fail("Error in simplify, polygon %d uses vertex %d\n", fan.polygons, index[i]);
     const int n = i - start;
     fan.polygon_first_corner.push_back(corner);
-    for (int k = 1; k + 1 < n; ++k) {
-      const int places[3] = {0, k, k + 1};
-      for (int place : places) {
+    // Triangles first and convex polygons as fans; a concave polygon cut so that its
+    // triangles cover it (Polygon_triangulation).
+    places.clear();
+    if (n > 3 && !Polygon_triangulation::fan_covers(xyz, index + start, n))
+      Polygon_triangulation::triangulate(xyz, index + start, n, places);
+    else
+      for (int k = 1; k + 1 < n; ++k)
+        places.insert(places.end(), {0, k, k + 1});
+    for (std::size_t t = 0; t + 2 < places.size(); t += 3) {
+      for (std::size_t c = t; c < t + 3; ++c) {
+        const int place = places[c];
         fan.corners.push_back(index[start + place]);
         if (with_corner_places) {
           fan.index_position.push_back(start + place);

@@ -451,6 +451,32 @@ TEST(Simplify, IrreducibleMeshesStopWithWhatTheyReached)
   EXPECT_EQ(one.error, 0);
 }
 
+TEST(Simplify, ConcavePolygonsCutIntoTrianglesThatCoverThem)
+{
+  // A U whose first corner does not see its whole: its fan would overlap the notch. Kept whole
+  // (a target of all its triangles), the triangles cover the U once: area 5, all facing +z.
+  Mesh_object u;
+  for (const P3& p : std::vector<P3>{
+           {0, 2, 0}, {0, 0, 0}, {3, 0, 0}, {3, 2, 0}, {2, 2, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}})
+    u.add_vertex(p[0], p[1], p[2]);
+  for (int v : {0, 1, 2, 3, 4, 5, 6, 7, -1})
+    u.add_index(v);
+  u.build_connectivity_index();
+  const Simplify_result r = simplify(u, to_triangles(6));
+  ASSERT_EQ(r.triangles, 6);
+  double area = 0;
+  for (int t = 0; t < r.mesh.polygon_number(); ++t) {
+    SCOPED_TRACE(t);
+    ASSERT_EQ(r.mesh.polygon_size(t), 3);
+    const P3 a = point(r.mesh, r.mesh.get_index(t, 0)), b = point(r.mesh, r.mesh.get_index(t, 1)),
+             c = point(r.mesh, r.mesh.get_index(t, 2));
+    const double z = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+    EXPECT_GT(z, 0);
+    area += z / 2;
+  }
+  EXPECT_NEAR(area, 5, 1e-12);
+}
+
 TEST(Simplify, DegenerateTrianglesAndAttributesCarried)
 {
   // A triangle repeating a vertex is left out; per-vertex normals and colours follow their
