@@ -41,8 +41,8 @@ struct Mesh_format {
   std::vector<const char*> extensions;
   /// The format's name for people, in messages: "OFF", "PLY".
   const char* title;
-  /// Whether the reader goes through every byte of the file at once (a binary body): the
-  /// file's pages are all made when it is opened.
+  /// Whether the reader goes through every byte of the file at once (a binary body): its zero
+  /// bytes are no sign of UTF-16 or UTF-32 text.
   bool every_byte;
   /// The failure line of a file that cannot be opened or read, its one %s the path.
   const char* open_error;
