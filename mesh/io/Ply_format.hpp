@@ -2,7 +2,7 @@
 // their normals, colours and texture coordinates, and written from them.
 #pragma once
 
-#include "mesh/io/Mesh_arrays.hpp"
+#include "Mesh_arrays.hpp"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 // written as facets.
 #pragma once
 
-#include "mesh/io/Mesh_arrays.hpp"
+#include "Mesh_arrays.hpp"
 
 #include <string>
 

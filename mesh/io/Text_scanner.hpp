@@ -2,7 +2,7 @@
 // C stdio ("%s", "%f", "%d"), for the mesh file readers.
 #pragma once
 
-#include "mesh/io/Plain_decimal.hpp"
+#include "Plain_decimal.hpp"
 
 #include <cstdarg>
 #include <cstddef>
