@@ -2,7 +2,7 @@
 /// A 4 × 4 matrix of doubles carrying affine transforms of points.
 #pragma once
 
-#include "algebra/V_3D.hpp"
+#include "V_3D.hpp"
 
 #include <iosfwd>
 #include <vector>

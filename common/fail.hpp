@@ -3,7 +3,7 @@
 /// may put in front of them.
 #pragma once
 
-#include "common/Failure.hpp"
+#include "Failure.hpp"
 
 #include <functional>
 #include <string>

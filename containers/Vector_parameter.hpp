@@ -2,8 +2,8 @@
 /// A record of numbered integer lists and numbered real lists; a mesh keeps one per attribute kind.
 #pragma once
 
-#include "containers/double_vector.hpp"
-#include "containers/int_vector.hpp"
+#include "double_vector.hpp"
+#include "int_vector.hpp"
 
 #include <cstddef>
 #include <vector>

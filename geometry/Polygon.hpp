@@ -3,9 +3,9 @@
 /// closest-point, plane and half-space queries.
 #pragma once
 
-#include "algebra/V_3D.hpp"
-#include "geometry/Segment.hpp"
-#include "geometry/Triangle.hpp"
+#include "../algebra/V_3D.hpp"
+#include "Segment.hpp"
+#include "Triangle.hpp"
 
 #include <iosfwd>
 #include <vector>

@@ -2,7 +2,7 @@
 /// A straight segment between two points, with closest-point, distance and plane queries.
 #pragma once
 
-#include "algebra/V_3D.hpp"
+#include "../algebra/V_3D.hpp"
 
 #include <iosfwd>
 

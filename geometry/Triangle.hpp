@@ -2,8 +2,8 @@
 /// A triangle of three points, with area, normal, barycentric, closest-point and plane queries.
 #pragma once
 
-#include "algebra/V_3D.hpp"
-#include "geometry/Segment.hpp"
+#include "../algebra/V_3D.hpp"
+#include "Segment.hpp"
 
 #include <vector>
 

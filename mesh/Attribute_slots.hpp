@@ -3,7 +3,7 @@
 // and answers the plain ints (the layout is described in Mesh_object.hpp).
 #pragma once
 
-#include "containers/Vector_parameter.hpp"
+#include "../containers/Vector_parameter.hpp"
 
 #include <climits>
 

@@ -2,8 +2,8 @@
 /// The polygons of a mesh as one flat vertex-index list, with the tables derived from it.
 #pragma once
 
-#include "common/Table_allocator.hpp"
-#include "containers/int_vector.hpp"
+#include "../common/Table_allocator.hpp"
+#include "../containers/int_vector.hpp"
 
 #include <atomic>
 #include <cstddef>

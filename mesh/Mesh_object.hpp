@@ -3,14 +3,14 @@
 /// name.
 #pragma once
 
-#include "algebra/Matrix.hpp"
-#include "algebra/V_3D.hpp"
-#include "containers/Vector_parameter.hpp"
-#include "containers/int_vector.hpp"
-#include "geometry/Polygon.hpp"
-#include "mesh/Connectivity.hpp"
-#include "mesh/Mesh_material.hpp"
-#include "mesh/Point_set.hpp"
+#include "../algebra/Matrix.hpp"
+#include "../algebra/V_3D.hpp"
+#include "../containers/Vector_parameter.hpp"
+#include "../containers/int_vector.hpp"
+#include "../geometry/Polygon.hpp"
+#include "Connectivity.hpp"
+#include "Mesh_material.hpp"
+#include "Point_set.hpp"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 /// coordinates from OBJ files and per-vertex colours from COFF files. Holds no data.
 #pragma once
 
-#include "mesh/Mesh_object.hpp"
+#include "Mesh_object.hpp"
 
 #include <string>
 

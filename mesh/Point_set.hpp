@@ -2,8 +2,8 @@
 /// The vertex store of a mesh: an ordered list of 3D points kept in one flat array of doubles.
 #pragma once
 
-#include "algebra/V_3D.hpp"
-#include "common/fail.hpp"
+#include "../algebra/V_3D.hpp"
+#include "../common/fail.hpp"
 
 #include <iosfwd>
 #include <string>

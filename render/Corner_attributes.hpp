@@ -3,8 +3,8 @@
 // of immediate-mode drawing. Internal to the render library.
 #pragma once
 
-#include "algebra/V_3D.hpp"
-#include "mesh/Mesh_object.hpp"
+#include "../algebra/V_3D.hpp"
+#include "../mesh/Mesh_object.hpp"
 
 namespace quillmoor
 {

@@ -3,7 +3,7 @@
 /// arrays with a stride of 0.
 #pragma once
 
-#include "mesh/Mesh_object.hpp"
+#include "../mesh/Mesh_object.hpp"
 
 #include <vector>
 

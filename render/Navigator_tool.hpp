@@ -3,7 +3,7 @@
 /// size, mouse state and frame-rate bookkeeping.
 #pragma once
 
-#include "algebra/V_3D.hpp"
+#include "../algebra/V_3D.hpp"
 
 namespace quillmoor
 {

@@ -3,12 +3,12 @@
 /// registry of display lists compiled from meshes, immediate-mode drawing and texture upload.
 #pragma once
 
-#include "geometry/Polygon.hpp"
-#include "geometry/Segment.hpp"
-#include "geometry/Triangle.hpp"
-#include "mesh/Mesh_object.hpp"
-#include "render/Drawable_mesh.hpp"
-#include "render/Navigator_tool.hpp"
+#include "../geometry/Polygon.hpp"
+#include "../geometry/Segment.hpp"
+#include "../geometry/Triangle.hpp"
+#include "../mesh/Mesh_object.hpp"
+#include "Drawable_mesh.hpp"
+#include "Navigator_tool.hpp"
 
 #include <string>
 #include <vector>

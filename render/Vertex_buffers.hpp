@@ -3,7 +3,7 @@
 /// cut by Polygon_triangulation), lit as the display lists of OpenGL_drawer are.
 #pragma once
 
-#include "mesh/Mesh_object.hpp"
+#include "../mesh/Mesh_object.hpp"
 
 #include <cstddef>
 

@@ -2,7 +2,7 @@
 // further values after their indices.
 #pragma once
 
-#include "mesh/io/Mesh_formats.hpp"
+#include "Mesh_formats.hpp"
 
 #include <string>
 #include <string_view>

@@ -2,8 +2,8 @@
 // their normals, texture coordinates, colours and materials, and written from them.
 #pragma once
 
-#include "mesh/io/Mesh_arrays.hpp"
-#include "mesh/io/Mesh_formats.hpp"
+#include "Mesh_arrays.hpp"
+#include "Mesh_formats.hpp"
 
 #include <string>
 #include <string_view>

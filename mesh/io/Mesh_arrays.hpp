@@ -1,7 +1,7 @@
 // A mesh as plain arrays, as the PLY and STL readers produce it and their writers take it.
 #pragma once
 
-#include "mesh/Mesh_material.hpp"
+#include "../Mesh_material.hpp"
 
 #include <cstddef>
 #include <cstdint>

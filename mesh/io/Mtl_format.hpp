@@ -2,7 +2,7 @@
 // colour and diffuse picture, read and written.
 #pragma once
 
-#include "mesh/Mesh_material.hpp"
+#include "../Mesh_material.hpp"
 
 #include <string>
 #include <vector>

@@ -2,9 +2,9 @@
 // saved-mesh layout.
 #pragma once
 
-#include "common/Failure.hpp"
-#include "mesh/Mesh_material.hpp"
-#include "mesh/io/Mesh_formats.hpp"
+#include "../../common/Failure.hpp"
+#include "../Mesh_material.hpp"
+#include "Mesh_formats.hpp"
 
 #include <string>
 #include <string_view>

@@ -2,8 +2,8 @@
 // columns of COFF, the saved-mesh layout and the visible-scene export.
 #pragma once
 
-#include "common/Failure.hpp"
-#include "mesh/io/Mesh_formats.hpp"
+#include "../../common/Failure.hpp"
+#include "Mesh_formats.hpp"
 
 #include <cstddef>
 #include <cstdint>

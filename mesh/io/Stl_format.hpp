@@ -2,8 +2,8 @@
 // written as facets.
 #pragma once
 
-#include "mesh/io/Mesh_arrays.hpp"
-#include "mesh/io/Mesh_formats.hpp"
+#include "Mesh_arrays.hpp"
+#include "Mesh_formats.hpp"
 
 #include <cstdint>
 #include <string>

@@ -2,8 +2,8 @@
 // C stdio ("%s", "%f", "%d"), for the mesh file readers.
 #pragma once
 
-#include "common/Failure.hpp"
-#include "mesh/io/Plain_decimal.hpp"
+#include "../../common/Failure.hpp"
+#include "Plain_decimal.hpp"
 
 #include <cstdarg>
 #include <cstddef>

@@ -2,10 +2,10 @@
 // reader or writer: emptying and opening for a load, opening and closing for a write.
 #pragma once
 
-#include "common/Rollback_on_failure.hpp"
-#include "common/fail.hpp"
-#include "mesh/io/Text_scanner.hpp"
-#include "mesh/io/Text_writer.hpp"
+#include "../../common/Rollback_on_failure.hpp"
+#include "../../common/fail.hpp"
+#include "Text_scanner.hpp"
+#include "Text_writer.hpp"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 // lod_chain() makes a series of ever coarser levels.
 #pragma once
 
-#include "mesh/Mesh_object.hpp"
+#include "../Mesh_object.hpp"
 
 #include <optional>
 #include <vector>

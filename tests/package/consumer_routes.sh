@@ -6,7 +6,10 @@
 #      the core library built;
 #   2. find_package(Quillmoor 1 REQUIRED COMPONENTS core render) of this build installed into a
 #      temporary prefix (cmake --install, nothing rebuilt);
-#   3. a compiler line from pkg-config --cflags --libs quillmoor (and quillmoor-render).
+#   3. a compiler line from pkg-config --cflags --libs quillmoor (and quillmoor-render);
+#   4. a project whose own common/fail.hpp, mesh/Mesh_object.hpp and algebra/Matrix.hpp come
+#      first on its include path, by routes 2 and 3: the installed headers must still find their
+#      own files.
 # Arguments: source folder, build folder, C++ compiler, flags for compiling and linking (the
 # sanitizer build's, empty otherwise).
 set -eu
@@ -134,4 +137,27 @@ logged "$work/pc_render.log" "$cxx" -std=c++17 -Wall -Wextra -Werror $flags -DCO
 run "$work/pc_global_names"
 run "$work/pc_own_names" "$own_names_line"
 run "$work/pc_render" "$render_line"
-echo "all three routes built and ran"
+
+echo "== 4. a project with its own common/fail.hpp, mesh/Mesh_object.hpp and algebra/Matrix.hpp"
+echo "      first on its include path (find_package, then pkg-config)"
+shadowing=$source/tests/package/shadowing
+expected_shadowing='library: 5 vertices, 5 polygons, identity(3, 3) 1
+user: Matrix of 3 rows, Mesh_object of 2 parts, fail status 3'
+run_shadowing() {
+  echo "+ $1 pyramid.off"
+  output=$("$1" "$work/pyramid.off") || fail "$1 exited with $?"
+  printf '%s\n' "$output"
+  [ "$output" = "$expected_shadowing" ] || fail "$1 printed the above instead of:
+$expected_shadowing"
+}
+logged "$work/shadowing.configure.log" cmake -S "$shadowing" -B "$work/shadowing" \
+  -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" \
+  -DCMAKE_PREFIX_PATH="$prefix"
+logged "$work/shadowing.build.log" cmake --build "$work/shadowing"
+run_shadowing "$work/shadowing/shadowing"
+# shellcheck disable=SC2046,SC2086
+logged "$work/pc_shadowing.log" "$cxx" -std=c++17 -Wall -Wextra -Werror $flags \
+  -I"$shadowing/include" "$shadowing/shadowing.cpp" -o "$work/pc_shadowing" \
+  $(pkg-config --cflags --libs quillmoor)
+run_shadowing "$work/pc_shadowing"
+echo "all four routes built and ran"
