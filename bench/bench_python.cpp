@@ -1,7 +1,8 @@
 // The Python module against the library: loading the curved grid's OFF file (1,000,000
 // triangles) with quillmoor.load in a Python process and with Mesh_object::load_mesh_file (what
 // quillmoor.load runs) here, one load of each in turn so that both see the same machine; and
-// mesh.vertices on that mesh against a cube's, which is the same when the array is a view.
+// mesh.vertices on that mesh against a cube's, which is the same when the array is a view; and
+// the grid's binary PLY file into numpy arrays against a numpy.frombuffer reader.
 #include "mesh/Mesh_object.hpp"
 
 #include "bench/curved_grid.hpp"
@@ -35,12 +36,49 @@ import quillmoor
 
 path = sys.argv[1]
 mesh = None
+
+# The plain reader of a binary little-endian PLY file of float or double vertex coordinates
+# and uchar-counted int triangles: the vertices and the triangles as numpy views of the bytes.
+def frombuffer_ply(name):
+    with open(name, "rb") as f:
+        data = f.read()
+    end = data.index(b"end_header\n") + len(b"end_header\n")
+    element, fields, counts = None, {}, {}
+    for words in (l.split() for l in data[:end].decode().splitlines()):
+        if words[0] == "element":
+            element = words[1]
+            counts[element] = int(words[2])
+            fields[element] = []
+        elif words[0] == "property" and words[1] != "list":
+            fields[element].append((words[2], {"float": "<f4", "double": "<f8"}[words[1]]))
+    names = [name for name, _ in fields["vertex"]]
+    types = {kind for _, kind in fields["vertex"]}
+    assert names[:3] == ["x", "y", "z"] and len(types) == 1
+    vertices = np.frombuffer(data, types.pop(), counts["vertex"] * len(names), end)
+    faces = np.frombuffer(data, np.dtype([("n", "u1"), ("i", "<i4", 3)]), counts["face"],
+                          end + vertices.nbytes)
+    assert (faces["n"] == 3).all()
+    return vertices.reshape(-1, len(names))[:, :3], faces["i"]
 for line in sys.stdin:
     if line.strip() == "load":
         mesh = None
         start = time.perf_counter()
         mesh = quillmoor.load(path)
         print(time.perf_counter() - start, flush=True)
+    elif line.startswith("ply "):
+        ply = line.split(None, 1)[1].strip()
+        mesh = None
+        start = time.perf_counter()
+        mesh = quillmoor.load(ply)
+        arrays = (mesh.vertices, mesh.triangles)
+        middle = time.perf_counter()
+        mesh = arrays = None
+        peer = time.perf_counter()
+        arrays = frombuffer_ply(ply)
+        stop = time.perf_counter()
+        assert arrays[0].shape[1] == 3 and arrays[1].shape[1] == 3
+        arrays = None
+        print(middle - start, stop - peer, flush=True)
     else:
         cube = quillmoor.cube()
         assert np.shares_memory(mesh.vertices, mesh.vertices)
@@ -117,6 +155,33 @@ struct Fixture {
   Temporary_folder folder{"quillmoor_bench_python_"};
   std::string off = write_grid(folder);
 };
+
+// quillmoor.load of the grid's binary PLY file with mesh.vertices and mesh.triangles, against
+// the plain numpy.frombuffer reader of the same file, in turn in one Python process.
+void BM_Ply_to_numpy_vs_frombuffer(benchmark::State& state)
+{
+  Fixture files;
+  const std::string ply = files.folder.file("grid.ply");
+  curved_grid::mesh().save_mesh_file(ply);
+  Python_child python(files.off);
+  const std::string request = "ply " + ply;
+  std::vector<double> ours, peer;
+  for (auto _ : state) {
+    const std::vector<double> answer = python.ask(request.c_str(), 2);
+    ours.push_back(answer[0]);
+    peer.push_back(answer[1]);
+    state.SetIterationTime(answer[0] + answer[1]);
+  }
+  state.counters["quillmoor_ms"] = median(ours) * 1e3;
+  state.counters["frombuffer_ms"] = median(peer) * 1e3;
+  state.counters["quillmoor/frombuffer"] = median(ours) / median(peer);
+  state.counters["fastest_ratio"] =
+      *std::min_element(ours.begin(), ours.end()) / *std::min_element(peer.begin(), peer.end());
+}
+BENCHMARK(BM_Ply_to_numpy_vs_frombuffer)
+    ->Iterations(25)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_Load_python_vs_cpp(benchmark::State& state)
 {
