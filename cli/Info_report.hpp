@@ -1,7 +1,7 @@
 // The two forms of `quillmoor info` output for one file: aligned text and one JSON line.
 #pragma once
 
-#include "cli/Mesh_statistics.hpp"
+#include "mesh/processing/Mesh_statistics.hpp"
 
 #include <string>
 

@@ -1,15 +1,15 @@
 // Viewer: the window, callbacks, display list, overlay and screenshots of `quillmoor view`.
 #include "cli/Viewer.hpp"
 
-#include "cli/Mesh_statistics.hpp"
-#include "cli/Vertex_clustering.hpp"
 #include "cli/commands.hpp"
 #include "cli/picture_files.hpp"
 #include "common/Failure.hpp"
 #include "common/progress.hpp"
 #include "geometry/Segment.hpp"
 #include "mesh/Attribute_slots.hpp"
+#include "mesh/processing/Mesh_statistics.hpp"
 #include "mesh/processing/Simplification.hpp"
+#include "mesh/processing/Vertex_clustering.hpp"
 
 #include <GL/glu.h>
 #include <GL/glut.h>

@@ -1,8 +1,8 @@
 // `quillmoor info`: the statistics of each file, printed as text or JSON lines.
 #include "cli/Info_report.hpp"
-#include "cli/Mesh_statistics.hpp"
 #include "cli/commands.hpp"
 #include "mesh/io/Mesh_formats.hpp"
+#include "mesh/processing/Mesh_statistics.hpp"
 
 #include <chrono>
 #include <cstdio>

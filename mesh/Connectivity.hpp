@@ -16,6 +16,22 @@
 namespace quillmoor
 {
 
+// Where the members are defined:
+//   Connectivity.cpp          access to the index and its derived tables (get_index and its
+//                             operators, polygon_size, get_polygon_access, get_index_of_polygon,
+//                             get_index_triangulated, get_one_ring, get_polygon_ring,
+//                             get_triangle_number), appending (add_polygon, add_index,
+//                             set_index_polygon) and destroy;
+//   Connectivity_tables.cpp   the polygon sizes and starts, the fan triangles and max_index
+//                             (build_size_and_polygon_access, build_triangulated_index,
+//                             find_max_index, build_all_index) and triangulate;
+//   Connectivity_rings.cpp    the one-rings and polygon rings (build_one_ring, their build at the
+//                             first query, Rings' copies and moves);
+//   Connectivity_editing.cpp  changing polygons (set_index, set_polygon, delete_polygon,
+//                             find_polygon, delete_given_polygon, flip_polygon) and the operators
+//                             +, -, ==, != and <<;
+//   Connectivity_files.cpp    the OFF, OBJ and G files.
+
 /// The polygons of a mesh as one flat vertex-index list, with the tables derived from it.
 ///
 /// index_polygon holds every polygon's corner vertex indices in order, each polygon followed

@@ -1,11 +1,11 @@
 // Mesh (Mesh_object) in Python: files, numpy arrays of its vertices, polygons and attributes,
 // primitives, queries and merging, and the C++ members under their own names.
-#include "cli/Mesh_statistics.hpp"
 #include "common/rounded_pi.hpp"
 #include "mesh/Attribute_slots.hpp"
 #include "mesh/Mesh_object.hpp"
 #include "mesh/Mesh_object_loader.hpp"
 #include "mesh/io/Mesh_formats.hpp"
+#include "mesh/processing/Mesh_statistics.hpp"
 #include "python/bindings.hpp"
 
 #include <pybind11/stl.h>
@@ -330,10 +330,10 @@ py::object bounding_box(const Mesh_object& mesh)
 // The figures of `quillmoor info`, under the keys of its JSON form.
 py::dict info(const Mesh_object& mesh)
 {
-  cli::Mesh_statistics s;
+  Mesh_statistics s;
   {
     py::gil_scoped_release unlocked;
-    s = cli::compute_statistics(mesh);
+    s = compute_statistics(mesh);
   }
   auto triple = [](const double* v) { return py::make_tuple(v[0], v[1], v[2]); };
   py::dict sizes;

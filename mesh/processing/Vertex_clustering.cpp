@@ -1,8 +1,8 @@
 // Vertex_clustering: one vertex per grid cell, and the cell size that meets a triangle budget.
-#include "cli/Vertex_clustering.hpp"
+#include "mesh/processing/Vertex_clustering.hpp"
 
-#include "cli/Mesh_statistics.hpp"
 #include "mesh/Attribute_slots.hpp"
+#include "mesh/processing/Mesh_statistics.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -11,8 +11,6 @@
 #include <vector>
 
 namespace quillmoor
-{
-namespace cli
 {
 
 namespace
@@ -116,5 +114,4 @@ Mesh_object Vertex_clustering::reduce(const Mesh_object& mesh, int target_triang
   return reduced;
 }
 
-} // namespace cli
 } // namespace quillmoor

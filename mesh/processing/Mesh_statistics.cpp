@@ -1,5 +1,5 @@
 // compute_statistics: counts, topology, bounding box, area, volume and attribute kinds.
-#include "cli/Mesh_statistics.hpp"
+#include "mesh/processing/Mesh_statistics.hpp"
 
 #include "mesh/Attribute_slots.hpp"
 #include "mesh/processing/Polygon_triangulation.hpp"
@@ -12,8 +12,6 @@
 #include <vector>
 
 namespace quillmoor
-{
-namespace cli
 {
 
 namespace
@@ -231,5 +229,4 @@ Mesh_statistics compute_statistics(const Mesh_object& mesh)
   return s;
 }
 
-} // namespace cli
 } // namespace quillmoor

@@ -1,13 +1,13 @@
-#include "cli/Vertex_clustering.hpp"
+#include "mesh/processing/Vertex_clustering.hpp"
 
-#include "cli/Mesh_statistics.hpp"
+#include "mesh/processing/Mesh_statistics.hpp"
 
 #include <gtest/gtest.h>
 
+using quillmoor::compute_statistics;
 using quillmoor::Mesh_object;
 using quillmoor::V_3D;
-using quillmoor::cli::compute_statistics;
-using quillmoor::cli::Vertex_clustering;
+using quillmoor::Vertex_clustering;
 
 namespace
 {

@@ -1,13 +1,13 @@
-#include "cli/Mesh_statistics.hpp"
+#include "mesh/processing/Mesh_statistics.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
+using quillmoor::compute_statistics;
 using quillmoor::Mesh_object;
-using quillmoor::cli::compute_statistics;
-using quillmoor::cli::Mesh_statistics;
+using quillmoor::Mesh_statistics;
 
 namespace
 {
