@@ -2,8 +2,8 @@
 // size of a part of a parallel step and the faults a build reports. Internal to the library.
 #pragma once
 
-#include "common/Table_allocator.hpp"
-#include "mesh/Connectivity.hpp"
+#include "../common/Table_allocator.hpp"
+#include "Connectivity.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Figures that describe a mesh: counts, topology, geometry and the attributes it carries.
 #pragma once
 
-#include "mesh/Mesh_object.hpp"
+#include "../Mesh_object.hpp"
 
 #include <map>
 #include <string>

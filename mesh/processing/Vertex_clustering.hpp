@@ -2,7 +2,7 @@
 // regular grid merge into one at their mean, and triangles that lose a corner on the way go.
 #pragma once
 
-#include "mesh/Mesh_object.hpp"
+#include "../Mesh_object.hpp"
 
 namespace quillmoor
 {
