@@ -2,6 +2,7 @@
 #pragma once
 
 #include "mesh/Mesh_material.hpp"
+#include "mesh/Mesh_property.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +36,9 @@ struct Mesh_arrays {
   // the file names no materials.
   std::vector<Mesh_material> materials;
   std::vector<int> polygon_materials;
+
+  // The PLY properties no attribute takes, in file order (see Mesh_property).
+  std::vector<Mesh_property> properties;
 
   int vertex_count() const { return static_cast<int>(positions.size() / 3); }
 
