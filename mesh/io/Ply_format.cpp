@@ -36,8 +36,7 @@ constexpr std::size_t sizes_of(Type type)
 
 std::size_t size_of(Type type)
 {
-  static constexpr std::size_t sizes[] = {1, 1, 2, 2, 4, 4, 4, 8};
-  return sizes[static_cast<int>(type)];
+  return sizes_of(type);
 }
 
 constexpr bool is_integer(Type type)
