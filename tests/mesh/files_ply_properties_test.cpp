@@ -377,3 +377,33 @@ TEST_F(Ply_properties_test, PropertiesThatNoLongerFitAreLeftOutWithOneWarning)
                                         "vertex alpha, face label\n"}));
   }
 }
+
+// Kept lists are checked as the data hold them: a length past the end, a negative length, a
+// value that is not a number.
+TEST_F(Ply_properties_test, KeptListsPastTheDataFail)
+{
+  const std::string head = "ply\nformat binary_little_endian 1.0\nelement vertex 1\n"
+                           "property float x\nproperty float y\nproperty float z\n"
+                           "element camera 1\nproperty list uint double view\nend_header\n";
+  File_bytes long_list;
+  long_list.text(head).le(0.0f).le(0.0f).le(0.0f).le<std::uint32_t>(4000000000u).le(1.0);
+  File_bytes negative;
+  negative
+      .text("ply\nformat binary_little_endian 1.0\nelement vertex 1\nproperty float x\n"
+            "property float y\nproperty float z\nelement camera 1\n"
+            "property list int double view\nend_header\n")
+      .le(0.0f)
+      .le(0.0f)
+      .le(0.0f)
+      .le<std::int32_t>(-2);
+  expect_load_failure("a list past the data", write("long.ply", long_list.bytes),
+                      "ERROR in PLY file %s: the data end inside element camera record 0\n");
+  expect_load_failure("a negative list length", write("negative.ply", negative.bytes),
+                      "ERROR in PLY file %s: a list in element camera record 0 has a negative "
+                      "length\n");
+  expect_load_failure("not a number",
+                      write("word.ply", "ply\nformat ascii 1.0\nelement vertex 1\n"
+                                        "property float x\nproperty float y\nproperty float z\n"
+                                        "property float quality\nend_header\n0 0 0 high\n"),
+                      "ERROR in PLY file %s: a value in element vertex record 0 is not a number\n");
+}
