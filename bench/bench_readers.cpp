@@ -5,6 +5,7 @@
 // load time; the peak resident memory of a load, each in a process of its own. The files are
 // written once into a temporary folder, removed at the end. The run ends with the ratios of
 // the fastest times measured in it. QUILLMOOR_THREADS limits the library's threads.
+#include "common/Thread_pool.hpp"
 #include "mesh/Mesh_object.hpp"
 #include "mesh/io/Gltf_format.hpp"
 #include "mesh/io/Obj_format.hpp"
@@ -27,7 +28,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <sys/resource.h>
@@ -322,6 +325,83 @@ template <typename Format> void read_arrays(benchmark::State& state, const std::
                           static_cast<int64_t>(std::filesystem::file_size(path)));
 }
 
+// A point-based scene as PLY: 1,000,000 vertices of 62 float properties (x y z, nx ny nz and
+// the 56 of a Gaussian splat: f_dc_0..2, f_rest_0..44, opacity, scale_0..2, rot_0..3), no
+// faces, in the layout save_mesh_file writes it in (so that a save gives the same bytes).
+constexpr int scene_points = 1000000, scene_floats = 62;
+
+const std::string& scene_file()
+{
+  static const std::string path = [] {
+    const std::string file = files().folder.file("scene.ply");
+    std::string header = "ply\nformat binary_little_endian 1.0\ncomment written by Quillmoor\n"
+                         "element vertex " +
+                         std::to_string(scene_points) + "\n";
+    std::vector<std::string> names = {"x", "y", "z", "nx", "ny", "nz"};
+    for (int k = 0; k < 3; ++k)
+      names.push_back("f_dc_" + std::to_string(k));
+    for (int k = 0; k < 45; ++k)
+      names.push_back("f_rest_" + std::to_string(k));
+    names.push_back("opacity");
+    for (int k = 0; k < 3; ++k)
+      names.push_back("scale_" + std::to_string(k));
+    for (int k = 0; k < 4; ++k)
+      names.push_back("rot_" + std::to_string(k));
+    for (const std::string& name : names)
+      header += "property float " + name + "\n";
+    header += "element face 0\nproperty list uchar int vertex_indices\nend_header\n";
+    FILE* out = fopen(file.c_str(), "wb");
+    fwrite(header.data(), 1, header.size(), out);
+    std::vector<float> record(scene_floats);
+    for (int v = 0; v < scene_points; ++v) {
+      for (int k = 0; k < scene_floats; ++k)
+        record[static_cast<std::size_t>(k)] = static_cast<float>((v % 1000) * 0.001 + k * 0.5);
+      fwrite(record.data(), sizeof(float), record.size(), out);
+    }
+    if (fclose(out) != 0)
+      abort();
+    return file;
+  }();
+  return path;
+}
+
+// The scene loaded with every property, on one thread.
+void load_scene(benchmark::State& state)
+{
+  Thread_pool::set_threads(1);
+  Mesh_object mesh;
+  for (auto _ : state) {
+    mesh.load_mesh_file(scene_file());
+    benchmark::DoNotOptimize(mesh.properties.data());
+  }
+  Thread_pool::set_threads(0);
+  if (mesh.get_vertex_number() != scene_points || mesh.properties.size() != scene_floats - 6)
+    state.SkipWithError("unexpected scene");
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<int64_t>(std::filesystem::file_size(scene_file())));
+}
+
+// The scene saved and loaded again, on all threads; the saved file must be the same bytes.
+void scene_round_trip(benchmark::State& state)
+{
+  Mesh_object mesh;
+  mesh.load_mesh_file(scene_file());
+  const std::string saved = files().folder.file("scene_saved.ply");
+  Mesh_object again;
+  for (auto _ : state) {
+    mesh.save_mesh_file(saved);
+    again.load_mesh_file(saved);
+    benchmark::DoNotOptimize(again.properties.data());
+  }
+  auto bytes = [](const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  if (bytes(saved) != bytes(scene_file()))
+    state.SkipWithError("the saved scene differs from the file");
+  std::filesystem::remove(saved);
+}
+
 // The floor for any reader: the file's bytes read into memory and nothing else.
 void read_bytes(benchmark::State& state, const std::string& file)
 {
@@ -448,6 +528,9 @@ using benchmark::State;
     {"BM_quillmoor_load_ply", [](State& s) { load_mesh_file(s, files().ply, false); }},
     {"BM_quillmoor_ply_reader", [](State& s) { read_arrays<Ply_format>(s, files().ply); }},
     {"BM_read_ply_bytes", [](State& s) { read_bytes(s, files().ply); }},
+    {"BM_quillmoor_load_scene_ply_one_thread", load_scene, 5, 1},
+    {"BM_read_scene_ply_bytes", [](State& s) { read_bytes(s, scene_file()); }, 5, 1},
+    {"BM_quillmoor_scene_ply_save_load", scene_round_trip, 2, 1},
     {"BM_quillmoor_load_glb", [](State& s) { load_mesh_file(s, files().glb, false); }},
     {"BM_read_glb_bytes", [](State& s) { read_bytes(s, files().glb); }},
     {"BM_quillmoor_gltf_reader", [](State& s) { read_arrays<Gltf_format>(s, files().glb); }},
@@ -718,6 +801,10 @@ public:
         {"OFF load 4M / 1M", "BM_quillmoor_load_off_file_4m", "BM_quillmoor_load_off_file"},
         {"OBJ load 4M / 1M", "BM_quillmoor_load_obj_file_4m", "BM_quillmoor_load_obj_file"},
         {"PLY reader / raw read", "BM_quillmoor_ply_reader", "BM_read_ply_bytes"},
+        {"PLY scene load, 1 thread / raw read", "BM_quillmoor_load_scene_ply_one_thread",
+         "BM_read_scene_ply_bytes"},
+        {"PLY scene save + load / raw read", "BM_quillmoor_scene_ply_save_load",
+         "BM_read_scene_ply_bytes"},
         {"GLB load / raw read", "BM_quillmoor_load_glb", "BM_read_glb_bytes"},
         {"glTF reader / raw read", "BM_quillmoor_gltf_reader", "BM_read_glb_bytes"},
         {"GLB load / assimp", "BM_quillmoor_load_glb", "BM_assimp_read_glb"},
@@ -764,6 +851,7 @@ int main(int argc, char** argv)
   obj_vt_vn_file();
   files_4m();
   ascii_files();
+  scene_file();
   Ratio_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print_summary();

@@ -104,6 +104,11 @@ std::string Info_report::text() const
   line("colours", s.colors);
   line("texture coordinates",
        s.texture_pairs < 0 ? "none" : number(s.texture_pairs) + " (u, v) pairs");
+  if (!properties.empty()) {
+    line("PLY properties", number(static_cast<long long>(properties.size())));
+    for (const Property& property : properties)
+      out += "    " + property.element + " " + property.name + ": " + property.type + "\n";
+  }
   line("area", number(s.area));
   if (s.has_volume)
     line("volume",
@@ -148,6 +153,14 @@ std::string Info_report::json() const
   out += ",\"normals\":" + json_string(s.normals);
   out += ",\"colors\":" + json_string(s.colors);
   out += ",\"texture_pairs\":" + number(s.texture_pairs);
+  if (!properties.empty()) {
+    out += ",\"properties\":[";
+    for (std::size_t k = 0; k < properties.size(); ++k)
+      out += std::string(k == 0 ? "" : ",") + "{\"element\":" + json_string(properties[k].element) +
+             ",\"name\":" + json_string(properties[k].name) +
+             ",\"type\":" + json_string(properties[k].type) + "}";
+    out += "]";
+  }
   out += ",\"area\":" + number(s.area);
   out += ",\"volume\":" + (s.has_volume ? number(s.volume) : std::string("null"));
   out += ",\"normals_outward\":" + (s.has_volume ? json_bool(s.outward) : std::string("null"));

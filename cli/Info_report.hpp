@@ -4,6 +4,7 @@
 #include "mesh/processing/Mesh_statistics.hpp"
 
 #include <string>
+#include <vector>
 
 namespace quillmoor
 {
@@ -15,6 +16,12 @@ struct Info_report {
   std::string format; // e.g. "OFF", "COFF", "OBJ", "G"
   double load_seconds = 0;
   Mesh_statistics statistics;
+  // The PLY properties the mesh keeps beside its attributes (Mesh_object::properties).
+  struct Property {
+    std::string element, name;
+    std::string type; // "float", "list uchar int"
+  };
+  std::vector<Property> properties;
 
   // A line with the file name, then one indented "label  value" line per figure.
   std::string text() const;

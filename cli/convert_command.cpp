@@ -222,6 +222,7 @@ int save_output(const Mesh_object& mesh, const std::string& path, const std::str
     Progress_line::set_name(name);
     Progress_task progress("saving", path, save_bytes(mesh, format, ascii));
     save_mesh(mesh, path, format, ascii);
+    report_warnings(name);
     return 0;
   } catch (const Failure& failure) {
     const int reason = Text_writer::last_error();

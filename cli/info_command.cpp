@@ -72,6 +72,12 @@ int info_command(const Arguments& arguments)
       continue;
     }
     report.statistics = compute_statistics(mesh);
+    for (const Mesh_property& property : mesh.properties)
+      report.properties.push_back(
+          {property.element, property.name,
+           property.list ? std::string("list ") + Mesh_property::type_name(property.count_type) +
+                               " " + Mesh_property::type_name(property.type)
+                         : Mesh_property::type_name(property.type)});
     if (!json && !first)
       fputs("\n", stdout);
     first = false;

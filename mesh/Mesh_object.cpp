@@ -20,6 +20,7 @@ int Mesh_object::destroy()
   v_parameter.clear();
   materials.clear();
   polygon_materials.clear();
+  properties.clear();
   name = "NO_NAME";
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "../geometry/Polygon.hpp"
 #include "Connectivity.hpp"
 #include "Mesh_material.hpp"
+#include "Mesh_property.hpp"
 #include "Point_set.hpp"
 
 #include <string>
@@ -57,6 +58,10 @@ public:
   /// no polygon has a material. A snapshot like the attribute slots: polygon edits leave it as
   /// it is, and the writers use it only while it has one number per polygon.
   std::vector<int> polygon_materials;
+  /// The PLY properties no attribute slot takes (see Mesh_property), in file order; PLY saves
+  /// write them back, other formats' saves leave them out with a warning. A snapshot like the
+  /// attribute slots: a property is written only while it has one record per element record.
+  std::vector<Mesh_property> properties;
 
   Mesh_object();
   /// Deep copies: vertices, polygons with their tables, attributes and name.

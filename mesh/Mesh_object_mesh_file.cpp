@@ -5,6 +5,8 @@
 #include "mesh/io/Mesh_arrays.hpp"
 #include "mesh/io/Mesh_formats.hpp"
 
+#include <string_view>
+
 namespace quillmoor
 {
 
@@ -25,6 +27,12 @@ int Mesh_object::save_mesh_file(const std::string& path, bool ascii) const
   if (format == nullptr || format->write == nullptr)
     quill_fail("ERROR in save_mesh_file, %s has none of the extensions %s\n", path.c_str(),
                Mesh_formats::extension_list(true).c_str());
+  if (!properties.empty() && std::string_view(format->name) != "ply") {
+    std::string names;
+    for (const Mesh_property& property : properties)
+      names += (names.empty() ? "" : ", ") + property.element + " " + property.name;
+    quill_warn("Warning: %s holds no PLY properties; left out: %s\n", path.c_str(), names.c_str());
+  }
   if (!format->write(Mesh_formats::arrays_of(*this), path, ascii, name))
     quill_fail("ERROR saving %s in save_mesh_file in Mesh [%s]\n", path.c_str(), name.c_str());
   return 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "../Mesh_material.hpp"
+#include "../Mesh_property.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +40,8 @@ struct Mesh_arrays {
   // The polylines (OBJ l records): each one's vertex numbers followed by -1, the layout of
   // Mesh_object::get_polylines; empty when there are none. Only OBJ files hold them.
   std::vector<int> polylines;
+  // The PLY properties no attribute takes, in file order (see Mesh_property).
+  std::vector<Mesh_property> properties;
 
   int vertex_count() const { return static_cast<int>(positions.size() / 3); }
 

@@ -624,6 +624,7 @@ void Mesh_formats::keep_arrays(Mesh_arrays&& arrays, const std::string& path, Me
   mesh.polygon_materials = std::move(arrays.polygon_materials);
   if (mesh.polygon_materials.size() != polygons)
     mesh.polygon_materials.clear();
+  mesh.properties = std::move(arrays.properties);
 }
 
 Mesh_arrays Mesh_formats::arrays_of(const Mesh_object& mesh)
@@ -701,6 +702,7 @@ Mesh_arrays Mesh_formats::arrays_of(const Mesh_object& mesh)
   arrays.materials = mesh.materials;
   if (mesh.polygon_materials.size() == polygons)
     arrays.polygon_materials = mesh.polygon_materials;
+  arrays.properties = mesh.properties;
   return arrays;
 }
 

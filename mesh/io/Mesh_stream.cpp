@@ -4,6 +4,7 @@
 
 #include "common/fail.hpp"
 #include "mesh/Connectivity.hpp"
+#include "mesh/Mesh_object.hpp"
 #include "mesh/io/Plain_decimal.hpp"
 #include "mesh/io/Text_scanner.hpp"
 #include "mesh/io/Text_writer.hpp"
@@ -43,6 +44,8 @@ public:
   virtual void rewind() = 0;
   // STL only: polygons are the facets with their corners' positions, no vertex welded.
   virtual void pass_facets() {}
+  // PLY only: the file has properties the blocks do not carry, which a PLY load keeps.
+  virtual bool more_properties() const { return false; }
   bool colors = false;
   bool normals = false;
 };
@@ -1217,6 +1220,15 @@ private:
     if (face.count > INT_MAX)
       quill_fail("ERROR in PLY file %s: element face has more records than a mesh holds\n",
                  path.c_str());
+  }
+
+  bool more_properties() const override
+  {
+    for (const Ply_element& element : elements)
+      for (const Ply_property& property : element.properties)
+        if (property.role == skip)
+          return true;
+    return false;
   }
 
   void start_body()
@@ -2450,6 +2462,14 @@ void convert_mesh_stream(const std::string& in, const std::string& out, bool asc
 {
   Mesh_stream_reader reader(block_bytes);
   reader.open(in);
+  if (format_of(out) == Format::ply && reader.reader->more_properties()) {
+    // Written back as a PLY load and save keep them: through a mesh in memory.
+    reader.reader.reset();
+    Mesh_object mesh;
+    mesh.load_mesh_file(in);
+    mesh.save_mesh_file(out, ascii);
+    return;
+  }
   const bool facets = format_of(in) == Format::stl && format_of(out) == Format::stl;
   if (facets)
     reader.reader->pass_facets();

@@ -119,8 +119,10 @@ private:
 
 /// Converts in into out through a reader and a writer (ascii for PLY and STL output): the
 /// survey pass when the writer needs one, then the writing passes. STL to STL passes the
-/// facets through without welding (the facets are the same). Fails with the reader's or
-/// the writer's message; out is then left as it was.
+/// facets through without welding (the facets are the same). A PLY input with properties the
+/// blocks do not carry (a vertex `quality`, another element) is converted to PLY through a
+/// mesh in memory, which keeps them. Fails with the reader's or the writer's message; out is
+/// then left as it was.
 void convert_mesh_stream(const std::string& in, const std::string& out, bool ascii,
                          std::size_t block_bytes = Mesh_stream_reader::default_block_bytes);
 

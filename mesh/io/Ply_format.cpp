@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string_view>
 #include <type_traits>
 
@@ -26,10 +27,17 @@ namespace
 
 enum class Type : unsigned char { int8, uint8, int16, uint16, int32, uint32, float32, float64 };
 
+constexpr std::size_t sizes_of(Type type)
+{
+  return type == Type::int8 || type == Type::uint8     ? 1
+         : type == Type::int16 || type == Type::uint16 ? 2
+         : type == Type::float64                       ? 8
+                                                       : 4;
+}
+
 std::size_t size_of(Type type)
 {
-  static constexpr std::size_t sizes[] = {1, 1, 2, 2, 4, 4, 4, 8};
-  return sizes[static_cast<int>(type)];
+  return sizes_of(type);
 }
 
 constexpr bool is_integer(Type type)
@@ -90,6 +98,7 @@ struct Property {
   Type count_type = Type::uint8;
   Role role = role_skip;
   double divisor = 1; // 1, or the type's maximum for an integer colour value
+  int kept = -1;      // the Mesh_property it is kept in, or -1
 };
 
 struct Element {
@@ -366,6 +375,7 @@ struct Field {
   Role role;
   double divisor;
   bool after_list;
+  int kept = -1; // the Mesh_property the raw values go to, or -1
 };
 
 // One value of every record, into values[r * stride + component] for record r: the field's
@@ -464,6 +474,47 @@ void decode_column(const Value_column& column, const unsigned char* records, std
   });
 }
 
+// The values of a kept field: its bytes of each record, in host order.
+struct Raw_column {
+  unsigned char* values;
+  const Field* field;
+};
+
+template <std::size_t n> struct Bits_of;
+template <> struct Bits_of<1> {
+  using type = std::uint8_t;
+};
+template <> struct Bits_of<2> {
+  using type = std::uint16_t;
+};
+template <> struct Bits_of<4> {
+  using type = std::uint32_t;
+};
+template <> struct Bits_of<8> {
+  using type = std::uint64_t;
+};
+
+// The column's values of count records, laid out as for decode_column.
+template <bool swap>
+void copy_column(const Raw_column& column, const unsigned char* records, std::size_t size,
+                 std::size_t first, std::size_t count, std::size_t list_end)
+{
+  const Field& field = *column.field;
+  const unsigned char* p = records + field.offset + (field.after_list ? list_end : 0);
+  with_type(field.type, [&](auto type) {
+    constexpr std::size_t n = sizes_of(decltype(type)::value);
+    using Bits = typename Bits_of<n>::type;
+    unsigned char* out = column.values + first * n;
+    for (std::size_t i = 0; i < count; ++i) {
+      Bits bits;
+      std::memcpy(&bits, p + i * size, n);
+      if constexpr (swap && n > 1)
+        bits = load_bits<Bits>(reinterpret_cast<const unsigned char*>(&bits), true);
+      std::memcpy(out + i * n, &bits, n);
+    }
+  });
+}
+
 // A part of an ASCII body read on several threads ends at the first fault or the first record
 // that is not one line; then the body is read as one stream of values instead.
 struct Part_break {
@@ -492,6 +543,7 @@ public:
   Ply_reader(const Ply_reader& whole, Mesh_arrays& part_mesh)
       : Ply_header(whole), path(whole.path), mesh(part_mesh), part(true)
   {
+    declare_kept();
   }
 
   // The whole file, read into in; returns the header's encoding word.
@@ -500,6 +552,8 @@ public:
     const std::string_view bytes = in.bytes();
     const std::size_t body = read_header(bytes);
     assign_roles();
+    assign_kept();
+    declare_kept();
     const char* text_start = bytes.data() + body;
     const char* text_end = bytes.data() + bytes.size();
     const auto* start = reinterpret_cast<const unsigned char*>(text_start);
@@ -507,6 +561,7 @@ public:
     if (encoding == Encoding::ascii) {
       if (!read_ascii_in_parts(text_start, text_end)) {
         mesh = Mesh_arrays();
+        declare_kept();
         Ascii_source<false> source{text_start, text_end};
         read_body(source);
       }
@@ -769,6 +824,72 @@ private:
                  path.c_str());
   }
 
+  // Numbers the properties no slot takes: of the vertex and face elements, those without a
+  // role, and every property of the other elements (an element named vertex or face again
+  // is passed over).
+  void assign_kept()
+  {
+    int kept = 0;
+    for (std::size_t e = 0; e < elements.size(); ++e) {
+      const int kind = kind_of(e);
+      if (kind == 0 && (elements[e].name == "vertex" || elements[e].name == "face"))
+        continue;
+      for (Property& property : elements[e].properties)
+        if (property.role == role_skip)
+          property.kept = kept++;
+    }
+  }
+
+  // The kept properties, empty, in the mesh.
+  void declare_kept()
+  {
+    mesh.properties.clear();
+    for (const Element& element : elements)
+      for (const Property& property : element.properties)
+        if (property.kept >= 0) {
+          Mesh_property kept;
+          kept.element = element.name;
+          kept.name = property.name;
+          kept.type = static_cast<Ply_type>(property.type);
+          kept.list = property.list;
+          kept.count_type = static_cast<Ply_type>(property.count_type);
+          mesh.properties.push_back(std::move(kept));
+        }
+  }
+
+  // Appends value, read as a number, in the kept property's type.
+  void keep_value(int kept, Type type, double value)
+  {
+    std::vector<unsigned char>& values = mesh.properties[static_cast<std::size_t>(kept)].values;
+    with_type(type, [&](auto t) {
+      constexpr Type value_type = decltype(t)::value;
+      using Value = std::conditional_t<
+          value_type == Type::float64, double,
+          std::conditional_t<
+              value_type == Type::float32, float,
+              std::conditional_t<
+                  value_type == Type::int8, std::int8_t,
+                  std::conditional_t<
+                      value_type == Type::uint8, std::uint8_t,
+                      std::conditional_t<
+                          value_type == Type::int16, std::int16_t,
+                          std::conditional_t<value_type == Type::uint16, std::uint16_t,
+                                             std::conditional_t<value_type == Type::int32,
+                                                                std::int32_t, std::uint32_t>>>>>>>;
+      Value v;
+      // An ASCII value beyond the type saturates at its end.
+      if constexpr (std::is_integral_v<Value>)
+        v = value <= std::numeric_limits<Value>::lowest() ? std::numeric_limits<Value>::lowest()
+            : value >= std::numeric_limits<Value>::max()  ? std::numeric_limits<Value>::max()
+                                                          : static_cast<Value>(value);
+      else
+        v = static_cast<Value>(value);
+      unsigned char raw[sizeof v];
+      std::memcpy(raw, &v, sizeof v);
+      values.insert(values.end(), raw, raw + sizeof v);
+    });
+  }
+
   void set_bindings()
   {
     if (vertex_normals)
@@ -901,6 +1022,13 @@ private:
     for (int a = 0; a < 2; ++a)
       size_joined(numbers[a], offsets[4 + a]);
     set_bindings();
+    for (std::size_t k = 0; k < mesh.properties.size(); ++k)
+      for (Mesh_arrays& part : read) {
+        const Mesh_property& from = part.properties[k];
+        Mesh_property& to = mesh.properties[k];
+        to.values.insert(to.values.end(), from.values.begin(), from.values.end());
+        to.counts.insert(to.counts.end(), from.counts.begin(), from.counts.end());
+      }
     Thread_pool::run(static_cast<int>(parts), [&](int part) {
       const std::size_t p = static_cast<std::size_t>(part);
       for (int a = 0; a < 4; ++a)
@@ -930,10 +1058,12 @@ private:
     for (const Property& property : element.properties) {
       if (property.list)
         return 0;
-      fields.push_back({size, property.type, property.role, property.divisor, false});
+      fields.push_back(
+          {size, property.type, property.role, property.divisor, false, property.kept});
       size += size_of(property.type);
     }
     const std::size_t n = std::min(static_cast<std::size_t>(element.count), source.left() / size);
+    const std::vector<Raw_column> raw = add_raw_columns(fields, n);
     std::vector<Value_column> columns;
     add_columns(columns, mesh.positions, n, fields, role_x, 3);
     if (vertex_normals)
@@ -950,9 +1080,12 @@ private:
       const std::size_t last = Thread_pool::part_start(n, parts, p + 1);
       // In blocks that stay in the cache while each column is taken from them.
       constexpr std::size_t block = 1024;
-      for (std::size_t r = first; r < last; r += block)
+      for (std::size_t r = first; r < last; r += block) {
         for (const Value_column& column : columns)
           decode_column<swap>(column, records + r * size, size, r, std::min(block, last - r), 0);
+        for (const Raw_column& column : raw)
+          copy_column<swap>(column, records + r * size, size, r, std::min(block, last - r), 0);
+      }
       if (reported)
         Progress_task::advance(static_cast<double>((last - first) * size));
     });
@@ -960,6 +1093,30 @@ private:
       Progress_task::cancel_point();
     source.p += n * size;
     return static_cast<long long>(n);
+  }
+
+  // Sizes the kept properties of fields to n records; their columns.
+  std::vector<Raw_column> add_raw_columns(const std::vector<Field>& fields, std::size_t n)
+  {
+    std::vector<Raw_column> raw;
+    for (const Field& field : fields)
+      if (field.kept >= 0) {
+        std::vector<unsigned char>& values =
+            mesh.properties[static_cast<std::size_t>(field.kept)].values;
+        Mesh_arrays::reserve_in_huge_pages(values, n * size_of(field.type));
+        values.resize(n * size_of(field.type));
+        raw.push_back({values.data(), &field});
+      }
+    return raw;
+  }
+
+  // The kept properties of fields cut to n records.
+  void cut_raw_columns(const std::vector<Field>& fields, std::size_t n)
+  {
+    for (const Field& field : fields)
+      if (field.kept >= 0)
+        mesh.properties[static_cast<std::size_t>(field.kept)].values.resize(n *
+                                                                            size_of(field.type));
   }
 
   // Sizes values to n records of count values and adds a column for each value: from the last
@@ -1003,7 +1160,8 @@ private:
         size = 0;
         continue;
       }
-      layout.fields.push_back({size, property.type, property.role, property.divisor, false});
+      layout.fields.push_back(
+          {size, property.type, property.role, property.divisor, false, property.kept});
       size += size_of(property.type);
     }
     layout.after = size;
@@ -1018,10 +1176,12 @@ private:
     if (face_colours)
       add_columns(columns, mesh.colors, most, layout.fields, role_red, 4);
     Mesh_arrays::reserve_in_huge_pages(mesh.index, 4 * most);
+    const std::vector<Raw_column> raw = add_raw_columns(layout.fields, most);
 
-    std::size_t done = read_uniform_faces(source, layout, columns, most);
+    std::size_t done = read_uniform_faces(source, layout, columns, raw, most);
     if (done < most)
-      done += read_varied_faces(source, layout, columns, done, most);
+      done += read_varied_faces(source, layout, columns, raw, done, most);
+    cut_raw_columns(layout.fields, done);
     if (face_normals)
       mesh.normals.resize(3 * done);
     if (face_colours)
@@ -1033,7 +1193,8 @@ private:
   // another size; returns how many.
   template <bool swap>
   std::size_t read_uniform_faces(Binary_source<swap>& source, const Face_layout& layout,
-                                 const std::vector<Value_column>& columns, std::size_t most)
+                                 const std::vector<Value_column>& columns,
+                                 const std::vector<Raw_column>& raw, std::size_t most)
   {
     if (most == 0)
       return 0;
@@ -1074,6 +1235,9 @@ private:
       for (const Value_column& column : columns)
         decode_column<swap>(column, start + first * size, size, first, result.end - first,
                             list + n * size_of(layout.index_type));
+      for (const Raw_column& column : raw)
+        copy_column<swap>(column, start + first * size, size, first, result.end - first,
+                          list + n * size_of(layout.index_type));
       if (reported)
         Progress_task::advance(static_cast<double>((result.end - first) * size));
     });
@@ -1089,7 +1253,8 @@ private:
   // checks; returns how many.
   template <bool swap>
   std::size_t read_varied_faces(Binary_source<swap>& source, const Face_layout& layout,
-                                const std::vector<Value_column>& columns, std::size_t first,
+                                const std::vector<Value_column>& columns,
+                                const std::vector<Raw_column>& raw, std::size_t first,
                                 std::size_t most)
   {
     const std::size_t list = layout.before + size_of(layout.count_type);
@@ -1145,6 +1310,8 @@ private:
         const std::size_t list_end = list + n * index_size;
         for (const Value_column& column : columns)
           decode_column<swap>(column, record, 0, r, 1, list_end);
+        for (const Raw_column& column : raw)
+          copy_column<swap>(column, record, 0, r, 1, list_end);
         record += list_end + layout.after;
       }
       if (reported)
@@ -1291,6 +1458,8 @@ private:
           if (!source.number(property.type, value))
             data_fault(source, element, r);
           values[property.role] = property.divisor == 1 ? value : value / property.divisor;
+          if (property.kept >= 0)
+            keep_value(property.kept, property.type, value);
           continue;
         }
         long long n;
@@ -1334,6 +1503,20 @@ private:
               data_fault(source, element, r);
             mesh.texture_pairs.push_back(value);
           }
+          continue;
+        }
+        if (property.kept >= 0) {
+          if (static_cast<unsigned long long>(n) > source.left() ||
+              static_cast<unsigned long long>(n) > UINT32_MAX)
+            data_fault(source, element, r);
+          for (long long j = 0; j < n; ++j) {
+            double value;
+            if (!source.number(property.type, value))
+              data_fault(source, element, r);
+            keep_value(property.kept, property.type, value);
+          }
+          mesh.properties[static_cast<std::size_t>(property.kept)].counts.push_back(
+              static_cast<std::uint32_t>(n));
           continue;
         }
         if (!source.skip(n, property.type))
@@ -1469,6 +1652,80 @@ const char* type_word(Type type)
   return type == Type::uint8 ? "uchar" : type == Type::float32 ? "float" : "double";
 }
 
+// Kept properties of one element, written after the element's own.
+struct Kept_element {
+  std::string name;
+  std::size_t records = 0;
+  std::vector<const Mesh_property*> properties;
+};
+
+struct Kept_properties {
+  Kept_element vertex;
+  Kept_element face;
+  std::vector<Kept_element> others; // in the order of their first property
+};
+
+// Whether a property's values and list lengths fit together.
+bool consistent(const Mesh_property& property)
+{
+  const std::size_t size = Mesh_property::size_of(property.type);
+  if (!property.list)
+    return property.values.size() % size == 0;
+  std::size_t total = 0;
+  for (std::uint32_t n : property.counts)
+    total += n;
+  return total * size == property.values.size();
+}
+
+// The properties the file takes: of vertex and face those with a record per vertex or
+// polygon and a name the slots do not write, of the other elements those with as many records
+// as the element's first; the rest are left out with one warning naming them.
+Kept_properties kept_properties(const std::string& path, const std::vector<Mesh_property>& all,
+                                std::size_t vertices, std::size_t polygons,
+                                const std::vector<std::string>& vertex_names,
+                                const std::vector<std::string>& face_names)
+{
+  Kept_properties kept;
+  kept.vertex.records = vertices;
+  kept.face.records = polygons;
+  std::string left_out;
+  for (const Mesh_property& property : all) {
+    Kept_element* element = nullptr;
+    const std::vector<std::string>* taken = nullptr;
+    if (property.element == "vertex") {
+      element = &kept.vertex;
+      taken = &vertex_names;
+    } else if (property.element == "face") {
+      element = &kept.face;
+      taken = &face_names;
+    } else {
+      for (Kept_element& other : kept.others)
+        if (other.name == property.element)
+          element = &other;
+      if (element == nullptr && consistent(property)) {
+        kept.others.push_back({property.element, property.records(), {}});
+        element = &kept.others.back();
+      }
+    }
+    bool fits = element != nullptr && consistent(property) &&
+                property.records() == element->records &&
+                (taken == nullptr ||
+                 std::find(taken->begin(), taken->end(), property.name) == taken->end());
+    for (const Mesh_property* other :
+         element != nullptr ? element->properties : std::vector<const Mesh_property*>())
+      fits = fits && other->name != property.name;
+    if (fits)
+      element->properties.push_back(&property);
+    else
+      left_out += (left_out.empty() ? "" : ", ") + property.element + " " + property.name;
+  }
+  if (!left_out.empty())
+    quill_warn("Warning: %s: PLY properties left out, their records no longer fit the mesh: "
+               "%s\n",
+               path.c_str(), left_out.c_str());
+  return kept;
+}
+
 // The header lines and the records, in ASCII or in binary little-endian.
 class Ply_writer
 {
@@ -1535,6 +1792,87 @@ public:
     record_start = true;
   }
 
+  // The header line of a kept property.
+  void kept_property(const Mesh_property& property)
+  {
+    out.text("property ");
+    if (property.list) {
+      out.text("list ");
+      out.text(Mesh_property::type_name(property.count_type));
+      out.text(" ");
+    }
+    out.text(Mesh_property::type_name(property.type));
+    out.text(" ");
+    out.text(property.name);
+    out.text("\n");
+  }
+
+  // The values of record r of a kept property; start is where its values begin (for a list,
+  // in values), advanced past them.
+  void kept_values(const Mesh_property& property, std::size_t r, std::size_t& start)
+  {
+    std::size_t n = 1;
+    if (property.list) {
+      n = property.counts[r];
+      kept_value(static_cast<Type>(property.count_type), n);
+    }
+    const std::size_t size = size_of(static_cast<Type>(property.type));
+    const unsigned char* p = property.values.data() + start * size;
+    for (std::size_t j = 0; j < n; ++j, p += size)
+      kept_bytes(static_cast<Type>(property.type), p);
+    start += n;
+  }
+
+private:
+  // A list length of the given integer type.
+  void kept_value(Type type, std::size_t n)
+  {
+    unsigned char raw[8];
+    with_type(type, [&](auto t) {
+      constexpr Type value_type = decltype(t)::value;
+      const std::uint32_t bits = static_cast<std::uint32_t>(n);
+      if (size_of(value_type) == 1) {
+        raw[0] = static_cast<unsigned char>(n);
+      } else if (size_of(value_type) == 2) {
+        const auto v = static_cast<std::uint16_t>(n);
+        std::memcpy(raw, &v, 2);
+      } else {
+        std::memcpy(raw, &bits, 4);
+      }
+    });
+    kept_bytes(type, raw);
+  }
+
+  // One value of the type in host order at p.
+  void kept_bytes(Type type, const unsigned char* p)
+  {
+    const std::size_t size = size_of(type);
+    if (!ascii) {
+      char raw[8];
+      std::memcpy(raw, p, size);
+      if (!host_little_endian)
+        std::reverse(raw, raw + size);
+      out.text(std::string_view(raw, size));
+      return;
+    }
+    separate();
+    with_type(type, [&](auto t) {
+      constexpr Type value_type = decltype(t)::value;
+      if constexpr (value_type == Type::float32) {
+        float f;
+        std::memcpy(&f, p, 4);
+        out.shortest(f);
+      } else if constexpr (value_type == Type::float64) {
+        double d;
+        std::memcpy(&d, p, 8);
+        out.shortest(d);
+      } else {
+        out.integer(load_integer<false>(p, value_type));
+      }
+    });
+  }
+
+public:
 private:
   void separate()
   {
@@ -1616,6 +1954,14 @@ bool Ply_format::write(const std::string& path, const Mesh_arrays& mesh, bool as
   if (layout == Texture_layout::per_vertex)
     vertex_columns.push_back(column(vertex_pairs, 2, 2, uv_names, false));
   const Type pair_type = exact_floats(mesh.texture_pairs) ? Type::float32 : Type::float64;
+  std::vector<std::string> vertex_names, face_names;
+  for (const Column& c : vertex_columns)
+    vertex_names.insert(vertex_names.end(), c.names, c.names + c.count);
+  for (const Column& c : face_columns)
+    face_names.insert(face_names.end(), c.names, c.names + c.count);
+  face_names.insert(face_names.end(), {"vertex_indices", "texcoord"});
+  const Kept_properties kept =
+      kept_properties(path, mesh.properties, vertex_count, polygon_count, vertex_names, face_names);
 
   Text_writer out;
   if (!out.open_replace(path))
@@ -1626,22 +1972,39 @@ bool Ply_format::write(const std::string& path, const Mesh_arrays& mesh, bool as
   out.integer(static_cast<long long>(vertex_count));
   out.text("\n");
   ply.properties(vertex_columns);
+  for (const Mesh_property* property : kept.vertex.properties)
+    ply.kept_property(*property);
   out.text("element face ");
   out.integer(static_cast<long long>(polygon_count));
   out.text(wide ? "\nproperty list int int vertex_indices\n"
                 : "\nproperty list uchar int vertex_indices\n");
+  for (const Mesh_property* property : kept.face.properties)
+    ply.kept_property(*property);
   ply.properties(face_columns);
   if (layout == Texture_layout::per_corner) {
     out.text(wide ? "property list int " : "property list uchar ");
     out.text(type_word(pair_type));
     out.text(" texcoord\n");
   }
+  for (const Kept_element& element : kept.others) {
+    out.text("element ");
+    out.text(element.name);
+    out.text(" ");
+    out.integer(static_cast<long long>(element.records));
+    out.text("\n");
+    for (const Mesh_property* property : element.properties)
+      ply.kept_property(*property);
+  }
   out.text("end_header\n");
 
+  std::vector<std::size_t> starts(kept.vertex.properties.size(), 0);
   for (std::size_t v = 0; v < vertex_count; ++v) {
     ply.values(vertex_columns, v);
+    for (std::size_t k = 0; k < starts.size(); ++k)
+      ply.kept_values(*kept.vertex.properties[k], v, starts[k]);
     ply.end_record();
   }
+  std::vector<std::size_t> face_starts(kept.face.properties.size(), 0);
   for (std::size_t i = 0, k = 0; i < mesh.index.size(); ++k) {
     std::size_t end = i;
     while (mesh.index[end] != -1)
@@ -1658,8 +2021,18 @@ bool Ply_format::write(const std::string& path, const Mesh_arrays& mesh, bool as
         ply.value(pair_type, mesh.texture_pairs[2 * t + 1]);
       }
     }
+    for (std::size_t p = 0; p < face_starts.size(); ++p)
+      ply.kept_values(*kept.face.properties[p], k, face_starts[p]);
     ply.end_record();
     i = end + 1;
+  }
+  for (const Kept_element& element : kept.others) {
+    std::vector<std::size_t> at(element.properties.size(), 0);
+    for (std::size_t r = 0; r < element.records; ++r) {
+      for (std::size_t p = 0; p < at.size(); ++p)
+        ply.kept_values(*element.properties[p], r, at[p]);
+      ply.end_record();
+    }
   }
   return out.close();
 }

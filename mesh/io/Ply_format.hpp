@@ -19,8 +19,9 @@ class Text_scanner;
 // 1 when absent), u v, s t or texture_u texture_v the texture coordinates (one pair per vertex).
 // Element face gives the polygons (list vertex_indices or vertex_index, any integer types) and,
 // where the vertices carry none, per-polygon colours and normals and the per-corner list
-// texcoord (u v per corner). Every other element and property is passed over by its declared
-// types. A file without faces is a mesh of vertices only. Repeated vertices in a face are kept
+// texcoord (u v per corner). Every other property of vertex and face, and every property of
+// the other elements, is kept in the arrays' properties with its type (an element without
+// properties, or one named vertex or face again, is passed over). A file without faces is a mesh of vertices only. Repeated vertices in a face are kept
 // as they are, without a warning.
 //
 // Every fault ends the process with one line naming the file and the fault (status 255); no
@@ -38,7 +39,11 @@ public:
   // unless ascii. Values are written as float where every value of an attribute is exactly a
   // float (colours as uchar where every component is exactly k / 255), otherwise as double;
   // ASCII values with the fewest digits that read back exactly. Per-corner normals and colours
-  // have no place in the format and are left out. False when the file cannot be written.
+  // have no place in the format and are left out. The kept properties follow the attributes'
+  // own, in their order and types (list lengths of their count type), vertex and face
+  // properties while they have a record per vertex or polygon and a name the attributes do not
+  // write, the other elements after face; the rest are left out with one warning. False when
+  // the file cannot be written.
   static bool write(const std::string& path, const Mesh_arrays& mesh, bool ascii);
 };
 

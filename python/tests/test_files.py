@@ -155,3 +155,48 @@ def test_failed_save_raises(square, tmp_path, name, message):
     with pytest.raises(quillmoor.Error) as caught:
         square.save(target)
     assert str(caught.value) == message.format(target)
+
+
+PLY_WITH_PROPERTIES = (
+    "ply\nformat ascii 1.0\ncomment written by Quillmoor\nelement vertex 3\n"
+    "property float x\nproperty float y\nproperty float z\nproperty float quality\n"
+    "property short label\nelement face 1\nproperty list uchar int vertex_indices\n"
+    "property uint segment\nend_header\n"
+    "0 0 0 0.5 -1\n1 0 0 1.25 2\n0 1 0 3 -300\n3 0 1 2 7\n")
+
+
+def test_ply_properties_as_arrays_of_the_file_types(tmp_path):
+    path = tmp_path / "scan.ply"
+    path.write_text(PLY_WITH_PROPERTIES)
+    mesh = quillmoor.load(str(path))
+    assert list(mesh.vertex_properties) == ["quality", "label"]
+    assert "quality" in mesh.vertex_properties and len(mesh.face_properties) == 1
+    quality = mesh.vertex_properties["quality"]
+    assert quality.dtype == np.float32
+    np.testing.assert_array_equal(quality, [0.5, 1.25, 3])
+    assert mesh.vertex_properties["label"].dtype == np.int16
+    np.testing.assert_array_equal(mesh.vertex_properties["label"], [-1, 2, -300])
+    assert mesh.face_properties["segment"].dtype == np.uint32
+    with pytest.raises(KeyError):
+        mesh.vertex_properties["missing"]
+
+    # Saved as read: byte for byte.
+    again = tmp_path / "again.ply"
+    mesh.save(str(again), ascii=True)
+    assert again.read_text() == PLY_WITH_PROPERTIES
+
+    # Assigned: an existing property keeps its type, a new one takes the array's.
+    mesh.vertex_properties["quality"] = np.array([1, 2, 3])
+    mesh.vertex_properties["weight"] = np.array([0.1, 0.2, 0.3])
+    mesh.face_properties["flag"] = np.array([5], dtype=np.uint8)
+    with pytest.raises(ValueError):
+        mesh.vertex_properties["short"] = np.zeros(2)
+    del mesh.vertex_properties["label"]
+    mesh.save(str(again))
+    loaded = quillmoor.load(str(again))
+    assert list(loaded.vertex_properties) == ["quality", "weight"]
+    assert loaded.vertex_properties["quality"].dtype == np.float32
+    np.testing.assert_array_equal(loaded.vertex_properties["quality"], [1, 2, 3])
+    assert loaded.vertex_properties["weight"].dtype == np.float64
+    np.testing.assert_array_equal(loaded.vertex_properties["weight"], [0.1, 0.2, 0.3])
+    np.testing.assert_array_equal(loaded.face_properties["flag"], np.array([5], dtype=np.uint8))

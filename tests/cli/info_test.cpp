@@ -283,6 +283,39 @@ TEST(Info, PointCloudLine)
   EXPECT_EQ(folder.run({"info", "cube.off"}).out.find("point cloud"), std::string::npos);
 }
 
+// The PLY properties no attribute takes are listed after the attributes, with their types.
+TEST(Info, PlyPropertiesAreListed)
+{
+  Quillmoor_folder folder;
+  folder.write("scan.ply", "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\n"
+                           "property float y\nproperty float z\nproperty float quality\n"
+                           "property uchar label\nelement face 1\n"
+                           "property list uchar int vertex_indices\nproperty int segment\n"
+                           "element camera 1\nproperty list uchar double view\nend_header\n"
+                           "0 0 0 0.5 1\n1 0 0 1 2\n0 1 0 2 3\n3 0 1 2 -4\n2 0.25 0.75\n");
+  const Run_result text = folder.run({"info", "scan.ply"});
+  EXPECT_EQ(text.status, 0);
+  EXPECT_NE(text.out.find("  texture coordinates    none\n"
+                          "  PLY properties         4\n"
+                          "    vertex quality: float\n"
+                          "    vertex label: uchar\n"
+                          "    face segment: int\n"
+                          "    camera view: list uchar double\n"
+                          "  area"),
+            std::string::npos)
+      << text.out;
+  const Run_result json = folder.run({"info", "--json", "scan.ply"});
+  EXPECT_EQ(json.status, 0);
+  EXPECT_NE(json.out.find("\"texture_pairs\":-1,\"properties\":["
+                          "{\"element\":\"vertex\",\"name\":\"quality\",\"type\":\"float\"},"
+                          "{\"element\":\"vertex\",\"name\":\"label\",\"type\":\"uchar\"},"
+                          "{\"element\":\"face\",\"name\":\"segment\",\"type\":\"int\"},"
+                          "{\"element\":\"camera\",\"name\":\"view\",\"type\":"
+                          "\"list uchar double\"}],\"area\""),
+            std::string::npos)
+      << json.out;
+}
+
 } // namespace
 
 namespace
