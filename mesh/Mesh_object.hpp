@@ -19,6 +19,31 @@
 namespace quillmoor
 {
 
+// Where the members are defined:
+//   Mesh_object.cpp            life cycle, name, attribute types and the forwarders to the
+//                              vertex set and the polygon index (get_vertex, add_vertex,
+//                              translate, rotate, get_index, add_polygon, get_one_ring,
+//                              build_connectivity_index, triangulate, ...);
+//   Mesh_object_builders.cpp   the standard shapes (build_cube, set_cube, build_icosahedron,
+//                              build_parametric_sphere, build_torus);
+//   Mesh_object_polygons.cpp   polygon editing (set_index, set_polygon, add_polygon_direct,
+//                              add_unique_polygon, find_polygon, flip_polygon, get_polygon) and
+//                              merging (operators + and +=);
+//   Mesh_object_normals.cpp    normals, slot 0 (build_normal_*, get_*_normal, set_vertex_normal);
+//   Mesh_object_color.cpp      colours, slot 1 (set_per_*_color, get_per_*_color, fill_color*,
+//                              increase_alpha, decrease_alpha);
+//   Mesh_object_texture.cpp    texture pairs, slot 2 (*_intermediate_texture,
+//                              add_polygon_texture, get_texture_number, set_texture_number,
+//                              get_texture_polygon_number);
+//   Mesh_object_polylines.cpp  polylines, slot 3 (set_polylines, get_polylines, polyline_number);
+//   Mesh_object_queries.cpp    spatial queries forwarded to the vertex set (distance_to_index,
+//                              get_closest_vertex, get_closest_distance, get_further_distance,
+//                              N_closest);
+//   Mesh_object_files.cpp      the OFF, OBJ and G files (load_*_file, save_off_file,
+//                              save_obj_file);
+//   Mesh_object_mesh_file.cpp  every format through the format table (load_mesh_file,
+//                              save_mesh_file).
+
 /// A polygon mesh: the polygon index, the vertex set, the attribute slots (normals, colours,
 /// texture coordinates) and a name.
 ///

@@ -14,6 +14,20 @@ namespace quillmoor
 
 class Matrix;
 
+// Where the members are defined:
+//   Point_set.cpp          storage, access, bounds and editing (resize, destroy, add_vertex,
+//                          add_unique, set_vertex, exist, eliminate, delete_index, keep_index,
+//                          get_min_point, get_max_point, get_middle_point, get_size_set), the
+//                          transforms without a Matrix (translate, scale, scale_centered,
+//                          center_point_set, unitize_size) and the operators +, -, ==, != and <<;
+//   Point_set_matrix.cpp   the transforms through a Matrix (matrix_transform, rotate,
+//                          rotate_centered, operator*);
+//   Point_set_queries.cpp  distances, closest vertices and the selections (distance_to_index,
+//                          get_closest_vertex, get_closest_distance, get_further_distance,
+//                          N_closest, other_index, inside_* and outside_*, in_half_space);
+//   Point_set_files.cpp    the OFF, OBJ and G files (load_*, write_*, export_visible_off);
+//   this header            the members defined in the class (size, get_vertex_number, ...).
+
 /// The vertex store of a mesh: an ordered list of 3D points in one flat array of doubles.
 ///
 /// Vertex i occupies the flat positions 3i, 3i+1, 3i+2 (x, y, z). Every accessor is range
