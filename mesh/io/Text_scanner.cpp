@@ -6,7 +6,6 @@
 #include "common/progress.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdarg>
@@ -15,7 +14,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
-#include <mutex>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,27 +30,7 @@ constexpr std::size_t least_bytes_per_read = std::size_t(4) << 20;
 constexpr std::size_t least_bytes_per_part = std::size_t(1) << 19;
 constexpr int parts_per_thread = 4;
 
-// The live Memory_files, latest last; the count lets open() pass the lock when there are none.
-std::mutex memory_files_lock;
-std::vector<const Text_scanner::Memory_file*> memory_files;
-std::atomic<int> memory_file_count{0};
-
 } // namespace
-
-Text_scanner::Memory_file::Memory_file(std::string name, std::string_view bytes)
-    : file_name(std::move(name)), file_bytes(bytes)
-{
-  std::lock_guard<std::mutex> hold(memory_files_lock);
-  memory_files.push_back(this);
-  memory_file_count = static_cast<int>(memory_files.size());
-}
-
-Text_scanner::Memory_file::~Memory_file()
-{
-  std::lock_guard<std::mutex> hold(memory_files_lock);
-  memory_files.erase(std::find(memory_files.begin(), memory_files.end(), this));
-  memory_file_count = static_cast<int>(memory_files.size());
-}
 
 std::size_t Text_scanner::input_limit()
 {
@@ -109,9 +87,8 @@ Text_scanner::~Text_scanner()
 
 void Text_scanner::release()
 {
-  if (data != nullptr && !borrowed)
+  if (data != nullptr)
     munmap(data, capacity);
-  borrowed = false;
   data = nullptr;
   length = 0;
   capacity = 0;
@@ -163,18 +140,6 @@ bool Text_scanner::open(const std::string& path)
   marks.clear();
   close_error = false;
   over_limit = false;
-  if (memory_file_count > 0) {
-    std::lock_guard<std::mutex> hold(memory_files_lock);
-    for (auto file = memory_files.rbegin(); file != memory_files.rend(); ++file)
-      if ((*file)->name() == path) {
-        data = const_cast<char*>((*file)->bytes().data());
-        length = (*file)->bytes().size();
-        capacity = length;
-        borrowed = true;
-        rewind();
-        return true;
-      }
-  }
   const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (file < 0)
     return false;

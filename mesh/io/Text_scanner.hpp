@@ -44,7 +44,6 @@ public:
   // threads; one shortened meanwhile gives the bytes that were read (the readers then report a
   // short file), never a fault. A file that is not a regular one (a pipe, a device) is read up
   // to input_limit() bytes: past it the read fails with a line naming the path and the limit.
-  // A name a Memory_file stands for reads its bytes instead.
   bool open(const std::string& path);
   // The same for a file already open (a pipe too), from where it stands, which it closes;
   // false, and too_long() true, past input_limit() for other than a regular file.
@@ -53,26 +52,6 @@ public:
   // Bytes the longest input that is not a regular file may have: QUILLMOOR_MAX_INPUT_BYTES
   // when set to a positive decimal number, else a quarter of the physical memory.
   static std::size_t input_limit();
-
-  // Bytes that stand for a file while the object lives: every open of name (on any thread)
-  // reads them in place of the file system, in place (the bytes must outlive the object and
-  // stay as they are). A program that has read standard input once loads it with the readers
-  // that open a file by name, each pass opening it again. The latest of several objects of one
-  // name counts.
-  class Memory_file
-  {
-  public:
-    Memory_file(std::string name, std::string_view bytes);
-    ~Memory_file();
-    Memory_file(const Memory_file&) = delete;
-    Memory_file& operator=(const Memory_file&) = delete;
-    const std::string& name() const { return file_name; }
-    std::string_view bytes() const { return file_bytes; }
-
-  private:
-    std::string file_name;
-    std::string_view file_bytes;
-  };
 
   bool close_failed() const { return close_error; }
 
@@ -231,8 +210,7 @@ private:
   bool read_in_parts(int file, off_t offset, std::size_t size);
 
   std::string format_message;
-  // The file's bytes: length of them in an anonymous mapping of capacity bytes, or (borrowed)
-  // those of a Memory_file.
+  // The file's bytes: length of them in an anonymous mapping of capacity bytes.
   char* data = nullptr;
   std::size_t length = 0;
   std::size_t capacity = 0;
@@ -242,7 +220,6 @@ private:
   const char* end = nullptr;
   bool close_error = false;
   bool over_limit = false;
-  bool borrowed = false;
   bool part = false;
   std::vector<std::pair<std::string, std::vector<Mark>>> marks;
 };

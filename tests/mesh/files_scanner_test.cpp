@@ -359,7 +359,7 @@ TEST_F(Scanner_test, FileShortenedAfterTheOpenStaysReadable)
 }
 
 // Input that is not a regular file is read up to the limit and refused past it, with a line
-// naming the limit; regular files and Memory_files have none.
+// naming the limit; regular files have none.
 TEST_F(Scanner_test, InputLimit)
 {
   const char* const set = getenv("QUILLMOOR_MAX_INPUT_BYTES");
@@ -406,10 +406,6 @@ TEST_F(Scanner_test, InputLimit)
 
   EXPECT_TRUE(in.open(write("big", std::string(5000, 'y'))));
   EXPECT_EQ(in.bytes().size(), 5000u);
-  const std::string unread(5000, 'z');
-  const Text_scanner::Memory_file standing_in("standard input.off", unread);
-  EXPECT_TRUE(in.open("standard input.off"));
-  EXPECT_EQ(in.bytes().data(), unread.data());
 
   if (set != nullptr)
     setenv("QUILLMOOR_MAX_INPUT_BYTES", earlier.c_str(), 1);
@@ -434,32 +430,4 @@ TEST_F(Scanner_test, OpenFileReadFromItsOffset)
     ASSERT_TRUE(in.read_whole(file));
     EXPECT_TRUE(in.bytes() == std::string_view(text).substr(3));
   }
-}
-
-// A Memory_file stands for its name while it lives, the latest of one name first; any other
-// name, and its own once it is gone, is read from the file system.
-TEST_F(Scanner_test, MemoryFilesStandForTheirName)
-{
-  const std::string file = write("on_disk.off", "OFF\n1 0 0\n1 2 3\n");
-  Text_scanner in;
-  {
-    const std::string first = "OFF\n0 0 0\n", second = "OFF\n2 0 0\n0 0 0\n1 1 1\n";
-    const Text_scanner::Memory_file a(file, first);
-    ASSERT_TRUE(in.open(file));
-    EXPECT_EQ(in.bytes(), first);
-    {
-      const Text_scanner::Memory_file b(file, second);
-      const Text_scanner::Memory_file other("elsewhere.off", first);
-      ASSERT_TRUE(in.open(file));
-      EXPECT_EQ(in.bytes(), second);
-      Point_set set;
-      set.load_off_file(file);
-      EXPECT_EQ(set.size(), 2);
-    }
-    ASSERT_TRUE(in.open(file));
-    EXPECT_EQ(in.bytes(), first);
-  }
-  ASSERT_TRUE(in.open(file));
-  EXPECT_EQ(in.bytes(), "OFF\n1 0 0\n1 2 3\n");
-  EXPECT_FALSE(in.open(path("elsewhere.off")));
 }
