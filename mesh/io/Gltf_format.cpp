@@ -5,6 +5,7 @@
 #include "common/fail.hpp"
 #include "mesh/io/Output_array.hpp"
 #include "mesh/io/Text_writer.hpp"
+#include "mesh/processing/Polygon_triangulation.hpp"
 
 #include <algorithm>
 #include <array>
@@ -1130,8 +1131,10 @@ bool Gltf_format::write(const std::string& path, const Mesh_arrays& mesh, bool b
     attributes["COLOR_0"] =
         buffer.add(float_colors, TINYGLTF_COMPONENT_TYPE_FLOAT, "VEC4", 4, array_buffer);
 
-  // Fans of triangles, grouped by material number.
+  // Each polygon's triangles (its fan, or for a concave one Polygon_triangulation's cut),
+  // grouped by material number.
   const bool by_material = mesh.polygon_materials.size() == polygons;
+  std::vector<int> cut;
   std::map<int, std::vector<std::uint32_t>> triangles;
   for (std::size_t p = 0, corner = 0; p < polygons; ++p) {
     const std::size_t start = starts[p];
@@ -1146,8 +1149,17 @@ bool Gltf_format::write(const std::string& path, const Mesh_arrays& mesh, bool b
       return static_cast<std::uint32_t>(shared ? static_cast<std::size_t>(mesh.index[start + k])
                                                : corner + k);
     };
-    for (std::size_t k = 1; k + 1 < size; ++k)
-      list.insert(list.end(), {id(0), id(k), id(k + 1)});
+    const int n = static_cast<int>(size);
+    if (n > 3 && !Polygon_triangulation::fan_covers(mesh.positions.data(), &mesh.index[start], n)) {
+      // A concave polygon, cut into triangles that cover it.
+      cut.clear();
+      Polygon_triangulation::triangulate(mesh.positions.data(), &mesh.index[start], n, cut);
+      for (int k : cut)
+        list.push_back(id(static_cast<std::size_t>(k)));
+    } else {
+      for (std::size_t k = 1; k + 1 < size; ++k)
+        list.insert(list.end(), {id(0), id(k), id(k + 1)});
+    }
     corner += size;
   }
   nlohmann::ordered_json primitives = nlohmann::ordered_json::array();

@@ -580,6 +580,36 @@ TEST_F(Gltf_test, RoundTripsKeepEveryCornersValues)
 
 // A mesh without vertices is written as a file of no mesh and no buffer, and reads back empty
 // with its materials.
+// A concave polygon goes out as triangles that cover it: a U whose fan from its first corner
+// would overlap its notch comes back with its area, 5, every triangle facing +z.
+TEST_F(Gltf_test, ConcavePolygonsWrittenAsTrianglesThatCoverThem)
+{
+  Mesh_object u;
+  const double corners[8][2] = {{0, 2}, {0, 0}, {3, 0}, {3, 2}, {2, 2}, {2, 1}, {1, 1}, {1, 2}};
+  for (const auto& c : corners)
+    u.add_vertex(c[0], c[1], 0);
+  for (int v : {0, 1, 2, 3, 4, 5, 6, 7, -1})
+    u.add_index(v);
+  u.build_connectivity_index();
+  for (const char* file : {"u.glb", "u.gltf"}) {
+    SCOPED_TRACE(file);
+    u.save_mesh_file(path(file));
+    Mesh_object back;
+    back.load_mesh_file(path(file));
+    ASSERT_EQ(back.polygon_number(), 6);
+    double area = 0;
+    for (int t = 0; t < back.polygon_number(); ++t) {
+      const V_3D a = back.get_vertex_v3d(back.get_index(t, 0)),
+                 b = back.get_vertex_v3d(back.get_index(t, 1)),
+                 c = back.get_vertex_v3d(back.get_index(t, 2));
+      const double z = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+      EXPECT_GT(z, 0) << t;
+      area += z / 2;
+    }
+    EXPECT_NEAR(area, 5, 1e-6);
+  }
+}
+
 TEST_F(Gltf_test, EmptyMeshesWriteNoBuffer)
 {
   Mesh_object mesh;
