@@ -6,6 +6,7 @@
 #include "mesh/Connectivity.hpp"
 #include "mesh/Mesh_object.hpp"
 #include "mesh/io/Plain_decimal.hpp"
+#include "mesh/io/Stl_format.hpp"
 #include "mesh/io/Text_scanner.hpp"
 #include "mesh/io/Text_writer.hpp"
 #include "mesh/processing/Polygon_triangulation.hpp"
@@ -2207,19 +2208,6 @@ private:
            color_type = Ply_type::float32;
 };
 
-// Unit normal of the triangle in single precision, 0 0 0 when it has no area.
-void facet_normal(const float* a, const float* b, const float* c, float* n)
-{
-  const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-  const float v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-  n[0] = u[1] * v[2] - u[2] * v[1];
-  n[1] = u[2] * v[0] - u[0] * v[2];
-  n[2] = u[0] * v[1] - u[1] * v[0];
-  const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-  for (int k = 0; k < 3; ++k)
-    n[k] = length > 0 && std::isfinite(length) ? n[k] / length : 0.0f;
-}
-
 class Stl_writer : public Mesh_stream_writer::Format_writer
 {
 public:
@@ -2303,41 +2291,7 @@ public:
   }
 
 private:
-  void facet(const float (&corners)[3][3])
-  {
-    float normal[3];
-    facet_normal(corners[0], corners[1], corners[2], normal);
-    if (ascii) {
-      out.text("  facet normal");
-      for (float value : normal) {
-        out.text(" ");
-        out.shortest(value);
-      }
-      out.text("\n    outer loop\n");
-      for (const float* p : corners) {
-        out.text("      vertex");
-        for (int k = 0; k < 3; ++k) {
-          out.text(" ");
-          out.shortest(p[k]);
-        }
-        out.text("\n");
-      }
-      out.text("    endloop\n  endfacet\n");
-      return;
-    }
-    char record[50] = {};
-    float values[12];
-    std::memcpy(values, normal, sizeof normal);
-    std::memcpy(values + 3, corners, 9 * sizeof(float));
-    for (int k = 0; k < 12; ++k) {
-      std::uint32_t bits;
-      std::memcpy(&bits, &values[k], 4);
-      if (!little_endian_host)
-        bits = __builtin_bswap32(bits);
-      std::memcpy(record + 4 * k, &bits, 4);
-    }
-    out.text(std::string_view(record, sizeof record));
-  }
+  void facet(const float (&corners)[3][3]) { Stl_format::write_facet(out, corners, ascii); }
 
   std::vector<float> kept;
   // One polygon's corner positions and triangles (corner numbers), kept for their room.

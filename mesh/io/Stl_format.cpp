@@ -715,15 +715,6 @@ void facet_normal(const float* a, const float* b, const float* c, float* n)
     n[k] = length > 0 && std::isfinite(length) ? n[k] / length : 0.0f;
 }
 
-void put_float(std::string& out, float value)
-{
-  char raw[4];
-  std::memcpy(raw, &value, sizeof raw);
-  if (!host_little_endian)
-    std::reverse(raw, raw + 4);
-  out.append(raw, 4);
-}
-
 // The solid's name: the mesh name with white space and control characters as underscores.
 std::string solid_name(const std::string& name)
 {
@@ -817,6 +808,42 @@ const char* Stl_format::read(const Text_scanner& in, const std::string& path, Me
   return "binary";
 }
 
+void Stl_format::write_facet(Text_writer& out, const float (&corners)[3][3], bool ascii)
+{
+  float normal[3];
+  facet_normal(corners[0], corners[1], corners[2], normal);
+  if (ascii) {
+    out.text("  facet normal");
+    for (float value : normal) {
+      out.text(" ");
+      out.shortest(value);
+    }
+    out.text("\n    outer loop\n");
+    for (const float* p : corners) {
+      out.text("      vertex");
+      for (int k = 0; k < 3; ++k) {
+        out.text(" ");
+        out.shortest(p[k]);
+      }
+      out.text("\n");
+    }
+    out.text("    endloop\n  endfacet\n");
+    return;
+  }
+  // Twelve floats, then the attribute word 0.
+  char record[50] = {};
+  float values[12];
+  std::memcpy(values, normal, sizeof normal);
+  std::memcpy(values + 3, corners, sizeof corners);
+  for (int k = 0; k < 12; ++k) {
+    char* raw = record + 4 * k;
+    std::memcpy(raw, &values[k], 4);
+    if (!host_little_endian)
+      std::reverse(raw, raw + 4);
+  }
+  out.text(std::string_view(record, sizeof record));
+}
+
 bool Stl_format::write(const std::string& path, const Mesh_arrays& mesh, bool ascii,
                        const std::string& name)
 {
@@ -847,41 +874,13 @@ bool Stl_format::write(const std::string& path, const Mesh_arrays& mesh, bool as
     std::memcpy(raw, &little, sizeof raw);
     out.text(std::string_view(raw, sizeof raw));
   }
-  std::string record;
   for (std::size_t t = 0; t < count; ++t) {
     float corner[3][3];
     for (int c = 0; c < 3; ++c)
       for (int k = 0; k < 3; ++k)
         corner[c][k] = static_cast<float>(
             mesh.positions[3 * static_cast<std::size_t>(triangles[3 * t + c]) + k]);
-    float normal[3];
-    facet_normal(corner[0], corner[1], corner[2], normal);
-    if (ascii) {
-      out.text("  facet normal");
-      for (float value : normal) {
-        out.text(" ");
-        out.shortest(value);
-      }
-      out.text("\n    outer loop\n");
-      for (const float* p : corner) {
-        out.text("      vertex");
-        for (int k = 0; k < 3; ++k) {
-          out.text(" ");
-          out.shortest(p[k]);
-        }
-        out.text("\n");
-      }
-      out.text("    endloop\n  endfacet\n");
-      continue;
-    }
-    record.clear();
-    for (float value : normal)
-      put_float(record, value);
-    for (const float* p : corner)
-      for (int k = 0; k < 3; ++k)
-        put_float(record, p[k]);
-    record.append(2, '\0');
-    out.text(record);
+    write_facet(out, corner, ascii);
   }
   if (ascii) {
     out.text("endsolid ");

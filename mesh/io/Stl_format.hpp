@@ -12,6 +12,8 @@
 namespace quillmoor
 {
 
+class Text_writer;
+
 class Text_scanner;
 
 // Binary and ASCII files are told apart by their content (layout), not by a leading "solid":
@@ -25,6 +27,9 @@ class Text_scanner;
 class Stl_format
 {
 public:
+  // One facet of the three corners, with its unit normal (0 0 0 for a degenerate triangle): an
+  // ASCII facet block, or the 50-byte binary record (attribute word 0), little-endian.
+  static void write_facet(Text_writer& out, const float (&corners)[3][3], bool ascii);
   static void read(const std::string& path, Mesh_arrays& mesh);
   // The same from the whole file already read into in, path naming it in the messages;
   // returns "binary" or "ascii", the body read.
