@@ -44,8 +44,71 @@ struct Mesh_report {
   int genus() const { return (2 * components - euler) / 2; }
 };
 
+namespace check_mesh_detail
+{
+
+// The root of v's set in a union-find forest, halving the path on the way.
+inline int find_root(std::vector<int>& parent, int v)
+{
+  while (parent[v] != v)
+    v = parent[v] = parent[parent[v]];
+  return v;
+}
+
+// Counts into r the unused vertices, the components (roots among the used vertices) and the
+// pinched vertices of the good triangles, where use[v] is the number of good triangles at v;
+// returns the number of used vertices.
+inline int check_fans(const Triangle_mesh& mesh, const std::vector<int>& good,
+                      const std::vector<int>& use, std::vector<int>& parent, Mesh_report& r)
+{
+  const int nv = static_cast<int>(mesh.vertices.size());
+  // Fan test: around each vertex, the edge opposite it in each of its triangles, taken from the
+  // triangle's next corner to the one after, must chain into a single loop.
+  std::vector<int> first(nv + 1, 0);
+  for (int v = 0; v < nv; ++v)
+    first[v + 1] = first[v] + use[v];
+  std::vector<int> from(first[nv]), to(first[nv]);
+  std::vector<int> fill(first.begin(), first.end() - 1);
+  for (int t : good) {
+    const int* c = &mesh.triangles[3 * t];
+    for (int k = 0; k < 3; ++k) {
+      int v = c[k];
+      from[fill[v]] = c[(k + 1) % 3];
+      to[fill[v]] = c[(k + 2) % 3];
+      ++fill[v];
+    }
+  }
+  int used = 0;
+  for (int v = 0; v < nv; ++v) {
+    if (use[v] == 0) {
+      ++r.unused_vertices;
+      continue;
+    }
+    ++used;
+    if (find_root(parent, v) == v)
+      ++r.components;
+    std::unordered_map<int, int> next;
+    for (int s = first[v]; s < first[v + 1]; ++s)
+      next[from[s]] = to[s];
+    int start = from[first[v]], at = start, steps = 0;
+    do {
+      auto step = next.find(at);
+      if (step == next.end())
+        break;
+      at = step->second;
+      ++steps;
+    } while (at != start && steps <= use[v]);
+    if (at != start || steps != use[v] || static_cast<int>(next.size()) != use[v])
+      ++r.pinched_vertices;
+  }
+  return used;
+}
+
+} // namespace check_mesh_detail
+
 inline Mesh_report check_mesh(const Triangle_mesh& mesh)
 {
+  using namespace check_mesh_detail;
   Mesh_report r;
   const int nv = static_cast<int>(mesh.vertices.size());
   const int nt = mesh.triangle_number();
@@ -73,11 +136,6 @@ inline Mesh_report check_mesh(const Triangle_mesh& mesh)
 
   std::vector<int> parent(nv);
   std::iota(parent.begin(), parent.end(), 0);
-  auto find = [&parent](int v) {
-    while (parent[v] != v)
-      v = parent[v] = parent[parent[v]];
-    return v;
-  };
   std::vector<int> use(nv, 0);
   std::unordered_map<uint64_t, int> directed;
   directed.reserve(3 * good.size());
@@ -91,7 +149,7 @@ inline Mesh_report check_mesh(const Triangle_mesh& mesh)
     for (int k = 0; k < 3; ++k) {
       ++use[c[k]];
       ++directed[key(c[k], c[(k + 1) % 3])];
-      parent[find(c[k])] = find(c[(k + 1) % 3]);
+      parent[find_root(parent, c[k])] = find_root(parent, c[(k + 1) % 3]);
     }
   }
   int undirected_twice = 0; // each pair of opposite directed edges counted once
@@ -107,45 +165,7 @@ inline Mesh_report check_mesh(const Triangle_mesh& mesh)
   }
   int edges = undirected_twice + r.open_edges;
 
-  // Fan test: around each vertex, the edge opposite it in each of its triangles, taken from the
-  // triangle's next corner to the one after, must chain into a single loop.
-  std::vector<int> first(nv + 1, 0);
-  for (int v = 0; v < nv; ++v)
-    first[v + 1] = first[v] + use[v];
-  std::vector<int> from(first[nv]), to(first[nv]);
-  std::vector<int> fill(first.begin(), first.end() - 1);
-  for (int t : good) {
-    const int* c = &mesh.triangles[3 * t];
-    for (int k = 0; k < 3; ++k) {
-      int v = c[k];
-      from[fill[v]] = c[(k + 1) % 3];
-      to[fill[v]] = c[(k + 2) % 3];
-      ++fill[v];
-    }
-  }
-  int used = 0;
-  for (int v = 0; v < nv; ++v) {
-    if (use[v] == 0) {
-      ++r.unused_vertices;
-      continue;
-    }
-    ++used;
-    if (find(v) == v)
-      ++r.components;
-    std::unordered_map<int, int> next;
-    for (int s = first[v]; s < first[v + 1]; ++s)
-      next[from[s]] = to[s];
-    int start = from[first[v]], at = start, steps = 0;
-    do {
-      auto step = next.find(at);
-      if (step == next.end())
-        break;
-      at = step->second;
-      ++steps;
-    } while (at != start && steps <= use[v]);
-    if (at != start || steps != use[v] || static_cast<int>(next.size()) != use[v])
-      ++r.pinched_vertices;
-  }
+  const int used = check_fans(mesh, good, use, parent, r);
   r.euler = used - edges + static_cast<int>(good.size());
   return r;
 }
