@@ -20,7 +20,7 @@ int checked_position(int k_x, int k_y)
   return 4 * k_y + k_x;
 }
 
-void check_size(const std::vector<double>& v)
+void check_size(const std::vector<Coordinate>& v)
 {
   if (v.size() != 4)
     quill_fail("Error in operator* in Matrix, vector size must be 4\n");
@@ -28,9 +28,9 @@ void check_size(const std::vector<double>& v)
 
 // Writes the rotation about the unit axis k with cosine c and sine s into the 3 × 3 part of
 // the row-major array e.
-void write_rotation_block(double* e, const double* k, double c, double s)
+void write_rotation_block(Coordinate* e, const Coordinate* k, Coordinate c, Coordinate s)
 {
-  double x = k[0], y = k[1], z = k[2], t = 1.0 - c;
+  Coordinate x = k[0], y = k[1], z = k[2], t = 1.0 - c;
   e[0] = c + x * x * t;
   e[1] = x * y * t - z * s;
   e[2] = x * z * t + y * s;
@@ -42,16 +42,16 @@ void write_rotation_block(double* e, const double* k, double c, double s)
   e[10] = c + z * z * t;
 }
 
-void normalize_axis(double* axis)
+void normalize_axis(Coordinate* axis)
 {
-  double length = V_3D(axis[0], axis[1], axis[2]).norm();
+  Coordinate length = V_3D(axis[0], axis[1], axis[2]).norm();
   for (int i = 0; i < 3; ++i)
     axis[i] = axis[i] / length;
 }
 
 // Determinant of the 3 × 3 block of m left after deleting one row and one column, expanded
 // along its first column.
-double minor_3x3(const Matrix& m, int skip_row, int skip_column)
+Coordinate minor_3x3(const Matrix& m, int skip_row, int skip_column)
 {
   int r[3], c[3];
   for (int i = 0, n = 0; i < 4; ++i)
@@ -82,83 +82,84 @@ int Matrix::set_identity()
 
 int Matrix::set_zero()
 {
-  for (double& e : element)
+  for (Coordinate& e : element)
     e = 0.0;
   return 0;
 }
 
-int Matrix::set_value(double value, int k_x, int k_y)
+int Matrix::set_value(Coordinate value, int k_x, int k_y)
 {
   element[4 * k_y + k_x] = value;
   return 0;
 }
 
-int Matrix::set_value(double a00, double a01, double a02, double a03, double a10, double a11,
-                      double a12, double a13, double a20, double a21, double a22, double a23,
-                      double a30, double a31, double a32, double a33)
+int Matrix::set_value(Coordinate a00, Coordinate a01, Coordinate a02, Coordinate a03,
+                      Coordinate a10, Coordinate a11, Coordinate a12, Coordinate a13,
+                      Coordinate a20, Coordinate a21, Coordinate a22, Coordinate a23,
+                      Coordinate a30, Coordinate a31, Coordinate a32, Coordinate a33)
 {
-  const double values[16] = {a00, a01, a02, a03, a10, a11, a12, a13,
-                             a20, a21, a22, a23, a30, a31, a32, a33};
+  const Coordinate values[16] = {a00, a01, a02, a03, a10, a11, a12, a13,
+                                 a20, a21, a22, a23, a30, a31, a32, a33};
   for (int i = 0; i < 16; ++i)
     element[i] = values[i];
   return 0;
 }
 
-double* Matrix::get_pointer()
+Coordinate* Matrix::get_pointer()
 {
   return element;
 }
 
-double& Matrix::v(int k_x, int k_y)
+Coordinate& Matrix::v(int k_x, int k_y)
 {
   return element[checked_position(k_x, k_y)];
 }
 
-double Matrix::v(int k_x, int k_y) const
+Coordinate Matrix::v(int k_x, int k_y) const
 {
   return element[checked_position(k_x, k_y)];
 }
 
-double& Matrix::value(int k_x, int k_y)
+Coordinate& Matrix::value(int k_x, int k_y)
 {
   return v(k_x, k_y);
 }
 
-double Matrix::value(int k_x, int k_y) const
+Coordinate Matrix::value(int k_x, int k_y) const
 {
   return v(k_x, k_y);
 }
 
-double& Matrix::operator()(int row, int column)
+Coordinate& Matrix::operator()(int row, int column)
 {
   return v(column, row);
 }
 
-double Matrix::operator()(int row, int column) const
+Coordinate Matrix::operator()(int row, int column) const
 {
   return v(column, row);
 }
 
-double Matrix::operator[](int k_dim) const
+Coordinate Matrix::operator[](int k_dim) const
 {
   if (static_cast<unsigned>(k_dim) > 3)
     quill_fail("Error k_dim too large [%d] in operator [] in matrix\n", k_dim);
   return element[k_dim];
 }
 
-double& Matrix::operator[](int k_dim)
+Coordinate& Matrix::operator[](int k_dim)
 {
   if (static_cast<unsigned>(k_dim) > 9)
     quill_fail("Error k_dim too large [%d] in operator [] in matrix\n", k_dim);
   return element[k_dim];
 }
 
-int Matrix::set_translation(double* t)
+int Matrix::set_translation(Coordinate* t)
 {
   return set_translation(t[0], t[1], t[2]);
 }
 
-int Matrix::set_translation(double tx, double ty, double tz)
+int Matrix::set_translation(Coordinate tx, Coordinate ty, Coordinate tz)
 {
   element[3] = tx;
   element[7] = ty;
@@ -171,12 +172,12 @@ int Matrix::set_translation(const V_3D& t)
   return set_translation(t.x, t.y, t.z);
 }
 
-int Matrix::add_translation(double* t)
+int Matrix::add_translation(Coordinate* t)
 {
   return add_translation(t[0], t[1], t[2]);
 }
 
-int Matrix::add_translation(double tx, double ty, double tz)
+int Matrix::add_translation(Coordinate tx, Coordinate ty, Coordinate tz)
 {
   element[3] += tx;
   element[7] += ty;
@@ -189,7 +190,7 @@ int Matrix::add_translation(const V_3D& t)
   return add_translation(t.x, t.y, t.z);
 }
 
-int Matrix::get_position(double* t) const
+int Matrix::get_position(Coordinate* t) const
 {
   t[0] = element[3];
   t[1] = element[7];
@@ -224,7 +225,7 @@ int Matrix::set_translation_part(Matrix m)
   return set_translation(m.element[12], m.element[13], m.element[14]);
 }
 
-int Matrix::scale(double* s)
+int Matrix::scale(Coordinate* s)
 {
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 4; ++j)
@@ -238,24 +239,24 @@ Matrix Matrix::multiply(Matrix m)
   return *this;
 }
 
-double* Matrix::multiply(double* p) const
+Coordinate* Matrix::multiply(Coordinate* p) const
 {
-  double* result = new double[3];
+  Coordinate* result = new Coordinate[3];
   for (int i = 0; i < 3; ++i)
     result[i] = element[4 * i] * p[0] + element[4 * i + 1] * p[1] + element[4 * i + 2] * p[2] +
                 element[4 * i + 3];
   return result;
 }
 
-int Matrix::multiply_internally(double* p) const
+int Matrix::multiply_internally(Coordinate* p) const
 {
   V_3D q = *this * V_3D(p[0], p[1], p[2]);
   return q.get(p);
 }
 
-int Matrix::multiply_rotation_internally(double* p) const
+int Matrix::multiply_rotation_internally(Coordinate* p) const
 {
-  double q[3];
+  Coordinate q[3];
   for (int i = 0; i < 3; ++i)
     q[i] = element[4 * i] * p[0] + element[4 * i + 1] * p[1] + element[4 * i + 2] * p[2];
   for (int i = 0; i < 3; ++i)
@@ -270,9 +271,9 @@ Matrix& Matrix::operator+=(const Matrix& m)
   return *this;
 }
 
-Matrix& Matrix::operator/=(const double& s)
+Matrix& Matrix::operator/=(const Coordinate& s)
 {
-  for (double& e : element)
+  for (Coordinate& e : element)
     e /= s;
   return *this;
 }
@@ -286,44 +287,44 @@ Matrix Matrix::transpose() const
   return t;
 }
 
-int Matrix::set_rotation_matrix(double* axis, double angle)
+int Matrix::set_rotation_matrix(Coordinate* axis, Coordinate angle)
 {
   set_vector_rotation(axis, angle);
   return set_translation(0.0, 0.0, 0.0);
 }
 
-int Matrix::set_rotation_matrix(double ax, double ay, double az, double angle)
+int Matrix::set_rotation_matrix(Coordinate ax, Coordinate ay, Coordinate az, Coordinate angle)
 {
-  double axis[3] = {ax, ay, az};
+  Coordinate axis[3] = {ax, ay, az};
   return set_rotation_matrix(axis, angle);
 }
 
-int Matrix::set_vector_rotation(double* axis, double angle)
+int Matrix::set_vector_rotation(Coordinate* axis, Coordinate angle)
 {
   normalize_axis(axis);
   write_rotation_block(element, axis, std::cos(angle), std::sin(angle));
   return 0;
 }
 
-int Matrix::set_vector_rotation(double ax, double ay, double az, double angle)
+int Matrix::set_vector_rotation(Coordinate ax, Coordinate ay, Coordinate az, Coordinate angle)
 {
-  double axis[3] = {ax, ay, az};
+  Coordinate axis[3] = {ax, ay, az};
   return set_vector_rotation(axis, angle);
 }
 
-Matrix Matrix::multiply_rotation(double* axis, double angle)
+Matrix Matrix::multiply_rotation(Coordinate* axis, Coordinate angle)
 {
   multiply_vector_rotation(axis, angle);
   return *this;
 }
 
-Matrix Matrix::multiply_rotation(double ax, double ay, double az, double angle)
+Matrix Matrix::multiply_rotation(Coordinate ax, Coordinate ay, Coordinate az, Coordinate angle)
 {
-  double axis[3] = {ax, ay, az};
+  Coordinate axis[3] = {ax, ay, az};
   return multiply_rotation(axis, angle);
 }
 
-int Matrix::multiply_vector_rotation(double* axis, double angle)
+int Matrix::multiply_vector_rotation(Coordinate* axis, Coordinate angle)
 {
   Matrix rotation;
   rotation.set_vector_rotation(axis, angle);
@@ -331,12 +332,12 @@ int Matrix::multiply_vector_rotation(double* axis, double angle)
   return 0;
 }
 
-int Matrix::set_euler_angle(double* angles)
+int Matrix::set_euler_angle(Coordinate* angles)
 {
   return set_euler_angle(angles[0], angles[1], angles[2]);
 }
 
-int Matrix::set_euler_angle(double a0, double a1, double a2)
+int Matrix::set_euler_angle(Coordinate a0, Coordinate a1, Coordinate a2)
 {
   Matrix rz0, rx1, rz2;
   rz0.set_value(std::cos(a0), std::sin(a0), 0, 0, -std::sin(a0), std::cos(a0), 0, 0, 0, 0, 1, 0, 0,
@@ -356,16 +357,16 @@ int Matrix::build_rotation_matrix_to_vector(V_3D from, V_3D to)
   V_3D p = from.normalized();
   V_3D q = to.normalized();
   V_3D k = p.vector_prod(q).normalized();
-  double c = p.dot(q);
-  double s = static_cast<double>(powf(std::fabs(static_cast<float>(1.0 - c * c)), 0.5f));
+  Coordinate c = p.dot(q);
+  Coordinate s = static_cast<Coordinate>(powf(std::fabs(static_cast<float>(1.0 - c * c)), 0.5f));
   set_identity();
   write_rotation_block(element, k.get_pointer(), c, s);
   return 0;
 }
 
-double Matrix::det() const
+Coordinate Matrix::det() const
 {
-  double d = 0.0;
+  Coordinate d = 0.0;
   for (int i = 0; i < 4; ++i)
     d += (i % 2 == 0 ? 1.0 : -1.0) * element[4 * i] * minor_3x3(*this, i, 0);
   return d;
@@ -373,7 +374,7 @@ double Matrix::det() const
 
 Matrix Matrix::invert() const
 {
-  double d = det();
+  Coordinate d = det();
   Matrix inverse;
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j)
@@ -388,7 +389,7 @@ Matrix operator*(const Matrix& a, const Matrix& b)
   Matrix r;
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) {
-      double sum = 0.0;
+      Coordinate sum = 0.0;
       for (int k = 0; k < 4; ++k)
         sum += a.element[4 * i + k] * b.element[4 * k + j];
       r.element[4 * i + j] = sum;
@@ -398,7 +399,7 @@ Matrix operator*(const Matrix& a, const Matrix& b)
 
 V_3D operator*(const Matrix& m, const V_3D& p)
 {
-  const double* e = m.element;
+  const Coordinate* e = m.element;
   return V_3D(e[0] * p.x + e[1] * p.y + e[2] * p.z + e[3],
               e[4] * p.x + e[5] * p.y + e[6] * p.z + e[7],
               e[8] * p.x + e[9] * p.y + e[10] * p.z + e[11]);
@@ -406,28 +407,28 @@ V_3D operator*(const Matrix& m, const V_3D& p)
 
 V_3D operator*(const V_3D& p, const Matrix& m)
 {
-  const double* e = m.element;
+  const Coordinate* e = m.element;
   return V_3D(p.x * e[0] + p.y * e[4] + p.z * e[8], p.x * e[1] + p.y * e[5] + p.z * e[9],
               p.x * e[2] + p.y * e[6] + p.z * e[10]);
 }
 
-std::vector<double> operator*(const Matrix& m, const std::vector<double>& v)
+std::vector<Coordinate> operator*(const Matrix& m, const std::vector<Coordinate>& v)
 {
   check_size(v);
-  std::vector<double> r(4, 0.0);
+  std::vector<Coordinate> r(4, 0.0);
   for (int i = 0; i < 4; ++i)
     for (int k = 0; k < 4; ++k)
       r[static_cast<size_t>(i)] += m.element[4 * i + k] * v[static_cast<size_t>(k)];
   return r;
 }
 
-std::vector<double> operator*(const std::vector<double>& v, const Matrix& m)
+std::vector<Coordinate> operator*(const std::vector<Coordinate>& v, const Matrix& m)
 {
   check_size(v);
   return m.transpose() * v;
 }
 
-Matrix operator*(const Matrix& m, const double& s)
+Matrix operator*(const Matrix& m, const Coordinate& s)
 {
   Matrix r;
   for (int i = 0; i < 16; ++i)
@@ -435,7 +436,7 @@ Matrix operator*(const Matrix& m, const double& s)
   return r;
 }
 
-Matrix operator*(const double& s, const Matrix& m)
+Matrix operator*(const Coordinate& s, const Matrix& m)
 {
   return m * s;
 }

@@ -25,47 +25,48 @@ public:
   int set_identity();
   /// All 16 elements become 0. Returns 0.
   int set_zero();
-  int set_value(double value, int k_x, int k_y); ///< row k_y, column k_x; not checked
+  int set_value(Coordinate value, int k_x, int k_y); ///< row k_y, column k_x; not checked
   /// The sixteen elements in row-major order: the first four are row 0.
-  int set_value(double a00, double a01, double a02, double a03, double a10, double a11, double a12,
-                double a13, double a20, double a21, double a22, double a23, double a30, double a31,
-                double a32, double a33);
-  double* get_pointer(); ///< 16 doubles, row-major
+  int set_value(Coordinate a00, Coordinate a01, Coordinate a02, Coordinate a03, Coordinate a10,
+                Coordinate a11, Coordinate a12, Coordinate a13, Coordinate a20, Coordinate a21,
+                Coordinate a22, Coordinate a23, Coordinate a30, Coordinate a31, Coordinate a32,
+                Coordinate a33);
+  Coordinate* get_pointer(); ///< 16 doubles, row-major
 
   /// Checked access to row k_y, column k_x (column first).
   ///@{
-  double& v(int k_x, int k_y);
-  double v(int k_x, int k_y) const;
+  Coordinate& v(int k_x, int k_y);
+  Coordinate v(int k_x, int k_y) const;
   ///@}
   /// The same as v(k_x, k_y): row k_y, column k_x, checked.
   ///@{
-  double& value(int k_x, int k_y);
-  double value(int k_x, int k_y) const;
+  Coordinate& value(int k_x, int k_y);
+  Coordinate value(int k_x, int k_y) const;
   ///@}
   /// Checked access to (row, column) (row first).
   ///@{
-  double& operator()(int row, int column);
-  double operator()(int row, int column) const;
+  Coordinate& operator()(int row, int column);
+  Coordinate operator()(int row, int column) const;
   ///@}
   /// Checked flat access: the const form accepts 0..3 (row 0 only), the other 0..9.
   ///@{
-  double operator[](int k_dim) const;
-  double& operator[](int k_dim);
+  Coordinate operator[](int k_dim) const;
+  Coordinate& operator[](int k_dim);
   ///@}
 
-  int set_translation(double* t); ///< reads t[0..2]
+  int set_translation(Coordinate* t); ///< reads t[0..2]
   /// The translation (column 3 of rows 0 to 2) becomes t; the rest is kept. Returns 0.
   ///@{
-  int set_translation(double tx, double ty, double tz);
+  int set_translation(Coordinate tx, Coordinate ty, Coordinate tz);
   int set_translation(const V_3D& t);
   ///@}
   /// Adds t to the translation. Returns 0.
   ///@{
-  int add_translation(double* t);
-  int add_translation(double tx, double ty, double tz);
+  int add_translation(Coordinate* t);
+  int add_translation(Coordinate tx, Coordinate ty, Coordinate tz);
   int add_translation(const V_3D& t);
   ///@}
-  int get_position(double* t) const; ///< writes the translation to t[0..2]
+  int get_position(Coordinate* t) const; ///< writes the translation to t[0..2]
   /// The translation, column 3 of rows 0 to 2.
   V_3D get_position() const;
 
@@ -79,18 +80,18 @@ public:
   int set_translation_part(Matrix m);
   ///@}
   /// Rows 0, 1, 2 (translation included) times s[0], s[1], s[2]: diag(s0, s1, s2, 1) · this.
-  int scale(double* s);
+  int scale(Coordinate* s);
 
   Matrix multiply(Matrix m); ///< this becomes this · m; returns the new value
   /// M · (p0, p1, p2, 1), first three components, in a new double[3] the caller releases with
   /// delete[]. p is unchanged.
-  double* multiply(double* p) const;
-  int multiply_internally(double* p) const;          ///< p becomes M · (p0, p1, p2, 1)
-  int multiply_rotation_internally(double* p) const; ///< p becomes the 3 × 3 part times p
+  Coordinate* multiply(Coordinate* p) const;
+  int multiply_internally(Coordinate* p) const;          ///< p becomes M · (p0, p1, p2, 1)
+  int multiply_rotation_internally(Coordinate* p) const; ///< p becomes the 3 × 3 part times p
 
   /// Adds m element by element.
   Matrix& operator+=(const Matrix& m);
-  Matrix& operator/=(const double& s); ///< no check for s = 0
+  Matrix& operator/=(const Coordinate& s); ///< no check for s = 0
   /// The transposed matrix.
   Matrix transpose() const;
 
@@ -100,25 +101,26 @@ public:
 
   /// Rows 0–2 become the rotation with zero translation; row 3 is kept.
   ///@{
-  int set_rotation_matrix(double* axis, double angle);
-  int set_rotation_matrix(double ax, double ay, double az, double angle);
+  int set_rotation_matrix(Coordinate* axis, Coordinate angle);
+  int set_rotation_matrix(Coordinate ax, Coordinate ay, Coordinate az, Coordinate angle);
   ///@}
   /// Only the 3 × 3 part becomes the rotation; translation and row 3 are kept.
   ///@{
-  int set_vector_rotation(double* axis, double angle);
-  int set_vector_rotation(double ax, double ay, double az, double angle);
+  int set_vector_rotation(Coordinate* axis, Coordinate angle);
+  int set_vector_rotation(Coordinate ax, Coordinate ay, Coordinate az, Coordinate angle);
   ///@}
   /// This becomes this · R (the rotation is applied first); returns the new value.
   ///@{
-  Matrix multiply_rotation(double* axis, double angle);
-  Matrix multiply_rotation(double ax, double ay, double az, double angle);
+  Matrix multiply_rotation(Coordinate* axis, Coordinate angle);
+  Matrix multiply_rotation(Coordinate ax, Coordinate ay, Coordinate az, Coordinate angle);
   ///@}
-  int multiply_vector_rotation(double* axis, double angle); ///< as multiply_rotation; returns 0
+  int multiply_vector_rotation(Coordinate* axis,
+                               Coordinate angle); ///< as multiply_rotation; returns 0
   /// This becomes this · Rz(−a0) · Rx(−a1) · Rz(−a2) (radians); it does not reset the matrix
   /// first. The array is not changed.
   ///@{
-  int set_euler_angle(double* angles);
-  int set_euler_angle(double a0, double a1, double a2);
+  int set_euler_angle(Coordinate* angles);
+  int set_euler_angle(Coordinate a0, Coordinate a1, Coordinate a2);
   ///@}
   /// All 16 elements become the rotation that turns direction from into direction to. A zero
   /// direction stands for (0, 0, 1); opposite directions give the half turn about z.
@@ -127,7 +129,7 @@ public:
   /// By cofactors over all 16 elements. invert() divides the adjugate by det() without a guard:
   /// a singular matrix gives infinite and NaN elements.
   ///@{
-  double det() const;
+  Coordinate det() const;
   Matrix invert() const;
   ///@}
 
@@ -135,13 +137,13 @@ private:
   friend Matrix operator*(const Matrix& a, const Matrix& b);
   friend V_3D operator*(const Matrix& m, const V_3D& p);
   friend V_3D operator*(const V_3D& p, const Matrix& m);
-  friend std::vector<double> operator*(const Matrix& m, const std::vector<double>& v);
-  friend Matrix operator*(const Matrix& m, const double& s);
+  friend std::vector<Coordinate> operator*(const Matrix& m, const std::vector<Coordinate>& v);
+  friend Matrix operator*(const Matrix& m, const Coordinate& s);
   friend Matrix operator-(const Matrix& a, const Matrix& b);
   friend bool operator==(const Matrix& a, const Matrix& b);
   friend bool operator!=(const Matrix& a, const Matrix& b);
 
-  double element[16];
+  Coordinate element[16];
 };
 
 /// The matrix product a · b.
@@ -152,10 +154,10 @@ V_3D operator*(const Matrix& m, const V_3D& p);
 V_3D operator*(const V_3D& p, const Matrix& m);
 /// The vector must have exactly 4 elements.
 ///@{
-std::vector<double> operator*(const Matrix& m, const std::vector<double>& v);
-std::vector<double> operator*(const std::vector<double>& v, const Matrix& m);
-Matrix operator*(const Matrix& m, const double& s);
-Matrix operator*(const double& s, const Matrix& m);
+std::vector<Coordinate> operator*(const Matrix& m, const std::vector<Coordinate>& v);
+std::vector<Coordinate> operator*(const std::vector<Coordinate>& v, const Matrix& m);
+Matrix operator*(const Matrix& m, const Coordinate& s);
+Matrix operator*(const Coordinate& s, const Matrix& m);
 ///@}
 /// Element-by-element sum and difference.
 ///@{

@@ -10,10 +10,10 @@
 namespace quillmoor
 {
 
-static_assert(std::is_standard_layout<V_4D>::value && sizeof(V_4D) == 4 * sizeof(double),
+static_assert(std::is_standard_layout<V_4D>::value && sizeof(V_4D) == 4 * sizeof(Coordinate),
               "V_4D must be exactly four contiguous doubles");
 
-V_4D::V_4D(double x, double y, double z, double w) : x(x), y(y), z(z), w(w) {}
+V_4D::V_4D(Coordinate x, Coordinate y, Coordinate z, Coordinate w) : x(x), y(y), z(z), w(w) {}
 
 int V_4D::set_zero()
 {
@@ -47,22 +47,22 @@ int checked_subscript_index(int k_dim)
 
 } // namespace
 
-double& V_4D::operator()(int k_dim)
+Coordinate& V_4D::operator()(int k_dim)
 {
   return (&x)[checked_call_index(k_dim)];
 }
 
-double V_4D::operator()(int k_dim) const
+Coordinate V_4D::operator()(int k_dim) const
 {
   return (&x)[checked_call_index(k_dim)];
 }
 
-double& V_4D::operator[](int k_dim)
+Coordinate& V_4D::operator[](int k_dim)
 {
   return (&x)[checked_subscript_index(k_dim)];
 }
 
-double V_4D::operator[](int k_dim) const
+Coordinate V_4D::operator[](int k_dim) const
 {
   return (&x)[checked_subscript_index(k_dim)];
 }
@@ -76,7 +76,7 @@ V_4D& V_4D::operator+=(const V_4D& v)
   return *this;
 }
 
-V_4D& V_4D::operator/=(const double& s)
+V_4D& V_4D::operator/=(const Coordinate& s)
 {
   x /= s;
   y /= s;
@@ -85,7 +85,7 @@ V_4D& V_4D::operator/=(const double& s)
   return *this;
 }
 
-bool V_4D::equal(const V_4D& o, double tolerance) const
+bool V_4D::equal(const V_4D& o, Coordinate tolerance) const
 {
   V_4D d = *this - o;
   return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z + d.w * d.w) <= tolerance;
@@ -106,17 +106,17 @@ V_4D operator-(const V_4D& a, const V_4D& b)
   return V_4D(a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w);
 }
 
-V_4D operator*(const double& s, const V_4D& v)
+V_4D operator*(const Coordinate& s, const V_4D& v)
 {
   return V_4D(s * v.x, s * v.y, s * v.z, s * v.w);
 }
 
-V_4D operator*(const V_4D& v, const double& s)
+V_4D operator*(const V_4D& v, const Coordinate& s)
 {
   return s * v;
 }
 
-V_4D operator/(const V_4D& v, const double& s)
+V_4D operator/(const V_4D& v, const Coordinate& s)
 {
   return V_4D(v.x / s, v.y / s, v.z / s, v.w / s);
 }

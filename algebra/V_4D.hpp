@@ -2,6 +2,8 @@
 /// A four-component vector of doubles for homogeneous coordinates.
 #pragma once
 
+#include "Coordinate.hpp"
+
 #include <iosfwd>
 
 namespace quillmoor
@@ -14,15 +16,15 @@ class V_4D
 public:
   /// Stored contiguously in this order.
   ///@{
-  double x = 0.0;
-  double y = 0.0;
-  double z = 0.0;
-  double w = 0.0;
+  Coordinate x = 0.0;
+  Coordinate y = 0.0;
+  Coordinate z = 0.0;
+  Coordinate w = 0.0;
   ///@}
 
   V_4D() = default;
   /// The vector (x, y, z, w).
-  V_4D(double x, double y, double z, double w);
+  V_4D(Coordinate x, Coordinate y, Coordinate z, Coordinate w);
 
   /// All four coordinates become 0. Returns 0.
   int set_zero();
@@ -30,22 +32,22 @@ public:
 
   /// Checked access, 0..3 for x, y, z, w; any other index ends the program.
   ///@{
-  double& operator()(int k_dim);
-  double operator()(int k_dim) const;
+  Coordinate& operator()(int k_dim);
+  Coordinate operator()(int k_dim) const;
   ///@}
   /// The same checked access as operator().
   ///@{
-  double& operator[](int k_dim);
-  double operator[](int k_dim) const;
+  Coordinate& operator[](int k_dim);
+  Coordinate operator[](int k_dim) const;
   ///@}
 
   /// Adds v coordinate by coordinate.
   V_4D& operator+=(const V_4D& v);
-  V_4D& operator/=(const double& s); ///< no check for s = 0
+  V_4D& operator/=(const Coordinate& s); ///< no check for s = 0
 
   /// True when the Euclidean distance in four dimensions (double precision) is <= tolerance.
   ///@{
-  bool equal(const V_4D& o, double tolerance) const;
+  bool equal(const V_4D& o, Coordinate tolerance) const;
   bool equal(const V_4D& o) const; ///< tolerance 0.00001
   ///@}
 };
@@ -54,10 +56,10 @@ public:
 ///@{
 V_4D operator+(const V_4D& a, const V_4D& b);
 V_4D operator-(const V_4D& a, const V_4D& b);
-V_4D operator*(const double& s, const V_4D& v);
-V_4D operator*(const V_4D& v, const double& s);
+V_4D operator*(const Coordinate& s, const V_4D& v);
+V_4D operator*(const V_4D& v, const Coordinate& s);
 ///@}
-V_4D operator/(const V_4D& v, const double& s); ///< no check for s = 0
+V_4D operator/(const V_4D& v, const Coordinate& s); ///< no check for s = 0
 
 /// Distance at most 0.00001, unlike the per-coordinate test of V_3D.
 ///@{

@@ -51,7 +51,7 @@ int Polygon::add_vertex(const V_3D& v)
   return 0;
 }
 
-int Polygon::add_vertex(double x, double y, double z)
+int Polygon::add_vertex(Coordinate x, Coordinate y, Coordinate z)
 {
   return add_vertex(V_3D(x, y, z));
 }
@@ -197,11 +197,11 @@ V_3D Polygon::closest_point(const V_3D& p, int* region) const
       return q;
     }
 
-  double best = 9999.9;
+  Coordinate best = 9999.9;
   V_3D answer;
   for (int k = 0; k < size(); ++k) {
     Segment edge = get_segment(k);
-    double d = edge.distance_to_point(q);
+    Coordinate d = edge.distance_to_point(q);
     if (d < best) {
       best = d;
       answer = edge.closest_point(q);
@@ -220,7 +220,7 @@ V_3D Polygon::closest_point(const V_3D& p) const
   return closest_point(p, &region);
 }
 
-double Polygon::shortest_distance_to_point(const V_3D& p) const
+Coordinate Polygon::shortest_distance_to_point(const V_3D& p) const
 {
   return (closest_point(p) - p).norm();
 }

@@ -39,7 +39,7 @@ public:
   /// Appends without any size limit, so a polygon of fewer than 3 vertices can be built.
   ///@{
   int add_vertex(const V_3D& v);
-  int add_vertex(double x, double y, double z);
+  int add_vertex(Coordinate x, Coordinate y, Coordinate z);
   int add_vertex(const std::vector<V_3D>& vertices);
   ///@}
   /// Removes every vertex. Returns 0.
@@ -83,7 +83,7 @@ public:
   V_3D closest_point(const V_3D& p) const;
   ///@}
   /// The distance from p to closest_point(p).
-  double shortest_distance_to_point(const V_3D& p) const;
+  Coordinate shortest_distance_to_point(const V_3D& p) const;
 
   /// Contact of the outline with the plane of normal n (any length) through p0. type: 0 none
   /// (empty), 1 cut (two crossing points), 2 vertices touched only (one vertex), 3 an edge in

@@ -68,7 +68,7 @@ int Segment::flip()
   return 0;
 }
 
-double Segment::length() const
+Coordinate Segment::length() const
 {
   return (last - start).norm();
 }
@@ -81,7 +81,7 @@ V_3D Segment::unit_vector() const
 V_3D Segment::closest_point(const V_3D& p) const
 {
   V_3D e = unit_vector();
-  double t = (p - start).dot(e);
+  Coordinate t = (p - start).dot(e);
   if (t < 0)
     return start;
   if (t > length())
@@ -89,7 +89,7 @@ V_3D Segment::closest_point(const V_3D& p) const
   return start + t * e;
 }
 
-double Segment::distance_to_point(const V_3D& p) const
+Coordinate Segment::distance_to_point(const V_3D& p) const
 {
   return (p - closest_point(p)).norm();
 }
@@ -103,23 +103,23 @@ Segment Segment::closest_to_segment(const Segment& other) const
   V_3D u = a1 - a0;
   V_3D v = b1 - b0;
   V_3D w = b0 - a0;
-  double uu = u.dot(u);
-  double uv = u.dot(v);
-  double vv = v.dot(v);
-  double wu = w.dot(u);
-  double wv = w.dot(v);
+  Coordinate uu = u.dot(u);
+  Coordinate uv = u.dot(v);
+  Coordinate vv = v.dot(v);
+  Coordinate wu = w.dot(u);
+  Coordinate wv = w.dot(v);
 
   // The square of u.v is taken in single precision, as the lengths are.
-  double d = powf(static_cast<float>(uv), 2.0f) - uu * vv;
+  Coordinate d = powf(static_cast<float>(uv), 2.0f) - uu * vv;
   if (std::fabs(d) < 0.00001)
     quill_fail("Error in closest_point_in_segment, lines are almost parallel\n");
 
-  double s = (uv * wv - vv * wu) / d;
-  double t = (uu * wv - uv * wu) / d;
+  Coordinate s = (uv * wv - vv * wu) / d;
+  Coordinate t = (uu * wv - uv * wu) / d;
   V_3D pa = a0 + s * u;
   V_3D pb = b0 + t * v;
-  double along_a = (pa - a0).dot(u);
-  double along_b = (pb - b0).dot(v);
+  Coordinate along_a = (pa - a0).dot(u);
+  Coordinate along_b = (pb - b0).dot(v);
   bool pa_valid = along_a >= 0 && along_a <= uu;
   bool pb_valid = along_b >= 0 && along_b <= vv;
   if (pa_valid && pb_valid)
@@ -129,7 +129,7 @@ Segment Segment::closest_to_segment(const Segment& other) const
   // distances keep the first pair.
   const V_3D* mine[3] = {&a0, &a1, pa_valid ? &pa : nullptr};
   const V_3D* theirs[3] = {&b0, &b1, pb_valid ? &pb : nullptr};
-  double best = 99999.99;
+  Coordinate best = 99999.99;
   Segment result;
   for (const V_3D* m : mine) {
     if (!m)
@@ -137,7 +137,7 @@ Segment Segment::closest_to_segment(const Segment& other) const
     for (const V_3D* o : theirs) {
       if (!o)
         continue;
-      double dist = (*o - *m).norm();
+      Coordinate dist = (*o - *m).norm();
       if (dist < best) {
         best = dist;
         result.set(*m, *o);
@@ -147,7 +147,7 @@ Segment Segment::closest_to_segment(const Segment& other) const
   return result;
 }
 
-double Segment::distance_to_segment(const Segment& other) const
+Coordinate Segment::distance_to_segment(const Segment& other) const
 {
   return closest_to_segment(other).length();
 }
@@ -155,13 +155,13 @@ double Segment::distance_to_segment(const Segment& other) const
 V_3D Segment::plane_intersection(const V_3D& n, const V_3D& p0, int* code) const
 {
   V_3D u = last - start;
-  double e = u.dot(n);
-  double offset = n.dot(p0 - start);
+  Coordinate e = u.dot(n);
+  Coordinate offset = n.dot(p0 - start);
   if (std::fabs(e) < 0.0001) {
     *code = std::fabs(offset) < 0.0001 ? 3 : 0;
     return V_3D(-1, -1, -1);
   }
-  double t = offset / e;
+  Coordinate t = offset / e;
   V_3D a = start + t * u;
   if (t < 0 || t > 1)
     *code = 0;

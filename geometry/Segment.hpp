@@ -46,21 +46,21 @@ public:
   int flip();
 
   /// Single-precision length, as every length of V_3D.
-  double length() const;
+  Coordinate length() const;
   /// Direction from start to last; (0, 0, 1) for a zero-length segment.
   V_3D unit_vector() const;
 
   /// The point of the segment nearest to p (an end when the projection of p falls outside).
   V_3D closest_point(const V_3D& p) const;
   /// The distance from p to closest_point(p).
-  double distance_to_point(const V_3D& p) const;
+  Coordinate distance_to_point(const V_3D& p) const;
 
   /// The segment from the chosen point on this segment (start) to the chosen point on
   /// other (last). Nearly parallel supporting lines (an absolute bound on the
   /// determinant, so very short segments count too) end the program.
   Segment closest_to_segment(const Segment& other) const;
   /// The length of closest_to_segment(other); nearly parallel segments end the program as there.
-  double distance_to_segment(const Segment& other) const;
+  Coordinate distance_to_segment(const Segment& other) const;
 
   /// Crossing with the plane of normal n (any length) through p0. code: 0 no crossing,
   /// 1 strictly between the ends, 2 at an end (within 0.0001), 3 lying in the plane.

@@ -62,7 +62,7 @@ Segment Triangle::get_segment(int k_edge) const
   return Segment(vertex[k_edge], vertex[(k_edge + 1) % 3]);
 }
 
-double Triangle::area() const
+Coordinate Triangle::area() const
 {
   return (vertex[2] - vertex[0]).area(vertex[1] - vertex[0]);
 }
@@ -72,11 +72,12 @@ V_3D Triangle::normal() const
   return (vertex[2] - vertex[0]).vector_prod(vertex[1] - vertex[0]).normalized();
 }
 
-int Triangle::barycentric_coordinates(const V_3D& p, double* a, double* b, double* c) const
+int Triangle::barycentric_coordinates(const V_3D& p, Coordinate* a, Coordinate* b,
+                                      Coordinate* c) const
 {
   if ((p - vertex[0]).dot(normal()) > 0.0001)
     return -1;
-  double whole = area();
+  Coordinate whole = area();
   *a = Triangle(vertex[0], vertex[1], p).area() / whole;
   *b = Triangle(vertex[1], vertex[2], p).area() / whole;
   *c = Triangle(vertex[2], vertex[0], p).area() / whole;
@@ -85,9 +86,9 @@ int Triangle::barycentric_coordinates(const V_3D& p, double* a, double* b, doubl
 
 int Triangle::is_vertex_inside(V_3D p) const
 {
-  double a = 0;
-  double b = 0;
-  double c = 0;
+  Coordinate a = 0;
+  Coordinate b = 0;
+  Coordinate c = 0;
   if (barycentric_coordinates(p, &a, &b, &c) == -1)
     return 0;
   return a <= 1 && b <= 1 && c <= 1 && a + b + c - 1 <= 0.0001 ? 1 : 0;
@@ -103,7 +104,7 @@ V_3D Triangle::closest_point(const V_3D& p, int* region) const
   }
 
   V_3D d[3];
-  double e[3];
+  Coordinate e[3];
   for (int k = 0; k < 3; ++k) {
     d[k] = get_segment(k).closest_point(p);
     e[k] = (p - d[k]).norm();

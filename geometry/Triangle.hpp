@@ -38,14 +38,14 @@ public:
   Segment get_segment(int k_edge) const;
 
   /// The area: half the length of (V1 - V0) × (V2 - V0), in single precision.
-  double area() const;
+  Coordinate area() const;
   /// Unit normal; (0, 0, 1) for a degenerate triangle.
   V_3D normal() const;
 
   /// Area ratios a (edge 0 side), b (edge 1), c (edge 2) of p; they sum to 1 inside the
   /// triangle. Returns -1, leaving the outputs untouched, when p lies more than 0.0001 off the
   /// plane on the normal's side; points off the other side are not rejected. Returns 0 otherwise.
-  int barycentric_coordinates(const V_3D& p, double* a, double* b, double* c) const;
+  int barycentric_coordinates(const V_3D& p, Coordinate* a, Coordinate* b, Coordinate* c) const;
   /// 1 when p is inside, edges and vertices included (within 0.0001 on the sum of ratios).
   int is_vertex_inside(V_3D p) const;
 
