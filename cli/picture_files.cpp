@@ -32,17 +32,28 @@ void chunk(std::vector<unsigned char>& out, const char* type,
   put32(out, static_cast<std::uint32_t>(crc));
 }
 
-bool ends_with_png(const std::string& path)
+} // namespace
+
+bool ends_with_extension(const std::string& path, const std::string& extension)
 {
-  if (path.size() < 4)
+  if (path.size() < extension.size())
     return false;
-  std::string end = path.substr(path.size() - 4);
+  std::string end = path.substr(path.size() - extension.size());
   for (char& c : end)
     c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return end == ".png";
+  return end == extension;
 }
 
-} // namespace
+bool is_texture_path(const std::string& path)
+{
+  return ends_with_extension(path, ".ppm") || ends_with_extension(path, ".png") ||
+         ends_with_extension(path, ".jpg") || ends_with_extension(path, ".jpeg");
+}
+
+bool is_written_picture_path(const std::string& path)
+{
+  return ends_with_extension(path, ".png") || ends_with_extension(path, ".ppm");
+}
 
 std::vector<unsigned char> png_bytes(int width, int height, const std::vector<unsigned char>& rgb)
 {
@@ -80,7 +91,7 @@ bool write_picture(const std::string& path, int width, int height,
   if (file == nullptr)
     return false;
   bool written;
-  if (ends_with_png(path)) {
+  if (ends_with_extension(path, ".png")) {
     const std::vector<unsigned char> bytes = png_bytes(width, height, rgb);
     written = !bytes.empty() && fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   } else {

@@ -33,21 +33,6 @@ const char* const usage =
     "  --sheet OUT             one picture of all the files side by side, each labelled with\n"
     "                          its file name and counts\n";
 
-bool lower_end_is(const std::string& path, const std::string& extension)
-{
-  if (path.size() <= extension.size())
-    return false;
-  std::string end = path.substr(path.size() - extension.size());
-  for (char& c : end)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return end == extension;
-}
-
-bool is_picture_path(const std::string& path)
-{
-  return lower_end_is(path, ".png") || lower_end_is(path, ".ppm");
-}
-
 // A whole decimal number within [low, high].
 bool parse_int(const std::string& text, int low, int high, int* value)
 {
@@ -147,9 +132,7 @@ int render_command(const Arguments& arguments)
       files.push_back(a);
     }
   }
-  if (!settings.texture.empty() && !lower_end_is(settings.texture, ".ppm") &&
-      !lower_end_is(settings.texture, ".png") && !lower_end_is(settings.texture, ".jpg") &&
-      !lower_end_is(settings.texture, ".jpeg"))
+  if (!settings.texture.empty() && !is_texture_path(settings.texture))
     return usage_error("render: the texture must be a .ppm, .png or .jpg picture", usage);
   std::string out;
   if (sheet.empty()) {
@@ -166,7 +149,7 @@ int render_command(const Arguments& arguments)
       return usage_error("render: no file given", usage);
     out = sheet;
   }
-  if (!is_picture_path(out))
+  if (!is_written_picture_path(out))
     return usage_error("render: the picture must be a .png or .ppm file", usage);
 
   if (sheet.empty()) {

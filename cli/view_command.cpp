@@ -35,16 +35,6 @@ const std::string usage_text =
     "the file on/off, R reset view, P writes quillmoor_screenshot_N.png, Q quits.\n";
 const char* const usage = usage_text.c_str();
 
-bool has_extension(const std::string& path, const std::string& extension)
-{
-  if (path.size() <= extension.size())
-    return false;
-  std::string end = path.substr(path.size() - extension.size());
-  for (char& c : end)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return end == extension;
-}
-
 } // namespace
 
 int view_command(const Arguments& arguments)
@@ -75,11 +65,9 @@ int view_command(const Arguments& arguments)
   }
   if (file.empty())
     return usage_error("view: no file given", usage);
-  if (!texture.empty() && !has_extension(texture, ".ppm") && !has_extension(texture, ".png") &&
-      !has_extension(texture, ".jpg") && !has_extension(texture, ".jpeg"))
+  if (!texture.empty() && !is_texture_path(texture))
     return usage_error("view: the texture must be a .ppm, .png or .jpg picture", usage);
-  if (!screenshot.empty() && !has_extension(screenshot, ".ppm") &&
-      !has_extension(screenshot, ".png"))
+  if (!screenshot.empty() && !is_written_picture_path(screenshot))
     return usage_error("view: the screenshot must be a .ppm or .png file", usage);
   const char* display = getenv("DISPLAY");
   const bool windowless = display == nullptr || display[0] == '\0';
