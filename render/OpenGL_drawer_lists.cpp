@@ -2,6 +2,7 @@
 #include "render/OpenGL_drawer.hpp"
 
 #include "common/fail.hpp"
+#include "render/Client_array_state.hpp"
 
 #include <GL/gl.h>
 
@@ -52,14 +53,7 @@ void record_mesh(Drawable_mesh& mesh)
     polygons += size;
   }
 
-  glDisableClientState(GL_VERTEX_ARRAY);
-  glDisableClientState(GL_NORMAL_ARRAY);
-  glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-  glDisableClientState(GL_COLOR_ARRAY);
-  glDisable(GL_TEXTURE_2D);
-  glDisable(GL_LIGHTING);
-  glDisable(GL_BLEND);
-  glDisable(GL_POLYGON_OFFSET_FILL);
+  reset_mesh_draw_state();
 }
 
 bool is_list(int id)

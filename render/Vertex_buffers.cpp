@@ -11,6 +11,8 @@
 #define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
 #include <GL/glext.h>
+// After the prototypes are asked for: it includes GL/gl.h too.
+#include "render/Client_array_state.hpp"
 
 #include <algorithm>
 #include <climits>
@@ -273,14 +275,7 @@ void Vertex_buffers::end() const
 {
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
-  glDisableClientState(GL_VERTEX_ARRAY);
-  glDisableClientState(GL_NORMAL_ARRAY);
-  glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-  glDisableClientState(GL_COLOR_ARRAY);
-  glDisable(GL_TEXTURE_2D);
-  glDisable(GL_LIGHTING);
-  glDisable(GL_BLEND);
-  glDisable(GL_POLYGON_OFFSET_FILL);
+  reset_mesh_draw_state();
 }
 
 void Vertex_buffers::keep_sampled_triangles(int width, int height)
