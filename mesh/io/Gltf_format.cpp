@@ -4,6 +4,7 @@
 #include "common/Thread_pool.hpp"
 #include "common/fail.hpp"
 #include "mesh/io/Output_array.hpp"
+#include "mesh/io/Text_scanner.hpp"
 #include "mesh/io/Text_writer.hpp"
 #include "mesh/processing/Polygon_triangulation.hpp"
 
@@ -208,6 +209,81 @@ std::string_view json_of(std::string_view bytes, bool binary)
 
 constexpr int deepest_json = 64;
 
+// A buffer's bytes: its own data, or the part of a GLB file's BIN chunk it stands for.
+struct Buffer_bytes {
+  const unsigned char* data;
+  std::size_t size;
+};
+
+// The BIN chunk of a GLB file that passes every check the parser makes of its header and
+// chunks (nullptr when one fails, or when there is no BIN chunk: the parser then reads the
+// file itself and reports it).
+const unsigned char* checked_bin_chunk(std::string_view bytes, std::uint32_t& bin_size)
+{
+  if (bytes.size() < 20 || bytes.size() > UINT_MAX || bytes.compare(0, 4, "glTF") != 0)
+    return nullptr;
+  std::uint32_t length, json_length, json_format, chunk_length, chunk_format;
+  std::memcpy(&length, bytes.data() + 8, 4);
+  std::memcpy(&json_length, bytes.data() + 12, 4);
+  std::memcpy(&json_format, bytes.data() + 16, 4);
+  const std::uint64_t head = 20ull + json_length;
+  if (head > bytes.size() || json_length < 1 || length > bytes.size() || head + 12 > length ||
+      json_format != 0x4E4F534A || head % 4 != 0)
+    return nullptr;
+  std::memcpy(&chunk_length, bytes.data() + head, 4);
+  std::memcpy(&chunk_format, bytes.data() + head + 4, 4);
+  if (chunk_length < 4 || chunk_length % 4 != 0 || chunk_length + head > length ||
+      chunk_format != 0x004E4942)
+    return nullptr;
+  bin_size = chunk_length;
+  return reinterpret_cast<const unsigned char*>(bytes.data()) + head + 8;
+}
+
+// A GLB file to give the parser in place of bytes, so that it does not copy the BIN chunk:
+// its JSON with each buffer that stands for the BIN chunk (no URI, a byteLength from 1 to the
+// chunk's size) made 1 byte long, and a BIN chunk of 4 bytes. Those buffers' numbers and
+// lengths go to bin_buffers. Empty when no buffer is changed, or the JSON is not an object
+// (the parser then reads the file as it is, and reports its faults).
+std::string glb_without_bin(std::string_view bytes, std::uint32_t bin_size,
+                            std::vector<std::pair<std::size_t, std::size_t>>& bin_buffers)
+{
+  nlohmann::json document;
+  try {
+    document = nlohmann::json::parse(json_of(bytes, true));
+    const auto buffers = document.find("buffers");
+    if (!document.is_object() || buffers == document.end() || !buffers->is_array())
+      return std::string();
+    for (std::size_t b = 0; b < buffers->size(); ++b) {
+      nlohmann::json& buffer = (*buffers)[b];
+      if (!buffer.is_object())
+        break;
+      const auto uri = buffer.find("uri"), length = buffer.find("byteLength");
+      if ((uri != buffer.end() && uri->is_string() && !uri->get_ref<std::string&>().empty()) ||
+          length == buffer.end() || !length->is_number_unsigned() ||
+          length->get<std::uint64_t>() < 1 || length->get<std::uint64_t>() > bin_size)
+        continue;
+      bin_buffers.emplace_back(b, length->get<std::size_t>());
+      *length = 1;
+    }
+    if (bin_buffers.empty())
+      return std::string();
+    std::string json = document.dump();
+    json.append((4 - json.size() % 4) % 4, ' ');
+    std::string glb(bytes.substr(0, 8));
+    auto word = [&](std::uint32_t value) { glb.append(reinterpret_cast<const char*>(&value), 4); };
+    word(static_cast<std::uint32_t>(20 + json.size() + 12));
+    word(static_cast<std::uint32_t>(json.size()));
+    glb.append("JSON", 4);
+    glb += json;
+    word(4);
+    glb.append("BIN\0\0\0\0\0", 8);
+    return glb;
+  } catch (const std::exception&) {
+    bin_buffers.clear();
+    return std::string();
+  }
+}
+
 // The first line of a tinygltf message, printable and short.
 std::string first_line(const std::string& message)
 {
@@ -281,9 +357,17 @@ Matrix4 local_transform(const tinygltf::Node& node)
 class Gltf_reader
 {
 public:
-  Gltf_reader(const tinygltf::Model& model, const std::string& path, Mesh_arrays& out)
+  // bin_buffers: the buffers (number, length) that stand for the BIN chunk bin, their data
+  // in the model left out.
+  Gltf_reader(const tinygltf::Model& model, const std::string& path, Mesh_arrays& out,
+              const unsigned char* bin,
+              const std::vector<std::pair<std::size_t, std::size_t>>& bin_buffers)
       : model(model), path(path), out(out)
   {
+    for (const tinygltf::Buffer& b : model.buffers)
+      buffers.push_back({b.data.data(), b.data.size()});
+    for (const auto& [number, length] : bin_buffers)
+      buffers[number] = {bin, length};
   }
 
   void read()
@@ -391,17 +475,17 @@ private:
     if (view < 0 || static_cast<std::size_t>(view) >= model.bufferViews.size())
       fail("accessor %d names buffer view %d, which the file does not have", accessor, view);
     const tinygltf::BufferView& v = model.bufferViews[static_cast<std::size_t>(view)];
-    if (v.buffer < 0 || static_cast<std::size_t>(v.buffer) >= model.buffers.size())
+    if (v.buffer < 0 || static_cast<std::size_t>(v.buffer) >= buffers.size())
       fail("buffer view %d names buffer %d, which the file does not have", view, v.buffer);
-    const std::vector<unsigned char>& data = model.buffers[static_cast<std::size_t>(v.buffer)].data;
-    if (v.byteOffset > data.size() || v.byteLength > data.size() - v.byteOffset)
+    const Buffer_bytes& data = buffers[static_cast<std::size_t>(v.buffer)];
+    if (v.byteOffset > data.size || v.byteLength > data.size - v.byteOffset)
       fail("buffer view %d runs past its buffer", view);
     if (stride == 0)
       stride = element;
     if (count > 0 && (offset > v.byteLength || element > v.byteLength - offset ||
                       (count - 1) > (v.byteLength - offset - element) / stride))
       fail("accessor %d runs past its buffer view", accessor);
-    return data.data() + v.byteOffset + offset;
+    return data.data + v.byteOffset + offset;
   }
 
   template <typename T> static double value_at(const unsigned char* p, bool normalized)
@@ -523,8 +607,8 @@ private:
       // Elements that no view holds are zeros (for sparse substitutions): no more of them
       // than the buffers have bytes, so that a short file cannot ask for a huge table.
       std::size_t bytes = 0;
-      for (const tinygltf::Buffer& b : model.buffers)
-        bytes += b.data.size();
+      for (const Buffer_bytes& b : buffers)
+        bytes += b.size;
       if (a.count > bytes)
         fail("accessor %d has no buffer view and more elements than the buffers have bytes",
              accessor);
@@ -697,8 +781,10 @@ private:
       double* pairs = &out.texture_pairs[2 * base];
       if (texture_accessor >= 0) {
         read_into(texture_accessor, {TINYGLTF_TYPE_VEC2}, "TEXCOORD_0", pairs, 2);
-        for (std::size_t i = 0; i < count; ++i)
-          pairs[2 * i + 1] = 1.0 - pairs[2 * i + 1];
+        in_parts(count, [&](std::size_t first, std::size_t last) {
+          for (std::size_t i = first; i < last; ++i)
+            pairs[2 * i + 1] = 1.0 - pairs[2 * i + 1];
+        });
       }
     }
 
@@ -730,7 +816,9 @@ private:
       add_indexed_triangles(primitive, mesh, number, base, count, det < 0);
     else
       add_triangles(primitive, mesh, number, base, count, det < 0);
-    out.polygon_materials.resize(out.index.size() / 4, primitive.material);
+    // Without materials every primitive has none, and the numbers are not kept.
+    if (!out.materials.empty())
+      out.polygon_materials.resize(out.index.size() / 4, primitive.material);
   }
 
   // Indexed TRIANGLES, the common case: the indices decoded straight into the corner list on
@@ -759,41 +847,55 @@ private:
       fail("the meshes have more corners than a mesh holds");
     Output_array::resize(out.index, start + 4 * triangles);
     int* to = out.index.data() + start;
-    // The first index out of range of each part, reported after in file order.
+    // Each part marks whether it met an index out of range; the first one in the file is
+    // looked for only then.
     const int parts = Thread_pool::parts(triangles, std::size_t(1) << 15);
-    std::vector<long long> bad(static_cast<std::size_t>(parts));
     std::vector<char> found(static_cast<std::size_t>(parts), 0);
-    Thread_pool::run(parts, [&](int p) {
-      const std::size_t first = Thread_pool::part_start(triangles, parts, p);
-      const std::size_t last = Thread_pool::part_start(triangles, parts, p + 1);
-      with_component_type(a.componentType, [&](auto zero) {
-        using T = decltype(zero);
-        for (std::size_t t = first; t < last; ++t) {
-          long long v[3];
-          for (int k = 0; k < 3; ++k) {
-            T value;
-            std::memcpy(&value, data + (3 * t + static_cast<std::size_t>(k)) * stride,
-                        sizeof value);
-            v[k] = static_cast<long long>(value);
-            if ((v[k] < 0 || v[k] >= static_cast<long long>(count)) &&
-                !found[static_cast<std::size_t>(p)]) {
-              found[static_cast<std::size_t>(p)] = 1;
-              bad[static_cast<std::size_t>(p)] = v[k];
-            }
-          }
-          if (mirrored)
-            std::swap(v[1], v[2]);
-          int* corner = to + 4 * t;
-          for (int k = 0; k < 3; ++k)
-            corner[k] = static_cast<int>(base) + static_cast<int>(v[k]);
-          corner[3] = -1;
-        }
+    with_component_type(a.componentType, [&](auto zero) {
+      using T = decltype(zero);
+      Thread_pool::run(parts, [&](int p) {
+        const std::size_t first = Thread_pool::part_start(triangles, parts, p);
+        const std::size_t last = Thread_pool::part_start(triangles, parts, p + 1);
+        found[static_cast<std::size_t>(p)] =
+            corners_from<T>(data, stride, first, last, base, count, mirrored, to);
       });
+      const bool outside = std::count(found.begin(), found.end(), 1) > 0;
+      for (std::size_t i = 0; outside && i < 3 * triangles; ++i) {
+        T value;
+        std::memcpy(&value, data + i * stride, sizeof value);
+        if (static_cast<std::uint64_t>(static_cast<std::int64_t>(value)) >= count)
+          fail("primitive %d of mesh %d uses vertex %lld but has %zu vertices", number, mesh,
+               static_cast<long long>(value), count);
+      }
     });
-    for (std::size_t k = 0; k < bad.size(); ++k)
-      if (found[k])
-        fail("primitive %d of mesh %d uses vertex %lld but has %zu vertices", number, mesh, bad[k],
-             count);
+  }
+
+  // The corners of triangles [first, last) of the index list at data (elements stride bytes
+  // apart) into to, 4 entries a triangle (its last the -1), vertex base added and the second and
+  // third corners swapped where mirrored. True when an index is not below count (the entries
+  // are then of no use).
+  template <typename T>
+  static bool corners_from(const unsigned char* data, std::size_t stride, std::size_t first,
+                           std::size_t last, std::size_t base, std::size_t count, bool mirrored,
+                           int* to)
+  {
+    const int second = mirrored ? 2 : 1, third = mirrored ? 1 : 2;
+    const auto start = static_cast<unsigned>(base);
+    bool outside = false;
+    for (std::size_t t = first; t < last; ++t) {
+      T v[3];
+      for (int k = 0; k < 3; ++k)
+        std::memcpy(&v[k], data + (3 * t + static_cast<std::size_t>(k)) * stride, sizeof(T));
+      // A negative index becomes a huge one.
+      for (int k = 0; k < 3; ++k)
+        outside |= static_cast<std::uint64_t>(static_cast<std::int64_t>(v[k])) >= count;
+      int* corner = to + 4 * t;
+      corner[0] = static_cast<int>(start + static_cast<unsigned>(v[0]));
+      corner[second] = static_cast<int>(start + static_cast<unsigned>(v[1]));
+      corner[third] = static_cast<int>(start + static_cast<unsigned>(v[2]));
+      corner[3] = -1;
+    }
+    return outside;
   }
 
   // Any mode, indexed or not: the triangles the mode makes of the index list.
@@ -839,6 +941,7 @@ private:
 
   std::vector<Planned> planned;
   const tinygltf::Model& model;
+  std::vector<Buffer_bytes> buffers;
   const std::string& path;
   Mesh_arrays& out;
   bool complete_normals = true;
@@ -850,10 +953,10 @@ private:
 
 void Gltf_format::read(const std::string& path, Mesh_arrays& mesh)
 {
-  std::vector<unsigned char> bytes;
-  if (!read_whole(path, bytes))
+  Text_scanner in;
+  if (!in.open(path))
     quill_fail("ERROR loading %s in load_mesh_file\n", path.c_str());
-  read(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), path, mesh);
+  read(in.bytes(), path, mesh);
 }
 
 Mesh_content Gltf_format::content(std::string_view head, std::uint64_t)
@@ -886,10 +989,16 @@ const char* Gltf_format::read(std::string_view bytes, const std::string& path, M
   // The parser takes 32-bit sizes (as GLB's own length field is).
   if (bytes.size() > UINT_MAX)
     quill_fail("ERROR in glTF file %s: it is larger than 4 GiB\n", path.c_str());
+  // A GLB file's BIN chunk is read where it lies: the parser gets the file without it.
+  std::uint32_t bin_size = 0;
+  const unsigned char* bin = binary ? checked_bin_chunk(bytes, bin_size) : nullptr;
+  std::vector<std::pair<std::size_t, std::size_t>> bin_buffers;
+  const std::string small = bin != nullptr ? glb_without_bin(bytes, bin_size, bin_buffers) : "";
+  const std::string_view parsed = small.empty() ? bytes : std::string_view(small);
   const bool loaded =
       binary ? parser.LoadBinaryFromMemory(&model, &error, &warning,
-                                           reinterpret_cast<const unsigned char*>(bytes.data()),
-                                           static_cast<unsigned int>(bytes.size()), files.folder)
+                                           reinterpret_cast<const unsigned char*>(parsed.data()),
+                                           static_cast<unsigned int>(parsed.size()), files.folder)
              : parser.LoadASCIIFromString(&model, &error, &warning, bytes.data(),
                                           static_cast<unsigned int>(bytes.size()), files.folder);
   if (!files.outside.empty())
@@ -897,7 +1006,7 @@ const char* Gltf_format::read(std::string_view bytes, const std::string& path, M
                first_line(files.outside).c_str());
   if (!loaded)
     quill_fail("ERROR in glTF file %s: %s\n", path.c_str(), first_line(error).c_str());
-  Gltf_reader(model, path, mesh).read();
+  Gltf_reader(model, path, mesh, bin, bin_buffers).read();
   return binary ? "binary" : "";
 }
 
