@@ -163,8 +163,9 @@ const unsigned char* checked_bin_chunk(std::string_view bytes, std::uint32_t& bi
 // A GLB file to give the parser in place of bytes, so that it does not copy the BIN chunk:
 // its JSON with each buffer that stands for the BIN chunk (no URI, a byteLength from 1 to the
 // chunk's size) made 1 byte long, and a BIN chunk of 4 bytes. Those buffers' numbers and
-// lengths go to bin_buffers. Empty when no buffer is changed, or the JSON is not an object
-// (the parser then reads the file as it is, and reports its faults).
+// lengths go to bin_buffers. Empty when no buffer is changed, when an image is held in a view,
+// or when the JSON is not an object (the parser then reads the file as it is, and reports its
+// faults).
 std::string glb_without_bin(std::string_view bytes, std::uint32_t bin_size,
                             std::vector<std::pair<std::size_t, std::size_t>>& bin_buffers)
 {
@@ -174,6 +175,12 @@ std::string glb_without_bin(std::string_view bytes, std::uint32_t bin_size,
     const auto buffers = document.find("buffers");
     if (!document.is_object() || buffers == document.end() || !buffers->is_array())
       return std::string();
+    // The parser hands an image held in a view its buffer's bytes.
+    const auto images = document.find("images");
+    if (images != document.end() && images->is_array())
+      for (const nlohmann::json& image : *images)
+        if (image.is_object() && image.contains("bufferView"))
+          return std::string();
     for (std::size_t b = 0; b < buffers->size(); ++b) {
       nlohmann::json& buffer = (*buffers)[b];
       if (!buffer.is_object())

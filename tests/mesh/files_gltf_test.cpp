@@ -377,6 +377,30 @@ TEST_F(Gltf_test, LongNodeChainsAreRead)
   EXPECT_EQ(mesh.get_vertex_v3d(1), V_3D(chain - 1 + 1, 0, 0));
 }
 
+// A GLB file whose picture is held in a view of its BIN chunk: the mesh is read, and its
+// material has no texture path (only pictures in files are kept).
+TEST_F(Gltf_test, PicturesInViewsOfTheBinChunkAreLeftUnread)
+{
+  Gltf_builder b;
+  const int positions = b.values(square, gl_float, "VEC3", 3);
+  const int indices =
+      b.values(std::vector<std::uint16_t>{0, 1, 2, 0, 2, 3}, gl_ushort, "SCALAR", 1);
+  const int picture = b.view(std::vector<std::uint8_t>{0x89, 'P', 'N', 'G', '\r', '\n', 26, '\n'});
+  const std::string rest =
+      one_primitive("{\"attributes\":{\"POSITION\":" + std::to_string(positions) +
+                    "},\"indices\":" + std::to_string(indices) + ",\"material\":0}") +
+      ",\"materials\":[{\"pbrMetallicRoughness\":{\"baseColorTexture\":{\"index\":0}}}],"
+      "\"textures\":[{\"source\":0}],\"images\":[{\"bufferView\":" +
+      std::to_string(picture) + ",\"mimeType\":\"image/png\"}]";
+  Mesh_object mesh;
+  mesh.load_mesh_file(write("picture.glb", b.glb(rest)));
+  EXPECT_EQ(corner_positions(mesh),
+            (std::vector<double>{0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0, 0, 1, 1, 0, 0, 1, 0}));
+  ASSERT_EQ(mesh.materials.size(), 1u);
+  EXPECT_EQ(mesh.materials[0].texture_path, "");
+  EXPECT_EQ(mesh.polygon_materials, (std::vector<int>{0, 0}));
+}
+
 // A file without scenes gives every mesh once; points and lines are left out.
 TEST_F(Gltf_test, WithoutScenesReadsEveryMeshAndOnlyTriangles)
 {
