@@ -1,8 +1,10 @@
 #include "mesh/Mesh_object.hpp"
+#include "mesh/io/Gltf_format.hpp"
 
 #include "failure.hpp"
 #include "files_fixture.hpp"
 #include "mesh_attributes.hpp"
+#include "thread_settings.hpp"
 
 #include <cmath>
 #include <cstdint>
@@ -375,6 +377,30 @@ TEST_F(Gltf_test, LongNodeChainsAreRead)
   EXPECT_EQ(mesh.get_vertex_v3d(1), V_3D(chain - 1 + 1, 0, 0));
 }
 
+// A GLB file whose picture is held in a view of its BIN chunk: the mesh is read, and its
+// material has no texture path (only pictures in files are kept).
+TEST_F(Gltf_test, PicturesInViewsOfTheBinChunkAreLeftUnread)
+{
+  Gltf_builder b;
+  const int positions = b.values(square, gl_float, "VEC3", 3);
+  const int indices =
+      b.values(std::vector<std::uint16_t>{0, 1, 2, 0, 2, 3}, gl_ushort, "SCALAR", 1);
+  const int picture = b.view(std::vector<std::uint8_t>{0x89, 'P', 'N', 'G', '\r', '\n', 26, '\n'});
+  const std::string rest =
+      one_primitive("{\"attributes\":{\"POSITION\":" + std::to_string(positions) +
+                    "},\"indices\":" + std::to_string(indices) + ",\"material\":0}") +
+      ",\"materials\":[{\"pbrMetallicRoughness\":{\"baseColorTexture\":{\"index\":0}}}],"
+      "\"textures\":[{\"source\":0}],\"images\":[{\"bufferView\":" +
+      std::to_string(picture) + ",\"mimeType\":\"image/png\"}]";
+  Mesh_object mesh;
+  mesh.load_mesh_file(write("picture.glb", b.glb(rest)));
+  EXPECT_EQ(corner_positions(mesh),
+            (std::vector<double>{0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0, 0, 1, 1, 0, 0, 1, 0}));
+  ASSERT_EQ(mesh.materials.size(), 1u);
+  EXPECT_EQ(mesh.materials[0].texture_path, "");
+  EXPECT_EQ(mesh.polygon_materials, (std::vector<int>{0, 0}));
+}
+
 // A file without scenes gives every mesh once; points and lines are left out.
 TEST_F(Gltf_test, WithoutScenesReadsEveryMeshAndOnlyTriangles)
 {
@@ -412,6 +438,17 @@ TEST_F(Gltf_test, BadFilesEndWithOneLine)
       "{\"attributes\":{\"POSITION\":" + std::to_string(b.accessor(2, gl_float, "VEC3", 1)) + "}}");
   std::string truncated = b.glb(good);
   truncated.resize(truncated.size() - 8);
+  // The GLB file with its buffer's byteLength written as length, padded to the same width.
+  auto glb_with_buffer_length = [&](const std::string& length) {
+    std::string glb = b.glb(good);
+    const std::string declared = "\"buffers\":[{\"byteLength\":" + std::to_string(b.bin.size());
+    const std::size_t at = glb.find(declared);
+    EXPECT_NE(at, std::string::npos);
+    std::string changed = "\"buffers\":[{\"byteLength\":" + length;
+    changed.resize(declared.size(), ' ');
+    return glb.replace(at, declared.size(), changed);
+  };
+  ASSERT_LT(b.bin.size(), 96u);
   write("inside.bin", b.bin);
   const std::string cycle =
       "\"scene\":0,\"scenes\":[{\"nodes\":[0]}],\"nodes\":[{\"children\":[1]},{\"children\":[0]"
@@ -440,6 +477,12 @@ TEST_F(Gltf_test, BadFilesEndWithOneLine)
        "the URI ../secret.png is outside the file's folder"},
       {"node cycle", b.embedded(cycle), "node 0 is reached twice in the node hierarchy"},
       {"truncated GLB", truncated, "Invalid glTF binary."},
+      {"GLB buffer longer than its BIN chunk", glb_with_buffer_length("99"),
+       "Invalid `byteLength'. Must be equal or less than binary size: `byteLength' = 99, binary "
+       "size = " +
+           std::to_string((b.bin.size() + 3) / 4 * 4)},
+      {"GLB view past a buffer shorter than the BIN chunk", glb_with_buffer_length("4"),
+       "buffer view 0 runs past its buffer"},
       {"view past its buffer", b.embedded(view_past), "buffer view 2 runs past its buffer"},
       {"nested too deeply",
        "{\"asset\":{\"version\":\"2.0\"},\"extras\":" + std::string(100, '[') +
@@ -448,8 +491,8 @@ TEST_F(Gltf_test, BadFilesEndWithOneLine)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string file =
-        write(std::string(c.name) == "truncated GLB" ? "bad.glb" : "bad.gltf", c.text);
+    const std::string file = write(
+        std::string(c.name).find("GLB") != std::string::npos ? "bad.glb" : "bad.gltf", c.text);
     const Child_result r = run_in_child([&] { Mesh_object().load_mesh_file(file); });
     EXPECT_EQ(r.status, 255);
     const std::string start = "ERROR in glTF file " + file + ": ";
@@ -459,6 +502,91 @@ TEST_F(Gltf_test, BadFilesEndWithOneLine)
       EXPECT_FAILS_WITH(Mesh_object().load_mesh_file(file), start + c.message + "\n");
     }
   }
+}
+
+// A grid large enough that its vertices and triangles are cut into parts on several threads
+// (a mirroring transform, normals, texture pairs and byte colours as well): the same arrays on
+// any thread count, and the first index out of range in the file reported on each.
+TEST_F(Gltf_test, LargeFilesAreTheSameOnAnyThreadCount)
+{
+  const int side = 300, row = side + 1;
+  std::vector<float> positions, normals, pairs;
+  std::vector<std::uint8_t> colors;
+  for (int y = 0; y <= side; ++y)
+    for (int x = 0; x <= side; ++x) {
+      positions.insert(positions.end(), {0.5f * x, 0.25f * y, 0.125f * ((x * y) % 7)});
+      normals.insert(normals.end(), {0.6f, 0, 0.8f});
+      pairs.insert(pairs.end(), {x / 512.0f, y / 256.0f});
+      colors.insert(colors.end(), {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
+                                   static_cast<std::uint8_t>(x + y), 255});
+    }
+  std::vector<std::uint32_t> indices;
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      const std::uint32_t v = static_cast<std::uint32_t>(y * row + x);
+      indices.insert(indices.end(), {v, v + 1, v + row + 1, v, v + row + 1, v + row});
+    }
+  const std::size_t vertices = positions.size() / 3, triangles = indices.size() / 3;
+  ASSERT_GT(triangles, std::size_t(4) << 15);
+  auto file_of = [&](const std::vector<std::uint32_t>& list, const char* name) {
+    Gltf_builder b;
+    const int p = b.values(positions, gl_float, "VEC3", 3);
+    const int n = b.values(normals, gl_float, "VEC3", 3);
+    const int t = b.values(pairs, gl_float, "VEC2", 2);
+    const int c = b.values(colors, gl_ubyte, "VEC4", 4, ",\"normalized\":true");
+    const int i = b.values(list, gl_uint, "SCALAR", 1);
+    const std::string rest =
+        "\"scene\":0,\"scenes\":[{\"nodes\":[0]}],\"nodes\":[{\"mesh\":0,\"translation\":[1,2,3]"
+        ",\"scale\":[1,1,-1]}],\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":" +
+        std::to_string(p) + ",\"NORMAL\":" + std::to_string(n) +
+        ",\"TEXCOORD_0\":" + std::to_string(t) + ",\"COLOR_0\":" + std::to_string(c) +
+        "},\"indices\":" + std::to_string(i) + "}]}]";
+    return write(name, b.glb(rest));
+  };
+  const std::string file = file_of(indices, "large.glb");
+  auto read = [&](int threads) {
+    Thread_pool::set_threads(threads);
+    Mesh_arrays arrays;
+    Gltf_format::read(file, arrays);
+    Thread_pool::set_threads(0);
+    return arrays;
+  };
+  const Mesh_arrays one = read(1);
+  ASSERT_EQ(one.positions.size(), 3 * vertices);
+  ASSERT_EQ(one.index.size(), 4 * triangles);
+  // The last triangle, turned round by the mirror, and its first vertex moved.
+  const int last = static_cast<int>(vertices) - 1;
+  EXPECT_EQ(std::vector<int>(one.index.end() - 4, one.index.end()),
+            (std::vector<int>{last - row - 1, last - 1, last, -1}));
+  EXPECT_EQ(
+      std::vector<double>(one.positions.begin() + 3 * (last - 1), one.positions.begin() + 3 * last),
+      (std::vector<double>{1 + 0.5 * (side - 1), 2 + 0.25 * side,
+                           3 - 0.125 * ((side - 1) * side % 7)}));
+  // The normal under the mirror: its z turned round (and lengthened to 1 in double precision).
+  EXPECT_NEAR(one.normals[0], 0.6, 1e-7);
+  EXPECT_EQ(one.normals[1], 0);
+  EXPECT_NEAR(one.normals[2], -0.8, 1e-7);
+  EXPECT_EQ(one.texture_pairs[2 * last + 1], 1 - side / 256.0);
+  EXPECT_EQ(one.colors[4 * last + 2], static_cast<std::uint8_t>(2 * side) / 255.0);
+  for (int threads : {2, 3, 8}) {
+    SCOPED_TRACE(threads);
+    const Mesh_arrays many = read(threads);
+    EXPECT_EQ(many.positions, one.positions);
+    EXPECT_EQ(many.index, one.index);
+    EXPECT_EQ(many.normals, one.normals);
+    EXPECT_EQ(many.texture_pairs, one.texture_pairs);
+    EXPECT_EQ(many.texture_corners, one.texture_corners);
+    EXPECT_EQ(many.colors, one.colors);
+  }
+
+  // Two indices out of range, the first in a later part than the first part.
+  std::vector<std::uint32_t> bad = indices;
+  bad[bad.size() / 2 + 1] = static_cast<std::uint32_t>(vertices) + 5;
+  bad[bad.size() - 2] = static_cast<std::uint32_t>(vertices);
+  expect_load_failure("index out of range", file_of(bad, "bad.glb"),
+                      "ERROR in glTF file %s: primitive 0 of mesh 0 uses vertex " +
+                          std::to_string(vertices + 5) + " but has " + std::to_string(vertices) +
+                          " vertices\n");
 }
 
 namespace
