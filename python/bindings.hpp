@@ -94,6 +94,16 @@ pybind11::array_t<Value> make_table(pybind11::ssize_t rows, pybind11::ssize_t co
   return result;
 }
 
+// A numpy array of the type and shape over data, storage of the Python object owner that it
+// keeps alive, counted as a live view of key (the storage's identity) until it and every array
+// made from it are freed. The bindings that would free or move the storage check viewed(key)
+// first and raise BufferError.
+pybind11::array storage_view(const pybind11::object& owner, const void* key,
+                             const pybind11::dtype& type, std::vector<pybind11::ssize_t> shape,
+                             std::vector<pybind11::ssize_t> strides, void* data);
+// Whether a view of the storage key lives.
+bool viewed(const void* key);
+
 // The vertices of set as a (V, 3) float64 array over its own storage, keeping owner (the Python
 // object that holds set) alive. While such an array, or one made from it, lives, set must keep
 // its storage: every binding that adds or removes vertices calls check_resizable first.

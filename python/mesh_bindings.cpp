@@ -29,7 +29,7 @@ namespace
 // Reads the file into mesh by its extension, without the interpreter lock.
 void load_file(Mesh_object& mesh, const std::filesystem::path& path)
 {
-  check_resizable(mesh.point_set);
+  check_emptiable(mesh);
   py::gil_scoped_release unlocked;
   mesh.load_mesh_file(path.string());
 }
@@ -195,6 +195,16 @@ template <class... Args, class Member> auto resizing(Member member)
   };
 }
 
+// Members that empty the mesh, after the check that no view of its vertices or properties
+// lives.
+template <class Member> auto emptying(Member member)
+{
+  return [member](Mesh_object& mesh) {
+    check_emptiable(mesh);
+    return (mesh.*member)();
+  };
+}
+
 // The file members: the format readers and writers under their own names.
 void bind_cpp_files(py::class_<Mesh_object>& c)
 {
@@ -226,7 +236,8 @@ void bind_cpp_files(py::class_<Mesh_object>& c)
   c.def("load_mesh_file", &load_file, py::arg("path"),
         "load_mesh_file(path: str or os.PathLike) -> None: replaces the mesh by the file's, in the "
         "format of its extension (as quillmoor.load). Raises quillmoor.Error when the file cannot "
-        "be read (the mesh is left empty), BufferError while a vertices array lives.")
+        "be read (the mesh is left empty), BufferError while a vertices or PLY property array "
+        "lives.")
       .def("save_mesh_file", &save_file, py::arg("path"), py::arg("ascii") = false,
            "save_mesh_file(path, ascii=False) -> None: as save().");
   c.def(
@@ -267,9 +278,10 @@ void bind_cpp_members(py::class_<Mesh_object>& c)
            py::arg("name"), "set_name(name: str) -> int: renames the mesh. Returns 0.")
       .def("get_name", py::overload_cast<>(&Mesh_object::get_name, py::const_),
            "get_name() -> str: the mesh's name (\"NO_NAME\" unless set or read).")
-      .def("destroy", resizing(&Mesh_object::destroy),
+      .def("destroy", emptying(&Mesh_object::destroy),
            "destroy() -> int: empties polygons and vertices, drops every attribute and names the "
-           "mesh \"NO_NAME\". Returns 0. Raises BufferError while a vertices array lives.")
+           "mesh \"NO_NAME\". Returns 0. Raises BufferError while a vertices or PLY property array "
+           "lives.")
       .def("normal_type", &Mesh_object::normal_type,
            "normal_type() -> int: the kind of normals held: 1 per polygon, 2 per vertex, 3 per "
            "corner, -1 none.")
@@ -458,9 +470,10 @@ void bind_cpp_attributes(py::class_<Mesh_object>& c)
       .def("add_polygon_texture", &Mesh_object::add_polygon_texture, py::arg("pair_numbers"),
            "add_polygon_texture(pair_numbers) -> int: the pair numbers of the next polygon's "
            "corners, in corner order (polygons in polygon order). Returns 0.")
-      .def("set_cube", resizing(&Mesh_object::set_cube),
+      .def("set_cube", emptying(&Mesh_object::set_cube),
            "set_cube() -> int: replaces this mesh by the unit cube [0, 1]^3 of six quads (normals "
-           "into the cube). Returns 0. Raises BufferError while a vertices array lives.")
+           "into the cube). Returns 0. Raises BufferError while a vertices or PLY property array "
+           "lives.")
       .def_static("build_cube", &Mesh_object::build_cube,
                   "build_cube() -> Mesh: the unit cube [0, 1]^3 of six quads, as quillmoor.cube().")
       .def_static("build_torus", &Mesh_object::build_torus, py::arg("R"), py::arg("r"),
@@ -496,6 +509,8 @@ void bind_mesh(py::module_& module)
           "load_obj_texture",
           [](const Mesh_object_loader& loader, const std::filesystem::path& path,
              Mesh_object& mesh) {
+            // A file that cannot be read leaves the mesh empty.
+            check_emptiable(mesh);
             py::gil_scoped_release unlocked;
             return loader.load_obj_texture(path.string(), &mesh);
           },
@@ -506,6 +521,7 @@ void bind_mesh(py::module_& module)
       .def(
           "load_color_per_vertex_coff",
           [](Mesh_object_loader& loader, const std::filesystem::path& path, Mesh_object& mesh) {
+            check_emptiable(mesh);
             py::gil_scoped_release unlocked;
             return loader.load_color_per_vertex_coff(path.string(), &mesh);
           },

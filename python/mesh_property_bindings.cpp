@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -72,22 +73,42 @@ Ply_type ply_type_of(const py::dtype& dtype)
                        std::string(py::str(py::handle(dtype))));
 }
 
+// A one-dimensional array over the values, kept alive with the mesh and counted as a view of
+// their storage, whose address is its key (storage_view): the value arrays keep their places as
+// properties are added or removed. A fresh empty array for none.
+template <class Value>
+py::array values_view(const Property_table& table, const py::dtype& type,
+                      std::vector<Value>& values, std::size_t size)
+{
+  const auto count = static_cast<py::ssize_t>(values.size() * sizeof(Value) / size);
+  if (count == 0)
+    return py::array(type, {count}, {static_cast<py::ssize_t>(size)});
+  return storage_view(table.owner, values.data(), type, {count}, {static_cast<py::ssize_t>(size)},
+                      values.data());
+}
+
 py::object property_values(const Property_table& table, const std::string& name)
 {
-  const Mesh_property* property = table.find(name);
+  Mesh_property* property = table.find(name);
   if (property == nullptr)
     throw py::key_error(name);
-  const py::ssize_t size = static_cast<py::ssize_t>(Mesh_property::size_of(property->type));
-  py::array values(dtype_of(property->type),
-                   {static_cast<py::ssize_t>(property->values.size()) / size}, {size});
-  std::copy(property->values.begin(), property->values.end(),
-            static_cast<unsigned char*>(values.mutable_data()));
+  py::array values = values_view(table, dtype_of(property->type), property->values,
+                                 Mesh_property::size_of(property->type));
   if (!property->list)
     return std::move(values);
   return py::make_tuple(
-      py::array_t<std::uint32_t>(static_cast<py::ssize_t>(property->counts.size()),
-                                 property->counts.data()),
+      values_view(table, py::dtype::of<std::uint32_t>(), property->counts, sizeof(std::uint32_t)),
       values);
+}
+
+// BufferError while a view of the property's values or lengths lives.
+void check_unviewed(const Mesh_property& property, const char* change)
+{
+  if ((!property.values.empty() && viewed(property.values.data())) ||
+      (!property.counts.empty() && viewed(property.counts.data())))
+    throw py::buffer_error(std::string("the PLY properties are viewed by numpy arrays (from "
+                                       "vertex_properties or face_properties): ") +
+                           change + " needs every such array deleted first");
 }
 
 void set_property(const Property_table& table, const std::string& name, const py::array& given)
@@ -106,6 +127,11 @@ void set_property(const Property_table& table, const std::string& name, const py
   if (wanted >= 0 && n != static_cast<std::size_t>(wanted))
     throw py::value_error("the " + table.element + " property " + name + " takes " +
                           std::to_string(wanted) + " values, not " + std::to_string(n));
+  const std::size_t bytes = n * Mesh_property::size_of(type);
+  // A scalar property of the same size is written in place, under the views of it; any other
+  // change would move or free what they show.
+  if (property != nullptr && (property->list || property->values.size() != bytes))
+    check_unviewed(*property, "changing the size of a property");
   if (property == nullptr) {
     mesh.properties.push_back(Mesh_property());
     property = &mesh.properties.back();
@@ -113,22 +139,37 @@ void set_property(const Property_table& table, const std::string& name, const py
     property->name = name;
     property->type = type;
   }
-  property->list = false;
-  property->counts.clear();
-  const auto* bytes = static_cast<const unsigned char*>(values.data());
-  property->values.assign(bytes, bytes + n * Mesh_property::size_of(type));
+  if (property->list || property->values.size() != bytes) {
+    property->list = false;
+    property->counts.clear();
+    property->values.resize(bytes);
+  }
+  // The given array may be a view of these very values.
+  if (bytes > 0)
+    std::memmove(property->values.data(), values.data(), bytes);
 }
 
 } // namespace
+
+void check_properties_unviewed(const Mesh_object& mesh)
+{
+  for (const Mesh_property& property : mesh.properties)
+    check_unviewed(property, "emptying or reloading the mesh");
+}
 
 void bind_mesh_properties(py::module_& module, py::class_<Mesh_object>& c)
 {
   py::class_<Property_table>(
       module, "Mesh_properties",
       "The PLY properties of one element of a mesh by name, those no attribute takes: a\n"
-      "scalar property as a numpy array of its file type (a copy), a list property as a\n"
-      "(lengths, values) pair. Assigning a one-dimensional array of one value per record sets\n"
-      "or adds a property (in the existing property's type, else the array's).")
+      "scalar property as a numpy array of its file type, a list property as a (lengths,\n"
+      "values) pair. The arrays are views of the mesh's own values (no copy): they keep the\n"
+      "mesh alive, and writing into them changes what a PLY save writes. Assigning a\n"
+      "one-dimensional array of one value per record sets or adds a property (in the existing\n"
+      "property's type, else the array's), in place when the property keeps its size. While\n"
+      "such a view (or an array made from it) lives, what would free or move its values raises\n"
+      "BufferError: deleting or resizing that property, and destroy(), set_cube() or loading a\n"
+      "file into the mesh.")
       .def("__getitem__", &property_values, py::arg("name"),
            "The property's values; KeyError when the element has none of that name.")
       .def("__setitem__", &set_property, py::arg("name"), py::arg("values"),
@@ -140,6 +181,7 @@ void bind_mesh_properties(py::module_& module, py::class_<Mesh_object>& c)
             const Mesh_property* property = table.find(name);
             if (property == nullptr)
               throw py::key_error(name);
+            check_unviewed(*property, "removing the property");
             all.erase(all.begin() + (property - all.data()));
           },
           py::arg("name"), "Removes the property.")

@@ -21,20 +21,20 @@ namespace python
 namespace
 {
 
-// Number of live vertex views of each Point_set. Touched only with the interpreter lock held:
-// views are made and freed under it.
-std::unordered_map<const Point_set*, int> live_views;
+// Number of live views of each storage (by its key). Touched only with the interpreter lock
+// held: views are made and freed under it.
+std::unordered_map<const void*, int> live_views;
 
-// The base object of a vertex view: the owner's reference and the set's entry in live_views.
+// The base object of a view: the owner's reference and the storage's entry in live_views.
 struct View_base {
   PyObject* owner;
-  const Point_set* set;
+  const void* key;
 };
 
 void release_view(void* pointer)
 {
   auto* base = static_cast<View_base*>(pointer);
-  auto entry = live_views.find(base->set);
+  auto entry = live_views.find(base->key);
   if (--entry->second == 0)
     live_views.erase(entry);
   Py_DECREF(base->owner);
@@ -43,6 +43,20 @@ void release_view(void* pointer)
 
 } // namespace
 
+py::array storage_view(const py::object& owner, const void* key, const py::dtype& type,
+                       std::vector<py::ssize_t> shape, std::vector<py::ssize_t> strides, void* data)
+{
+  auto* base = new View_base{owner.inc_ref().ptr(), key};
+  ++live_views[key];
+  py::capsule keeper(base, release_view);
+  return py::array(type, std::move(shape), std::move(strides), data, keeper);
+}
+
+bool viewed(const void* key)
+{
+  return live_views.count(key) != 0;
+}
+
 py::array vertex_view(const py::object& owner, Point_set& set)
 {
   const py::ssize_t count = set.size();
@@ -50,17 +64,13 @@ py::array vertex_view(const py::object& owner, Point_set& set)
     return py::array_t<double>({count, py::ssize_t(3)});
   // The set's own array: writable through the object, which is not const.
   auto* data = const_cast<double*>(set.get_vertex());
-  auto* base = new View_base{owner.inc_ref().ptr(), &set};
-  ++live_views[&set];
-  py::capsule keeper(base, release_view);
-  return py::array_t<double>({count, py::ssize_t(3)},
-                             {py::ssize_t(3 * sizeof(double)), py::ssize_t(sizeof(double))}, data,
-                             keeper);
+  return storage_view(owner, &set, py::dtype::of<double>(), {count, py::ssize_t(3)},
+                      {py::ssize_t(3 * sizeof(double)), py::ssize_t(sizeof(double))}, data);
 }
 
 void check_resizable(const Point_set& set)
 {
-  if (live_views.count(&set) != 0)
+  if (viewed(&set))
     throw py::buffer_error("the vertices are viewed by a numpy array (from .vertices): adding "
                            "or removing vertices needs every such array deleted first");
 }
