@@ -3,6 +3,7 @@
 #pragma once
 
 #include "algebra/V_3D.hpp"
+#include "mesh/Connectivity.hpp"
 #include "mesh/Point_set.hpp"
 
 #include <pybind11/numpy.h>
@@ -110,6 +111,20 @@ bool viewed(const void* key);
 pybind11::array vertex_view(const pybind11::object& owner, Point_set& set);
 // BufferError while a vertex view of set lives.
 void check_resizable(const Point_set& set);
+// BufferError while a triangle view of the index lives (see Mesh.triangles): what would move or
+// free the index checks first.
+void check_index_resizable(const Connectivity& connectivity);
+
+// The member as a function that runs check(object) first (which raises BufferError while a view
+// of what the member would move or free lives).
+template <class Class, class Result, class... Args, class Check>
+auto checked(Result (Class::*member)(Args...), Check check)
+{
+  return [member, check](Class& object, Args... args) {
+    check(object);
+    return (object.*member)(args...);
+  };
+}
 
 // An (N, 3) array of the points.
 pybind11::array_t<double> point_rows(const std::vector<V_3D>& points);

@@ -99,8 +99,36 @@ py::tuple polygon_arrays(const Mesh_object& mesh)
                         py::array_t<int>(static_cast<py::ssize_t>(corners.size()), corners.data()));
 }
 
-py::array_t<int> triangle_array(const Mesh_object& mesh)
+// Whether every polygon of the index is a triangle: its entries are the corners of each polygon
+// and -1 by fours.
+bool every_polygon_a_triangle(const Connectivity& connectivity)
 {
+  const int* index = connectivity.get_index();
+  const std::size_t length = static_cast<std::size_t>(connectivity.size_index());
+  if (length % 4 != 0)
+    return false;
+  bool triangles = true;
+  for (std::size_t i = 0; i < length; i += 4)
+    triangles &=
+        (index[i] != -1) & (index[i + 1] != -1) & (index[i + 2] != -1) & (index[i + 3] == -1);
+  return triangles;
+}
+
+// The fan triangles: a read-only view of the index when its tables are left to their first use
+// (untouched since the load) and every polygon is a triangle, which is then its own fan; else a
+// copy of the triangle table.
+py::array triangle_array(const py::object& self)
+{
+  Mesh_object& mesh = self.cast<Mesh_object&>();
+  const Connectivity& connectivity = mesh.connectivity;
+  if (connectivity.tables_due() && every_polygon_a_triangle(connectivity)) {
+    const py::ssize_t count = connectivity.size_index() / 4;
+    py::array view = storage_view(self, &mesh.connectivity, py::dtype::of<int>(), {count, 3},
+                                  {py::ssize_t(4 * sizeof(int)), py::ssize_t(sizeof(int))},
+                                  const_cast<int*>(connectivity.get_index()));
+    py::detail::array_proxy(view.ptr())->flags &= ~py::detail::npy_api::NPY_ARRAY_WRITEABLE_;
+    return view;
+  }
   const py::ssize_t count = mesh.get_triangle_number();
   return make_table<int>(count, 3, [&](int* out) {
     std::copy(mesh.get_index_triangulated(), mesh.get_index_triangulated() + 3 * count, out);
@@ -320,8 +348,15 @@ void bind_mesh_arrays(py::class_<Mesh_object>& c)
       .def_property_readonly("polygons", &polygon_arrays,
                              "(sizes, indices): the corner count of each polygon and all corners "
                              "in order, as int32 arrays (copies).")
-      .def_property_readonly("triangles", &triangle_array,
-                             "The (T, 3) int32 vertex numbers of the fan triangulation.")
+      .def_property_readonly(
+          "triangles", &triangle_array,
+          "The (T, 3) int32 vertex numbers of the fan triangulation. For a triangle mesh loaded\n"
+          "by quillmoor.load or load_mesh_file, until something reads its polygon tables\n"
+          "(polygon_number(), normals, rings, info, any edit of the polygons), it is a read-only\n"
+          "view of the mesh's own polygon index, no copy: the array keeps the mesh alive, edits\n"
+          "in place (flip_polygon, set_index) show through it, and while it (or an array made\n"
+          "from it) lives, members that change the polygon index or empty the mesh raise\n"
+          "BufferError, since they would move it. Otherwise a copy.")
       .def_property("vertex_normals", &vertex_normals, &set_vertex_normals,
                     "The per-vertex normals as a (V, 3) float64 copy: the ones the mesh holds\n"
                     "(read from its file or assigned), else computed. Computed normals are kept\n"

@@ -31,7 +31,7 @@ void load_file(Mesh_object& mesh, const std::filesystem::path& path)
 {
   check_emptiable(mesh);
   py::gil_scoped_release unlocked;
-  mesh.load_mesh_file(path.string());
+  mesh.load_mesh_file_tables_on_first_use(path.string());
 }
 
 void save_file(const Mesh_object& mesh, const std::filesystem::path& path, bool ascii)
@@ -195,6 +195,12 @@ template <class... Args, class Member> auto resizing(Member member)
   };
 }
 
+// Members that change the polygon index, after the check that no triangle view lives.
+template <class Member> auto reindexing(Member member)
+{
+  return checked(member, [](const Mesh_object& mesh) { check_index_resizable(mesh.connectivity); });
+}
+
 // Members that empty the mesh, after the check that no view of its vertices or properties
 // lives.
 template <class Member> auto emptying(Member member)
@@ -214,6 +220,7 @@ void bind_cpp_files(py::class_<Mesh_object>& c)
         name,
         [read](Mesh_object& mesh, const std::filesystem::path& path) {
           check_resizable(mesh.point_set);
+          check_index_resizable(mesh.connectivity);
           py::gil_scoped_release unlocked;
           return (mesh.*read)(path.string());
         },
@@ -223,16 +230,16 @@ void bind_cpp_files(py::class_<Mesh_object>& c)
          "load_off_file(path: str or os.PathLike) -> int: replaces the mesh by the OFF file's "
          "vertices "
          "and polygons (no attributes). Returns 0. Raises quillmoor.Error when the file cannot be "
-         "read, BufferError while a vertices array lives.");
+         "read, BufferError while a vertices or triangles array lives.");
   reader("load_obj_file", static_cast<Read>(&Mesh_object::load_obj_file),
          "load_obj_file(path: str or os.PathLike) -> int: replaces the mesh by the OBJ file's "
          "vertices "
          "and polygons (no attributes). Returns 0. Raises quillmoor.Error when the file cannot be "
-         "read, BufferError while a vertices array lives.");
+         "read, BufferError while a vertices or triangles array lives.");
   reader("load_g_file", static_cast<Read>(&Mesh_object::load_g_file),
          "load_g_file(path: str or os.PathLike) -> int: replaces the mesh by the G file's vertices "
          "and polygons (no attributes). Returns 0. Raises quillmoor.Error when the file cannot be "
-         "read, BufferError while a vertices array lives.");
+         "read, BufferError while a vertices or triangles array lives.");
   c.def("load_mesh_file", &load_file, py::arg("path"),
         "load_mesh_file(path: str or os.PathLike) -> None: replaces the mesh by the file's, in the "
         "format of its extension (as quillmoor.load). Raises quillmoor.Error when the file cannot "
@@ -366,14 +373,17 @@ void bind_cpp_polygons(py::class_<Mesh_object>& c)
       .def("build_connectivity_index", &Mesh_object::build_connectivity_index,
            "build_connectivity_index() -> int: builds the polygon tables (sizes, starts, "
            "triangulation; the rings on first use) after polygons were added or edited. Returns 0.")
-      .def("triangulate", &Mesh_object::triangulate,
+      .def("triangulate", reindexing(&Mesh_object::triangulate),
            "triangulate() -> int: replaces every polygon by its fan triangles and rebuilds the "
-           "tables. Returns 0. Needs current polygon tables (build_connectivity_index()).")
-      .def("add_polygon", py::overload_cast<const std::vector<int>&>(&Mesh_object::add_polygon),
+           "tables. Returns 0. Needs current polygon tables (build_connectivity_index()). Raises "
+           "BufferError while a triangles array lives.")
+      .def("add_polygon",
+           reindexing(py::overload_cast<const std::vector<int>&>(&Mesh_object::add_polygon)),
            py::arg("corners"),
            "add_polygon(corners: sequence of ints) -> int: appends a polygon of at least three "
            "vertex numbers (a repeated one warns); the tables are not rebuilt. Returns 0. Raises "
-           "quillmoor.Error for fewer than three corners.")
+           "quillmoor.Error for fewer than three corners, BufferError while a triangles array "
+           "lives.")
       .def("polygon_size", &Mesh_object::polygon_size, py::arg("k_polygon"),
            "polygon_size(k_polygon) -> int: the number of corners of polygon k_polygon. Raises "
            "quillmoor.Error when k_polygon is out of range.")
@@ -389,20 +399,27 @@ void bind_cpp_polygons(py::class_<Mesh_object>& c)
       .def("flip_polygon", py::overload_cast<int>(&Mesh_object::flip_polygon), py::arg("k_polygon"),
            "flip_polygon(k_polygon) -> int: reverses the orientation of polygon k_polygon, keeping "
            "its first corner. Returns 0. Raises quillmoor.Error when k_polygon is out of range.")
-      .def("set_polygon", &Mesh_object::set_polygon, py::arg("k_polygon"), py::arg("corners"),
+      .def("set_polygon", reindexing(&Mesh_object::set_polygon), py::arg("k_polygon"),
+           py::arg("corners"),
            "set_polygon(k_polygon, corners) -> int: replaces the corners of polygon k_polygon and "
-           "rebuilds the tables. Returns 0. Raises quillmoor.Error when k_polygon is out of range.")
+           "rebuilds the tables. Returns 0. Raises quillmoor.Error when k_polygon is out of range, "
+           "BufferError while a triangles array lives.")
       .def("find_polygon", &Mesh_object::find_polygon, py::arg("corners"),
            "find_polygon(corners) -> int: the first polygon with these vertices, whatever its "
            "first corner and orientation, or -1.")
       .def("get_polygon", &Mesh_object::get_polygon, py::arg("k_polygon"),
            "get_polygon(k_polygon) -> Polygon: the points of polygon k_polygon's corners. Raises "
            "quillmoor.Error when k_polygon is out of range.")
-      .def("add_polygon_direct", resizing<const Polygon&>(&Mesh_object::add_polygon_direct),
+      .def("add_polygon_direct",
+           checked(&Mesh_object::add_polygon_direct,
+                   [](const Mesh_object& mesh) {
+                     check_resizable(mesh.point_set);
+                     check_index_resizable(mesh.connectivity);
+                   }),
            py::arg("polygon"),
            "add_polygon_direct(polygon: Polygon) -> int: appends the polygon's points as new "
            "vertices and a polygon over them; the tables are not rebuilt. Returns 0. Raises "
-           "BufferError while a vertices array lives.");
+           "BufferError while a vertices or triangles array lives.");
 }
 
 // Normals, colours, texture coordinates and the primitive builders.

@@ -19,10 +19,11 @@ void bind_mesh_properties(pybind11::module_& module, pybind11::class_<Mesh_objec
 // BufferError while a view of the mesh's PLY properties lives (see storage_view): the members
 // that empty the mesh or load a file into it check first.
 void check_properties_unviewed(const Mesh_object& mesh);
-// BufferError while a view of the mesh's vertices or PLY properties lives.
+// BufferError while a view of the mesh's vertices, triangles or PLY properties lives.
 inline void check_emptiable(const Mesh_object& mesh)
 {
   check_resizable(mesh.point_set);
+  check_index_resizable(mesh.connectivity);
   check_properties_unviewed(mesh);
 }
 
