@@ -1,4 +1,5 @@
 // Mesh (Mesh_object) in Python: its vertices, polygons and attributes as numpy arrays.
+#include "common/Thread_pool.hpp"
 #include "common/rounded_pi.hpp"
 #include "mesh/Attribute_slots.hpp"
 #include "mesh/Mesh_object.hpp"
@@ -107,11 +108,18 @@ bool every_polygon_a_triangle(const Connectivity& connectivity)
   const std::size_t length = static_cast<std::size_t>(connectivity.size_index());
   if (length % 4 != 0)
     return false;
-  bool triangles = true;
-  for (std::size_t i = 0; i < length; i += 4)
-    triangles &=
-        (index[i] != -1) & (index[i + 1] != -1) & (index[i + 2] != -1) & (index[i + 3] == -1);
-  return triangles;
+  // In parts on the library's threads, each a loop without branches.
+  const std::size_t records = length / 4;
+  const int parts = Thread_pool::parts(records, std::size_t(1) << 16);
+  std::vector<char> triangles(static_cast<std::size_t>(parts), 0);
+  Thread_pool::run(parts, [&](int part) {
+    bool all = true;
+    const std::size_t stop = 4 * Thread_pool::part_start(records, parts, part + 1);
+    for (std::size_t i = 4 * Thread_pool::part_start(records, parts, part); i < stop; i += 4)
+      all &= (index[i] != -1) & (index[i + 1] != -1) & (index[i + 2] != -1) & (index[i + 3] == -1);
+    triangles[static_cast<std::size_t>(part)] = all;
+  });
+  return std::count(triangles.begin(), triangles.end(), 1) == parts;
 }
 
 // The fan triangles: a read-only view of the index when its tables are left to their first use
