@@ -273,7 +273,7 @@ private:
   /// Builds the rings if they are due; any thread may call it at any time.
   void build_due_rings() const;
   /// The body of build_all_index, at once; with clear_due, the polygon tables are no longer due
-  /// from the moment they are built (before the rings).
+  /// once built and the rings built or due.
   void build_tables_now(bool clear_due);
   /// Builds the polygon tables if they are due; any thread may call it at any time.
   void build_due_tables() const

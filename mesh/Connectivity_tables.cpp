@@ -318,13 +318,13 @@ void Connectivity::build_tables_now(bool clear_due)
   // The rings are left to their first query, unless building them reports a fault: max_index
   // was checked just above, and a corner outside [0, max_index] can only be below -1.
   const int smallest = build_polygon_tables(true);
-  // The tables are whole: other threads may read them while the rings are built or marked.
-  if (clear_due)
-    due_tables.store(false, std::memory_order_release);
   if (ring_fault(max_index) != Fault::none || smallest < -1)
     build_rings();
   else
     rings.due.store(true, std::memory_order_release);
+  // Only now may other threads read the tables: the rings are built or due.
+  if (clear_due)
+    due_tables.store(false, std::memory_order_release);
 }
 
 int Connectivity::triangulate()
