@@ -362,6 +362,7 @@ Connectivity& Connectivity::operator=(const Connectivity& other)
   triangulated_index = other.triangulated_index;
   rings = other.rings;
   due_tables.store(false, std::memory_order_relaxed);
+  due_triangles = false;
   return *this;
 }
 
@@ -376,6 +377,7 @@ Connectivity& Connectivity::operator=(Connectivity&& other) noexcept
   triangulated_index = std::move(other.triangulated_index);
   rings = std::move(other.rings);
   due_tables.store(other.due_tables.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  due_triangles = other.due_triangles;
   other.due_tables.store(false, std::memory_order_relaxed);
   return *this;
 }

@@ -174,6 +174,9 @@ public:
   void build_tables_on_first_use(bool later) { tables_on_first_use = later; }
   /// Whether the polygon tables are left to their first use now.
   bool tables_due() const { return due_tables.load(std::memory_order_acquire); }
+  /// Whether they are, over an index of triangles only (found by the read of build_all_index):
+  /// then the index without its terminators is the triangle table the build will give.
+  bool tables_due_over_triangles() const { return tables_due() && due_triangles; }
 
   /// Replaces every polygon by the triangles of the last built triangulation, then rebuilds.
   int triangulate();
@@ -343,6 +346,7 @@ private:
   ///@{
   bool tables_on_first_use = false;
   mutable std::atomic<bool> due_tables{false};
+  bool due_triangles = false;
   mutable std::mutex building_tables;
   ///@}
 };

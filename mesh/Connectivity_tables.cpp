@@ -31,33 +31,40 @@ int* write_fan(const int* corner, int n, int* out)
 }
 
 // What one pass over the entries [first, last) of an index finds: the largest and smallest
-// entries, the terminators, and whether one of them ends a polygon of fewer than 2 corners (it
-// is one of the first two entries, or one of the two before it is a terminator).
+// entries, the terminators, whether one of them ends a polygon of fewer than 2 corners (it is
+// one of the first two entries, or one of the two before it is a terminator) and, when asked
+// for, whether the terminators are the entries 3, 7, 11 ... of the index and no others (every
+// polygon a triangle).
 struct Entry_scan {
   int largest = -2;
   int smallest = 0;
   unsigned terminators = 0;
   bool short_end = false;
+  bool triangles = false;
 };
 
 // One loop without branches, which the compiler vectorises.
+template <bool triangles>
 Entry_scan scan_entries(const int* index, std::size_t first, std::size_t last)
 {
   int largest = -2, smallest = 0;
-  unsigned terminators = 0, short_end = 0;
-  auto take = [&](int entry) {
+  unsigned terminators = 0, short_end = 0, misplaced = 0;
+  auto take = [&](std::size_t i) {
+    const int entry = index[i];
     largest = std::max(largest, entry);
     smallest = std::min(smallest, entry);
     const unsigned end = entry == -1;
     terminators += end;
+    if constexpr (triangles)
+      misplaced |= end ^ static_cast<unsigned>((i & 3) == 3);
     return end;
   };
   const std::size_t head = std::min(std::max(first, std::size_t(2)), last);
   for (std::size_t i = first; i < head; ++i)
-    short_end |= take(index[i]);
+    short_end |= take(i);
   for (std::size_t i = head; i < last; ++i)
-    short_end |= take(index[i]) & ((index[i - 1] == -1) | (index[i - 2] == -1));
-  return {largest, smallest, terminators, short_end != 0};
+    short_end |= take(i) & ((index[i - 1] == -1) | (index[i - 2] == -1));
+  return {largest, smallest, terminators, short_end != 0, triangles && misplaced == 0};
 }
 
 // The polygon sizes and starts, with the fan triangles when asked for, and the largest entry.
@@ -105,7 +112,7 @@ void Polygon_work::run(const Thread_pool::Team& team)
   Part& part = parts[static_cast<std::size_t>(team.rank())];
   // Where the part's last terminator and its first short polygon lie is looked for after the
   // scan.
-  const Entry_scan scan = scan_entries(index, first, last);
+  const Entry_scan scan = scan_entries<false>(index, first, last);
   part.largest = scan.largest;
   part.smallest = scan.smallest;
   part.terminators = scan.terminators;
@@ -254,26 +261,31 @@ int Connectivity::build_polygon_tables(bool whole)
 namespace
 {
 
-// Whether building the tables of the index would report a fault: one pass in parts on the
-// library's threads, without writing any table.
-bool index_has_fault(const std::vector<int>& index)
+// Whether building the tables of the index would report a fault, and into triangles whether
+// every polygon is a triangle: one pass in parts on the library's threads, without writing any
+// table.
+bool index_has_fault(const std::vector<int>& index, bool& triangles)
 {
+  triangles = false;
   if (index.back() != -1)
     return true;
   const int parts = Thread_pool::parts(index.size(), least_entries_per_part);
   std::vector<Entry_scan> scans(static_cast<std::size_t>(parts));
   Thread_pool::run(parts, [&](int p) {
     scans[static_cast<std::size_t>(p)] =
-        scan_entries(index.data(), Thread_pool::part_start(index.size(), parts, p),
-                     Thread_pool::part_start(index.size(), parts, p + 1));
+        scan_entries<true>(index.data(), Thread_pool::part_start(index.size(), parts, p),
+                           Thread_pool::part_start(index.size(), parts, p + 1));
   });
   int largest = -2, smallest = 0;
+  bool all_triangles = true;
   for (const Entry_scan& scan : scans) {
     if (scan.short_end)
       return true;
     largest = std::max(largest, scan.largest);
     smallest = std::min(smallest, scan.smallest);
+    all_triangles &= scan.triangles;
   }
+  triangles = all_triangles;
   return ring_fault(largest) != Fault::none || smallest < -1;
 }
 
@@ -284,7 +296,9 @@ int Connectivity::build_all_index()
   due_tables.store(false, std::memory_order_relaxed);
   // An index the build would find a fault in is built at once, so that the fault is reported
   // here as always.
-  if (!tables_on_first_use || index_polygon.empty() || index_has_fault(index_polygon)) {
+  due_triangles = false;
+  if (!tables_on_first_use || index_polygon.empty() ||
+      index_has_fault(index_polygon, due_triangles)) {
     build_tables_now(false);
     return 0;
   }

@@ -1,5 +1,4 @@
 // Mesh (Mesh_object) in Python: its vertices, polygons and attributes as numpy arrays.
-#include "common/Thread_pool.hpp"
 #include "common/rounded_pi.hpp"
 #include "mesh/Attribute_slots.hpp"
 #include "mesh/Mesh_object.hpp"
@@ -100,28 +99,6 @@ py::tuple polygon_arrays(const Mesh_object& mesh)
                         py::array_t<int>(static_cast<py::ssize_t>(corners.size()), corners.data()));
 }
 
-// Whether every polygon of the index is a triangle: its entries are the corners of each polygon
-// and -1 by fours.
-bool every_polygon_a_triangle(const Connectivity& connectivity)
-{
-  const int* index = connectivity.get_index();
-  const std::size_t length = static_cast<std::size_t>(connectivity.size_index());
-  if (length % 4 != 0)
-    return false;
-  // In parts on the library's threads, each a loop without branches.
-  const std::size_t records = length / 4;
-  const int parts = Thread_pool::parts(records, std::size_t(1) << 16);
-  std::vector<char> triangles(static_cast<std::size_t>(parts), 0);
-  Thread_pool::run(parts, [&](int part) {
-    bool all = true;
-    const std::size_t stop = 4 * Thread_pool::part_start(records, parts, part + 1);
-    for (std::size_t i = 4 * Thread_pool::part_start(records, parts, part); i < stop; i += 4)
-      all &= (index[i] != -1) & (index[i + 1] != -1) & (index[i + 2] != -1) & (index[i + 3] == -1);
-    triangles[static_cast<std::size_t>(part)] = all;
-  });
-  return std::count(triangles.begin(), triangles.end(), 1) == parts;
-}
-
 // The fan triangles: a read-only view of the index when its tables are left to their first use
 // (untouched since the load) and every polygon is a triangle, which is then its own fan; else a
 // copy of the triangle table.
@@ -129,7 +106,7 @@ py::array triangle_array(const py::object& self)
 {
   Mesh_object& mesh = self.cast<Mesh_object&>();
   const Connectivity& connectivity = mesh.connectivity;
-  if (connectivity.tables_due() && every_polygon_a_triangle(connectivity)) {
+  if (connectivity.tables_due_over_triangles()) {
     const py::ssize_t count = connectivity.size_index() / 4;
     py::array view = storage_view(self, &mesh.connectivity, py::dtype::of<int>(), {count, 3},
                                   {py::ssize_t(4 * sizeof(int)), py::ssize_t(sizeof(int))},

@@ -1188,7 +1188,13 @@ TEST(Connectivity, TablesLeftToTheirFirstUseAreThoseOfTheBuild)
   const struct {
     const char* name;
     Polygons polygons;
-  } meshes[] = {{"mixed", ring_fixture}, {"fan", fan_triangles(12)}, {"grid", grid_quads(40, 30)}};
+    bool triangles;
+  } meshes[] = {{"mixed", ring_fixture, false},
+                {"fan", fan_triangles(12), true},
+                {"grid", grid_quads(40, 30), false},
+                {"long fan", fan_triangles(2000), true},
+                {"quad after triangles", {{0, 1, 2}, {0, 2, 3}, {3, 2, 4, 5}}, false},
+                {"triangle after quad", {{0, 1, 2, 3}, {0, 2, 4}}, false}};
   const struct {
     const char* name;
     std::function<long long(const Connectivity&)> use;
@@ -1221,11 +1227,13 @@ TEST(Connectivity, TablesLeftToTheirFirstUseAreThoseOfTheBuild)
         const Connectivity later = built_on_first_use(mesh.polygons);
         // The index itself is there without the tables.
         EXPECT_TRUE(later.tables_due());
+        EXPECT_EQ(later.tables_due_over_triangles(), mesh.triangles);
         EXPECT_EQ(index_of(later), index_of(eager));
         EXPECT_EQ(later[4], eager[4]);
         EXPECT_TRUE(later.tables_due());
         EXPECT_EQ(use.use(later), use.use(eager));
         EXPECT_FALSE(later.tables_due());
+        EXPECT_FALSE(later.tables_due_over_triangles());
         expect_tables(later, tables_of(eager));
       });
 }
