@@ -43,7 +43,8 @@ struct Entry_scan {
   bool triangles = false;
 };
 
-// One loop without branches, which the compiler vectorises.
+// One loop without branches, which the compiler vectorises (the place of an entry among four
+// taken in 32 bits, as the entries).
 template <bool triangles>
 Entry_scan scan_entries(const int* index, std::size_t first, std::size_t last)
 {
@@ -56,7 +57,7 @@ Entry_scan scan_entries(const int* index, std::size_t first, std::size_t last)
     const unsigned end = entry == -1;
     terminators += end;
     if constexpr (triangles)
-      misplaced |= end ^ static_cast<unsigned>((i & 3) == 3);
+      misplaced |= end ^ ((static_cast<unsigned>(i) & 3u) == 3u);
     return end;
   };
   const std::size_t head = std::min(std::max(first, std::size_t(2)), last);
