@@ -35,6 +35,7 @@ int_vector ring_of(const Starts& start, const Data& data, int v)
 
 int Connectivity::get_triangle_number() const
 {
+  build_due_tables();
   if (triangulated_index.size() % 3 != 0)
     quill_fail("Error size of triangulated_index [%d] is not multiple of 3\n",
                static_cast<int>(triangulated_index.size()));
@@ -50,6 +51,7 @@ std::size_t Connectivity::entry_position(int i, const char* name) const
 
 void Connectivity::check_polygon(int k, const char* name) const
 {
+  build_due_tables();
   if (outside(k, polygon_sizes.size()))
     quill_fail("Error in %s, k_polygon(%d) is not correct with size %d in Connectivity\n", name, k,
                polygon_number());
@@ -103,6 +105,7 @@ int& Connectivity::get_index(int k, int j)
 
 int& Connectivity::entry_to_change(std::size_t i)
 {
+  build_due_tables();
   build_due_rings();
   return index_polygon[i];
 }
@@ -124,6 +127,7 @@ int Connectivity::operator()(int k, int j) const
 
 int Connectivity::polygon_size(int k) const
 {
+  build_due_tables();
   if (outside(k, polygon_sizes.size()))
     quill_fail("Error in polygon_size in Connectivity, k_polygon[%d] with size[%d]\n", k,
                polygon_number());
@@ -132,6 +136,7 @@ int Connectivity::polygon_size(int k) const
 
 int Connectivity::get_polygon_access(int k) const
 {
+  build_due_tables();
   if (outside(k, polygon_sizes.size()))
     quill_fail("Error in Connectivity in get_polygon_access(%d), polygon_number()=%d\n", k,
                polygon_number());
@@ -147,6 +152,7 @@ std::vector<int> Connectivity::get_index_of_polygon(int k) const
 
 std::size_t Connectivity::triangle_entry_position(int i) const
 {
+  build_due_tables();
   if (outside(i, triangulated_index.size()))
     quill_fail("Error in get_index_triangulated in Connectivity, k_index[%d] with size[%d]\n", i,
                static_cast<int>(triangulated_index.size()));
@@ -155,6 +161,7 @@ std::size_t Connectivity::triangle_entry_position(int i) const
 
 std::size_t Connectivity::triangle_corner_position(int t, int c) const
 {
+  build_due_tables();
   // The size named is the number of triangles, the range of t.
   const std::size_t triangles = triangulated_index.size() / 3;
   if (outside(t, triangles))
@@ -189,6 +196,7 @@ int Connectivity::get_index_triangulated(int t, int c) const
 
 int Connectivity::ring_vertices() const
 {
+  build_due_tables();
   build_due_rings();
   return rings.one_ring_start.empty() ? 0 : static_cast<int>(rings.one_ring_start.size() - 1);
 }
@@ -229,6 +237,7 @@ int_vector Connectivity::get_polygon_ring(int k, int j) const
 int Connectivity::append_polygon(const int* corners, int n)
 {
   check_corners(corners, n);
+  build_due_tables();
   build_due_rings();
   index_polygon.insert(index_polygon.end(), corners, corners + n);
   index_polygon.push_back(-1);
@@ -302,6 +311,7 @@ int Connectivity::add_polygon(int c0, int c1, int c2, int c3)
 
 int Connectivity::add_index(int entry)
 {
+  build_due_tables();
   build_due_rings();
   index_polygon.push_back(entry);
   return 0;
@@ -309,6 +319,7 @@ int Connectivity::add_index(int entry)
 
 int Connectivity::set_index_polygon(std::vector<int>&& entries)
 {
+  build_due_tables();
   build_due_rings();
   index_polygon = std::move(entries);
   return 0;
@@ -316,6 +327,7 @@ int Connectivity::set_index_polygon(std::vector<int>&& entries)
 
 std::vector<int>& Connectivity::index_to_fill()
 {
+  build_due_tables();
   build_due_rings();
   return index_polygon;
 }
@@ -324,6 +336,50 @@ int Connectivity::destroy()
 {
   *this = Connectivity();
   return 0;
+}
+
+// Copies and moves
+
+Connectivity::Connectivity(const Connectivity& other)
+{
+  *this = other;
+}
+
+Connectivity::Connectivity(Connectivity&& other) noexcept
+{
+  *this = std::move(other);
+}
+
+Connectivity& Connectivity::operator=(const Connectivity& other)
+{
+  if (this == &other)
+    return *this;
+  other.build_due_tables();
+  index_polygon = other.index_polygon;
+  max_index = other.max_index;
+  polygon_sizes = other.polygon_sizes;
+  polygon_access = other.polygon_access;
+  triangulated_index = other.triangulated_index;
+  rings = other.rings;
+  due_tables.store(false, std::memory_order_relaxed);
+  due_triangles = false;
+  return *this;
+}
+
+Connectivity& Connectivity::operator=(Connectivity&& other) noexcept
+{
+  if (this == &other)
+    return *this;
+  index_polygon = std::move(other.index_polygon);
+  max_index = other.max_index;
+  polygon_sizes = std::move(other.polygon_sizes);
+  polygon_access = std::move(other.polygon_access);
+  triangulated_index = std::move(other.triangulated_index);
+  rings = std::move(other.rings);
+  due_tables.store(other.due_tables.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  due_triangles = other.due_triangles;
+  other.due_tables.store(false, std::memory_order_relaxed);
+  return *this;
 }
 
 } // namespace quillmoor

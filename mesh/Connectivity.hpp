@@ -45,6 +45,13 @@ namespace quillmoor
 /// left them (every member that could change those builds them first): the rings are the same
 /// as if built at once, and const queries may run on several threads at the same time.
 ///
+/// With build_tables_on_first_use(true), build_all_index leaves the polygon tables too to the
+/// first member that reads them (polygon_number() included) or changes the index, which builds
+/// them as build_all_index would have then: for a mesh file whose arrays are wanted as they
+/// are. build_all_index still reads the index once for the faults a build reports, and builds
+/// at once when it finds one, so that the fault is reported as always. The default builds them
+/// at once.
+///
 /// Naming: k a polygon number, j a corner within a polygon, i a position in index_polygon,
 /// t a triangle number, c a corner of a triangle (0..2), v a vertex index.
 class Connectivity
@@ -57,12 +64,24 @@ public:
   /// Whole tables and counts (no range tests).
   ///@{
   const int* get_index() const { return index_polygon.data(); }
-  const int* get_index_triangulated() const { return triangulated_index.data(); }
+  const int* get_index_triangulated() const
+  {
+    build_due_tables();
+    return triangulated_index.data();
+  }
   int size_index() const { return static_cast<int>(index_polygon.size()); }
-  int polygon_number() const { return static_cast<int>(polygon_sizes.size()); }
+  int polygon_number() const
+  {
+    build_due_tables();
+    return static_cast<int>(polygon_sizes.size());
+  }
   ///@}
   /// max_index + 1: the vertices the index refers to, possibly fewer than the vertex set's.
-  int vertex_number() const { return max_index + 1; }
+  int vertex_number() const
+  {
+    build_due_tables();
+    return max_index + 1;
+  }
   /// T, the number of fan triangles of the last built triangulation.
   int get_triangle_number() const;
 
@@ -143,16 +162,35 @@ public:
   ///@}
   /// max_index := the largest entry of index_polygon, terminators included (-2 when empty).
   int find_max_index();
-  /// Builds the vertex and polygon rings from the polygon tables and max_index. Returns 0.
+  /// Builds the vertex and polygon rings from the polygon tables and max_index, which must be
+  /// built (not left to their first use: read polygon_number() before). Returns 0.
   int build_one_ring();
   /// All of the above in that order. On a large index the work is shared among the library's
   /// threads (Thread_pool); the tables are the same whatever their number.
   int build_all_index();
+  /// Whether build_all_index leaves the polygon tables to their first use (see the class). The
+  /// setting belongs to the object: destroy and assignments keep it, a copy or a move made
+  /// from it starts with false.
+  void build_tables_on_first_use(bool later) { tables_on_first_use = later; }
+  /// Whether the polygon tables are left to their first use now.
+  bool tables_due() const { return due_tables.load(std::memory_order_acquire); }
+  /// Whether they are, over an index of triangles only (found by the read of build_all_index):
+  /// then the index without its terminators is the triangle table the build will give.
+  bool tables_due_over_triangles() const { return tables_due() && due_triangles; }
 
   /// Replaces every polygon by the triangles of the last built triangulation, then rebuilds.
   int triangulate();
   /// Empties every table; max_index becomes -1.
   int destroy();
+
+  /// A copy builds the source's tables first if they are due; a move takes them as they are.
+  ///@{
+  Connectivity() = default;
+  Connectivity(const Connectivity& other);
+  Connectivity(Connectivity&& other) noexcept;
+  Connectivity& operator=(const Connectivity& other);
+  Connectivity& operator=(Connectivity&& other) noexcept;
+  ///@}
 
   /// Editing; all of it needs current polygon sizes and starts. set_index and flip_polygon
   /// change entries in place and leave the other tables stale; set_polygon, delete_polygon
@@ -237,6 +275,16 @@ private:
   void build_rings() const;
   /// Builds the rings if they are due; any thread may call it at any time.
   void build_due_rings() const;
+  /// The body of build_all_index, at once; with clear_due, the polygon tables are no longer due
+  /// once built and the rings built or due.
+  void build_tables_now(bool clear_due);
+  /// Builds the polygon tables if they are due; any thread may call it at any time.
+  void build_due_tables() const
+  {
+    if (due_tables.load(std::memory_order_acquire))
+      build_tables_when_due();
+  }
+  void build_tables_when_due() const;
   /// Empties the ring tables; they are not due.
   void drop_rings();
   /// Position of entry i, or of corner j of polygon k; name is the operation the failure
@@ -291,6 +339,15 @@ private:
     Rings& operator=(Rings&& other) noexcept;
   };
   mutable Rings rings;
+  ///@}
+  /// The polygon tables left to their first use (see build_tables_on_first_use): set by
+  /// build_all_index, cleared (release) once built by whoever holds building_tables. The copy
+  /// and move members name every member of the class: a new member goes there too.
+  ///@{
+  bool tables_on_first_use = false;
+  mutable std::atomic<bool> due_tables{false};
+  bool due_triangles = false;
+  mutable std::mutex building_tables;
   ///@}
 };
 

@@ -30,6 +30,7 @@ void append_polygons(Connectivity& to, const Connectivity& from)
 
 int Connectivity::set_index(int k, int j, int value)
 {
+  build_due_tables();
   const int entries = static_cast<int>(polygon_access.size());
   if (k < 0 || k >= entries)
     bad_polygon_for_set_index(k, entries);
@@ -43,6 +44,7 @@ int Connectivity::set_index(int k, int j, int value)
 
 int Connectivity::set_polygon(int k, const std::vector<int>& corners)
 {
+  build_due_tables();
   const int entries = static_cast<int>(polygon_access.size());
   if (k < 0 || k >= entries)
     quill_fail("Error k_polygon[%d] is not correct in set_polygon in Connectivity (number of "
@@ -66,6 +68,7 @@ int Connectivity::set_polygon(int k, const std::vector<int>& corners)
 
 int Connectivity::delete_polygon(int k)
 {
+  build_due_tables();
   const int entries = static_cast<int>(polygon_access.size());
   if (k < 0 || k >= entries)
     bad_polygon_for_set_index(k, entries);
@@ -81,6 +84,7 @@ int Connectivity::delete_polygon(int k)
 
 int Connectivity::find_polygon(const std::vector<int>& corners) const
 {
+  build_due_tables();
   std::vector<int> sorted(corners);
   std::sort(sorted.begin(), sorted.end());
   auto repeated = std::adjacent_find(sorted.begin(), sorted.end());

@@ -30,6 +30,44 @@ int* write_fan(const int* corner, int n, int* out)
   return out;
 }
 
+// What one pass over the entries [first, last) of an index finds: the largest and smallest
+// entries, the terminators, whether one of them ends a polygon of fewer than 2 corners (it is
+// one of the first two entries, or one of the two before it is a terminator) and, when asked
+// for, whether the terminators are the entries 3, 7, 11 ... of the index and no others (every
+// polygon a triangle).
+struct Entry_scan {
+  int largest = -2;
+  int smallest = 0;
+  unsigned terminators = 0;
+  bool short_end = false;
+  bool triangles = false;
+};
+
+// One loop without branches, which the compiler vectorises (the place of an entry among four
+// taken in 32 bits, as the entries).
+template <bool triangles>
+Entry_scan scan_entries(const int* index, std::size_t first, std::size_t last)
+{
+  int largest = -2, smallest = 0;
+  unsigned terminators = 0, short_end = 0, misplaced = 0;
+  auto take = [&](std::size_t i) {
+    const int entry = index[i];
+    largest = std::max(largest, entry);
+    smallest = std::min(smallest, entry);
+    const unsigned end = entry == -1;
+    terminators += end;
+    if constexpr (triangles)
+      misplaced |= end ^ ((static_cast<unsigned>(i) & 3u) == 3u);
+    return end;
+  };
+  const std::size_t head = std::min(std::max(first, std::size_t(2)), last);
+  for (std::size_t i = first; i < head; ++i)
+    short_end |= take(i);
+  for (std::size_t i = head; i < last; ++i)
+    short_end |= take(i) & ((index[i - 1] == -1) | (index[i - 2] == -1));
+  return {largest, smallest, terminators, short_end != 0, triangles && misplaced == 0};
+}
+
 // The polygon sizes and starts, with the fan triangles when asked for, and the largest entry.
 // Each part reads a range of the index, and a polygon belongs to the part that holds its
 // terminator: a first pass counts each part's polygons, corners and faults, and a second one
@@ -73,34 +111,19 @@ void Polygon_work::run(const Thread_pool::Team& team)
   const std::size_t first = Thread_pool::part_start(length, count, team.rank());
   const std::size_t last = Thread_pool::part_start(length, count, team.rank() + 1);
   Part& part = parts[static_cast<std::size_t>(team.rank())];
-  // One loop without branches, which the compiler vectorises: the largest and smallest
-  // entries, the terminators, and whether one of them ends a polygon of fewer than 2 corners
-  // (it is one of the first two entries, or one of the two before it is a terminator). Where
-  // the part's last terminator and its first short polygon lie is looked for afterwards.
-  int largest = -2, smallest = 0;
-  unsigned terminators = 0, short_end = 0;
-  auto take = [&](int entry) {
-    largest = std::max(largest, entry);
-    smallest = std::min(smallest, entry);
-    const unsigned end = entry == -1;
-    terminators += end;
-    return end;
-  };
-  const std::size_t head = std::min(std::max(first, std::size_t(2)), last);
-  for (std::size_t i = first; i < head; ++i)
-    short_end |= take(index[i]);
-  for (std::size_t i = head; i < last; ++i)
-    short_end |= take(index[i]) & ((index[i - 1] == -1) | (index[i - 2] == -1));
-  part.largest = largest;
-  part.smallest = smallest;
-  part.terminators = terminators;
-  if (terminators > 0) {
+  // Where the part's last terminator and its first short polygon lie is looked for after the
+  // scan.
+  const Entry_scan scan = scan_entries<false>(index, first, last);
+  part.largest = scan.largest;
+  part.smallest = scan.smallest;
+  part.terminators = scan.terminators;
+  if (scan.terminators > 0) {
     std::size_t i = last - 1;
     while (index[i] != -1)
       --i;
     part.last = static_cast<std::ptrdiff_t>(i);
   }
-  if (short_end != 0)
+  if (scan.short_end)
     for (std::size_t i = first; i < last; ++i)
       if (index[i] == -1 && (i < 2 || index[i - 1] == -1 || index[i - 2] == -1)) {
         part.first_short = static_cast<std::ptrdiff_t>(i);
@@ -168,6 +191,7 @@ void Polygon_work::place(int count)
 
 int Connectivity::build_size_and_polygon_access()
 {
+  build_due_tables();
   build_due_rings();
   Rollback_on_failure empty_tables([this] {
     polygon_sizes.clear();
@@ -179,6 +203,7 @@ int Connectivity::build_size_and_polygon_access()
 
 int Connectivity::build_triangulated_index()
 {
+  build_due_tables();
   std::size_t triangles = 0;
   for (int size : polygon_sizes)
     triangles += static_cast<std::size_t>(std::max(size - 2, 0));
@@ -193,6 +218,7 @@ int Connectivity::build_triangulated_index()
 
 int Connectivity::find_max_index()
 {
+  build_due_tables();
   build_due_rings();
   int largest = -2;
   for (int entry : index_polygon)
@@ -233,7 +259,68 @@ int Connectivity::build_polygon_tables(bool whole)
   return polygons.smallest;
 }
 
+namespace
+{
+
+// Whether building the tables of the index would report a fault, and into triangles whether
+// every polygon is a triangle: one pass in parts on the library's threads, without writing any
+// table.
+bool index_has_fault(const std::vector<int>& index, bool& triangles)
+{
+  triangles = false;
+  if (index.back() != -1)
+    return true;
+  const int parts = Thread_pool::parts(index.size(), least_entries_per_part);
+  std::vector<Entry_scan> scans(static_cast<std::size_t>(parts));
+  Thread_pool::run(parts, [&](int p) {
+    scans[static_cast<std::size_t>(p)] =
+        scan_entries<true>(index.data(), Thread_pool::part_start(index.size(), parts, p),
+                           Thread_pool::part_start(index.size(), parts, p + 1));
+  });
+  int largest = -2, smallest = 0;
+  bool all_triangles = true;
+  for (const Entry_scan& scan : scans) {
+    if (scan.short_end)
+      return true;
+    largest = std::max(largest, scan.largest);
+    smallest = std::min(smallest, scan.smallest);
+    all_triangles &= scan.triangles;
+  }
+  triangles = all_triangles;
+  return ring_fault(largest) != Fault::none || smallest < -1;
+}
+
+} // namespace
+
 int Connectivity::build_all_index()
+{
+  due_tables.store(false, std::memory_order_relaxed);
+  // An index the build would find a fault in is built at once, so that the fault is reported
+  // here as always.
+  due_triangles = false;
+  if (!tables_on_first_use || index_polygon.empty() ||
+      index_has_fault(index_polygon, due_triangles)) {
+    build_tables_now(false);
+    return 0;
+  }
+  // As before the first build, until the first use builds them.
+  drop_rings();
+  max_index = -1;
+  polygon_sizes.clear();
+  polygon_access.clear();
+  triangulated_index.clear();
+  due_tables.store(true, std::memory_order_release);
+  return 0;
+}
+
+void Connectivity::build_tables_when_due() const
+{
+  std::lock_guard<std::mutex> lock(building_tables);
+  if (due_tables.load(std::memory_order_relaxed))
+    const_cast<Connectivity*>(this)->build_tables_now(true);
+}
+
+void Connectivity::build_tables_now(bool clear_due)
 {
   Rollback_on_failure empty_tables([this] {
     max_index = -1;
@@ -250,11 +337,14 @@ int Connectivity::build_all_index()
     build_rings();
   else
     rings.due.store(true, std::memory_order_release);
-  return 0;
+  // Only now may other threads read the tables: the rings are built or due.
+  if (clear_due)
+    due_tables.store(false, std::memory_order_release);
 }
 
 int Connectivity::triangulate()
 {
+  build_due_tables();
   if (triangulated_index.size() % 3 != 0)
     quill_fail("Error in triangulate() in Connectivity, size of triangulated_index is not "
                "multiple of 3 (%d)\n",

@@ -539,6 +539,11 @@ public:
   int load_mesh_file(const std::string& path);
   int load_mesh_file(const char* path);
   ///@}
+  /// The same, leaving the polygon tables of the file's polygons to the first member that reads
+  /// them (Connectivity::build_tables_on_first_use for the load only): for a caller that wants
+  /// the file's arrays as they are, the vertices and the polygon index. The mesh is the same as
+  /// load_mesh_file(path)'s once a member reads it. Returns 0.
+  int load_mesh_file_tables_on_first_use(const std::string& path);
   /// Writes what the format of the extension can hold of the mesh, values with the fewest
   /// digits that read back exactly: .ply the vertices with per-vertex or per-polygon normals and
   /// colours and the texture coordinates, .stl the polygons as triangles, .off as COFF when

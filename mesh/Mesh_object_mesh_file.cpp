@@ -1,6 +1,7 @@
 // The one load and save entry point for every mesh file format, through the format table.
 #include "mesh/Mesh_object.hpp"
 
+#include "common/Rollback_on_failure.hpp"
 #include "common/fail.hpp"
 #include "mesh/io/Mesh_arrays.hpp"
 #include "mesh/io/Mesh_formats.hpp"
@@ -19,6 +20,15 @@ int Mesh_object::load_mesh_file(const std::string& path)
 int Mesh_object::load_mesh_file(const char* path)
 {
   return load_mesh_file(std::string(path));
+}
+
+int Mesh_object::load_mesh_file_tables_on_first_use(const std::string& path)
+{
+  connectivity.build_tables_on_first_use(true);
+  Rollback_on_failure at_once([this] { connectivity.build_tables_on_first_use(false); });
+  Mesh_formats::load(path, *this);
+  connectivity.build_tables_on_first_use(false);
+  return 0;
 }
 
 int Mesh_object::save_mesh_file(const std::string& path, bool ascii) const

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "algebra/V_3D.hpp"
+#include "mesh/Connectivity.hpp"
 #include "mesh/Point_set.hpp"
 
 #include <pybind11/numpy.h>
@@ -94,12 +95,36 @@ pybind11::array_t<Value> make_table(pybind11::ssize_t rows, pybind11::ssize_t co
   return result;
 }
 
+// A numpy array of the type and shape over data, storage of the Python object owner that it
+// keeps alive, counted as a live view of key (the storage's identity) until it and every array
+// made from it are freed. The bindings that would free or move the storage check viewed(key)
+// first and raise BufferError.
+pybind11::array storage_view(const pybind11::object& owner, const void* key,
+                             const pybind11::dtype& type, std::vector<pybind11::ssize_t> shape,
+                             std::vector<pybind11::ssize_t> strides, void* data);
+// Whether a view of the storage key lives.
+bool viewed(const void* key);
+
 // The vertices of set as a (V, 3) float64 array over its own storage, keeping owner (the Python
 // object that holds set) alive. While such an array, or one made from it, lives, set must keep
 // its storage: every binding that adds or removes vertices calls check_resizable first.
 pybind11::array vertex_view(const pybind11::object& owner, Point_set& set);
 // BufferError while a vertex view of set lives.
 void check_resizable(const Point_set& set);
+// BufferError while a triangle view of the index lives (see Mesh.triangles): what would move or
+// free the index checks first.
+void check_index_resizable(const Connectivity& connectivity);
+
+// The member as a function that runs check(object) first (which raises BufferError while a view
+// of what the member would move or free lives).
+template <class Class, class Result, class... Args, class Check>
+auto checked(Result (Class::*member)(Args...), Check check)
+{
+  return [member, check](Class& object, Args... args) {
+    check(object);
+    return (object.*member)(args...);
+  };
+}
 
 // An (N, 3) array of the points.
 pybind11::array_t<double> point_rows(const std::vector<V_3D>& points);

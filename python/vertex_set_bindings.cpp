@@ -21,20 +21,20 @@ namespace python
 namespace
 {
 
-// Number of live vertex views of each Point_set. Touched only with the interpreter lock held:
-// views are made and freed under it.
-std::unordered_map<const Point_set*, int> live_views;
+// Number of live views of each storage (by its key). Touched only with the interpreter lock
+// held: views are made and freed under it.
+std::unordered_map<const void*, int> live_views;
 
-// The base object of a vertex view: the owner's reference and the set's entry in live_views.
+// The base object of a view: the owner's reference and the storage's entry in live_views.
 struct View_base {
   PyObject* owner;
-  const Point_set* set;
+  const void* key;
 };
 
 void release_view(void* pointer)
 {
   auto* base = static_cast<View_base*>(pointer);
-  auto entry = live_views.find(base->set);
+  auto entry = live_views.find(base->key);
   if (--entry->second == 0)
     live_views.erase(entry);
   Py_DECREF(base->owner);
@@ -43,6 +43,20 @@ void release_view(void* pointer)
 
 } // namespace
 
+py::array storage_view(const py::object& owner, const void* key, const py::dtype& type,
+                       std::vector<py::ssize_t> shape, std::vector<py::ssize_t> strides, void* data)
+{
+  auto* base = new View_base{owner.inc_ref().ptr(), key};
+  ++live_views[key];
+  py::capsule keeper(base, release_view);
+  return py::array(type, std::move(shape), std::move(strides), data, keeper);
+}
+
+bool viewed(const void* key)
+{
+  return live_views.count(key) != 0;
+}
+
 py::array vertex_view(const py::object& owner, Point_set& set)
 {
   const py::ssize_t count = set.size();
@@ -50,17 +64,20 @@ py::array vertex_view(const py::object& owner, Point_set& set)
     return py::array_t<double>({count, py::ssize_t(3)});
   // The set's own array: writable through the object, which is not const.
   auto* data = const_cast<double*>(set.get_vertex());
-  auto* base = new View_base{owner.inc_ref().ptr(), &set};
-  ++live_views[&set];
-  py::capsule keeper(base, release_view);
-  return py::array_t<double>({count, py::ssize_t(3)},
-                             {py::ssize_t(3 * sizeof(double)), py::ssize_t(sizeof(double))}, data,
-                             keeper);
+  return storage_view(owner, &set, py::dtype::of<double>(), {count, py::ssize_t(3)},
+                      {py::ssize_t(3 * sizeof(double)), py::ssize_t(sizeof(double))}, data);
+}
+
+void check_index_resizable(const Connectivity& connectivity)
+{
+  if (viewed(&connectivity))
+    throw py::buffer_error("the polygons are viewed by a numpy array (from .triangles): changing "
+                           "the polygon index needs every such array deleted first");
 }
 
 void check_resizable(const Point_set& set)
 {
-  if (live_views.count(&set) != 0)
+  if (viewed(&set))
     throw py::buffer_error("the vertices are viewed by a numpy array (from .vertices): adding "
                            "or removing vertices needs every such array deleted first");
 }
@@ -236,30 +253,37 @@ void bind_connectivity(py::module_& module)
            py::arg("k_triangle"), py::arg("k_corner"),
            "get_index_triangulated(k_triangle, k_corner) -> int: the vertex at corner k_corner (0 "
            "to 2) of fan triangle k_triangle. Raises quillmoor.Error when either is out of range.")
-      .def(
-          "add_polygon", py::overload_cast<const std::vector<int>&>(&Connectivity::add_polygon),
-          py::arg("corners"),
-          "add_polygon(corners) -> int: appends a polygon of at least three vertex numbers; the "
-          "tables are not rebuilt. Returns 0. Raises quillmoor.Error for fewer than three corners.")
+      .def("add_polygon",
+           checked(py::overload_cast<const std::vector<int>&>(&Connectivity::add_polygon),
+                   check_index_resizable),
+           py::arg("corners"),
+           "add_polygon(corners) -> int: appends a polygon of at least three vertex numbers; the "
+           "tables are not rebuilt. Returns 0. Raises quillmoor.Error for fewer than three "
+           "corners, BufferError while a triangles array lives.")
       .def("build_all_index", &Connectivity::build_all_index,
            "build_all_index() -> int: builds the derived tables (sizes, starts, triangulation, "
            "highest vertex; the rings on first use). Returns 0.")
-      .def("triangulate", &Connectivity::triangulate,
+      .def("triangulate", checked(&Connectivity::triangulate, check_index_resizable),
            "triangulate() -> int: replaces every polygon by its fan triangles and rebuilds. "
-           "Returns 0.")
-      .def("destroy", &Connectivity::destroy,
-           "destroy() -> int: empties the index and every table. Returns 0.")
+           "Returns 0. Raises BufferError while a triangles array lives.")
+      .def("destroy", checked(&Connectivity::destroy, check_index_resizable),
+           "destroy() -> int: empties the index and every table. Returns 0. Raises BufferError "
+           "while a triangles array lives.")
       .def("set_index", &Connectivity::set_index, py::arg("k_polygon"), py::arg("k_index"),
            py::arg("value"),
            "set_index(k_polygon, k_index, value) -> int: sets the vertex at corner k_index of "
            "polygon k_polygon; the tables stay stale. Returns 0. Raises quillmoor.Error when a "
            "position is out of range.")
-      .def("set_polygon", &Connectivity::set_polygon, py::arg("k_polygon"), py::arg("corners"),
+      .def("set_polygon", checked(&Connectivity::set_polygon, check_index_resizable),
+           py::arg("k_polygon"), py::arg("corners"),
            "set_polygon(k_polygon, corners) -> int: replaces polygon k_polygon's corners and "
-           "rebuilds. Returns 0. Raises quillmoor.Error when k_polygon is out of range.")
-      .def("delete_polygon", &Connectivity::delete_polygon, py::arg("k_polygon"),
+           "rebuilds. Returns 0. Raises quillmoor.Error when k_polygon is out of range, "
+           "BufferError while a triangles array lives.")
+      .def("delete_polygon", checked(&Connectivity::delete_polygon, check_index_resizable),
+           py::arg("k_polygon"),
            "delete_polygon(k_polygon) -> int: removes polygon k_polygon and rebuilds. Returns 0. "
-           "Raises quillmoor.Error when k_polygon is out of range.")
+           "Raises quillmoor.Error when k_polygon is out of range, BufferError while a triangles "
+           "array lives.")
       .def("find_polygon", &Connectivity::find_polygon, py::arg("corners"),
            "find_polygon(corners) -> int: the first polygon with these vertices, whatever its "
            "first corner and orientation, or -1.")

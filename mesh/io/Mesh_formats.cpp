@@ -592,7 +592,8 @@ void Mesh_formats::keep_arrays(Mesh_arrays&& arrays, const std::string& path, Me
   mesh.connectivity.set_index_polygon(std::move(arrays.index));
   if (has_polygons)
     mesh.connectivity.build_all_index();
-  const std::size_t polygons = static_cast<std::size_t>(mesh.polygon_number());
+  // Counted only where needed: the polygon tables may be left to their first use.
+  auto polygons = [&mesh] { return static_cast<std::size_t>(mesh.polygon_number()); };
 
   // Values per vertex or per polygon into their slot, with the slot's type code.
   auto keep = [&](const std::vector<double>& values, int slot, int type, std::size_t n) {
@@ -601,11 +602,11 @@ void Mesh_formats::keep_arrays(Mesh_arrays&& arrays, const std::string& path, Me
   if (arrays.normal_binding == Mesh_arrays::per_vertex)
     keep(arrays.normals, normal_slot, normals_per_vertex, 3 * vertices);
   else if (arrays.normal_binding == Mesh_arrays::per_polygon)
-    keep(arrays.normals, normal_slot, normals_per_polygon, 3 * polygons);
+    keep(arrays.normals, normal_slot, normals_per_polygon, 3 * polygons());
   if (arrays.color_binding == Mesh_arrays::per_vertex)
     keep(arrays.colors, color_slot, colors_per_vertex, 4 * vertices);
   else if (arrays.color_binding == Mesh_arrays::per_polygon)
-    keep(arrays.colors, color_slot, colors_per_polygon, 4 * polygons);
+    keep(arrays.colors, color_slot, colors_per_polygon, 4 * polygons());
   if (!arrays.texture_corners.empty()) {
     mesh.set_intermediate_texture();
     Vector_parameter& slot = mesh.v_parameter[texture_slot];
@@ -622,7 +623,7 @@ void Mesh_formats::keep_arrays(Mesh_arrays&& arrays, const std::string& path, Me
   }
   mesh.materials = std::move(arrays.materials);
   mesh.polygon_materials = std::move(arrays.polygon_materials);
-  if (mesh.polygon_materials.size() != polygons)
+  if (!mesh.polygon_materials.empty() && mesh.polygon_materials.size() != polygons())
     mesh.polygon_materials.clear();
   mesh.properties = std::move(arrays.properties);
 }

@@ -158,3 +158,68 @@ def test_rings_of_the_mesh_are_those_of_its_connectivity(square):
     assert sorted(square.get_one_ring(0)) == [1, 2, 3]
     assert sorted(square.get_polygon_ring(2)) == [0, 1, 2]
     assert square.get_polygon_ring(4) == [2]
+
+
+TRIANGLES_PLY = (
+    "ply\nformat ascii 1.0\nelement vertex 5\nproperty float x\nproperty float y\n"
+    "property float z\nelement face 3\nproperty list uchar int vertex_indices\nend_header\n"
+    "0 0 0\n1 0 0\n1 1 0\n0 1 0\n2 0 0\n3 0 1 2\n3 0 2 3\n3 1 4 2\n")
+LOADED_TRIANGLES = [[0, 1, 2], [0, 2, 3], [1, 4, 2]]
+
+
+def test_triangles_of_a_loaded_triangle_mesh_view_its_index(write):
+    mesh = quillmoor.load(write("triangles.ply", TRIANGLES_PLY))
+    triangles = mesh.triangles
+    assert triangles.dtype == np.int32 and triangles.shape == (3, 3)
+    assert not triangles.flags.owndata and not triangles.flags.writeable
+    assert np.shares_memory(triangles, mesh.triangles)
+    np.testing.assert_array_equal(triangles, LOADED_TRIANGLES)
+    with pytest.raises(ValueError):
+        triangles[0, 0] = 4
+    # The tables built later are those of the view.
+    np.testing.assert_array_equal(mesh.copy().triangles, LOADED_TRIANGLES)
+    assert mesh.polygon_number() == 3 and mesh.get_triangle_number() == 3
+    # In-place edits show through; once the tables are read, triangles is a copy.
+    mesh.flip_polygon(1)
+    np.testing.assert_array_equal(triangles[1], [0, 3, 2])
+    assert mesh.triangles.flags.owndata
+    # The view keeps the mesh alive.
+    del mesh
+    gc.collect()
+    np.testing.assert_array_equal(triangles[2], [1, 4, 2])
+
+
+def test_changing_a_viewed_index_is_refused(write):
+    path = write("triangles.ply", TRIANGLES_PLY)
+    mesh = quillmoor.load(path)
+    corners = mesh.triangles[1:]
+    polygon = quillmoor.Polygon([[0, 0, 1], [1, 0, 1], [0, 1, 1]])
+    refused = [
+        lambda: mesh.add_polygon([0, 1, 3]),
+        lambda: mesh.set_polygon(0, [0, 1, 3]),
+        mesh.triangulate, mesh.destroy, mesh.set_cube,
+        lambda: mesh.load_mesh_file(path),
+        lambda: mesh.load_off_file(path),
+        lambda: mesh.add_polygon_direct(polygon),
+        lambda: mesh.connectivity.add_polygon([0, 1, 3]),
+        lambda: mesh.connectivity.set_polygon(0, [0, 1, 3]),
+        lambda: mesh.connectivity.delete_polygon(0),
+        mesh.connectivity.triangulate, mesh.connectivity.destroy,
+    ]
+    for change in refused:
+        with pytest.raises(BufferError):
+            change()
+    np.testing.assert_array_equal(mesh.triangles, LOADED_TRIANGLES)
+    del corners
+    gc.collect()
+    mesh.add_polygon([0, 1, 3])
+    mesh.build_connectivity_index()
+    assert mesh.triangles.shape == (4, 3) and mesh.triangles.flags.owndata
+
+
+def test_triangles_of_other_meshes_are_copies(write):
+    quads = quillmoor.load(write("quad.off", "OFF\n4 1 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n4 0 1 2 3\n"))
+    assert quads.triangles.flags.owndata
+    np.testing.assert_array_equal(quads.triangles, [[0, 1, 2], [0, 2, 3]])
+    built = quillmoor.Mesh.from_arrays(SQUARE_VERTICES[:4].tolist(), [[0, 1, 2], [0, 2, 3]])
+    assert built.triangles.flags.owndata

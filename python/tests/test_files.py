@@ -1,4 +1,6 @@
 """Loading and saving through every format, and bad files raising quillmoor.Error."""
+import gc
+
 import numpy as np
 import pytest
 
@@ -200,3 +202,85 @@ def test_ply_properties_as_arrays_of_the_file_types(tmp_path):
     assert loaded.vertex_properties["weight"].dtype == np.float64
     np.testing.assert_array_equal(loaded.vertex_properties["weight"], [0.1, 0.2, 0.3])
     np.testing.assert_array_equal(loaded.face_properties["flag"], np.array([5], dtype=np.uint8))
+
+
+PLY_WITH_A_LIST = (
+    "ply\nformat ascii 1.0\ncomment written by Quillmoor\nelement vertex 3\n"
+    "property float x\nproperty float y\nproperty float z\nproperty list uchar short near\n"
+    "element face 1\nproperty list uchar int vertex_indices\nend_header\n"
+    "0 0 0 2 1 2\n1 0 0 1 0\n0 1 0 0\n3 0 1 2\n")
+
+
+def test_ply_properties_are_views_that_saves_see(tmp_path):
+    path = tmp_path / "scan.ply"
+    path.write_text(PLY_WITH_PROPERTIES)
+    mesh = quillmoor.load(str(path))
+    quality = mesh.vertex_properties["quality"]
+    assert not quality.flags.owndata and quality.flags.writeable
+    assert np.shares_memory(quality, mesh.vertex_properties["quality"])
+    quality[1] = 7.5
+    mesh.vertex_properties["label"][:] += 10
+    segment = mesh.face_properties["segment"]
+    segment[0] = 9
+    saved = tmp_path / "written.ply"
+    mesh.save(str(saved), ascii=True)
+    assert saved.read_text() == PLY_WITH_PROPERTIES.replace(
+        "0 0 0 0.5 -1\n1 0 0 1.25 2\n0 1 0 3 -300\n3 0 1 2 7\n",
+        "0 0 0 0.5 9\n1 0 0 7.5 12\n0 1 0 3 -290\n3 0 1 2 9\n")
+
+    # Assigning a property of the same size writes in place, under the view; assigning a view
+    # of the property to itself keeps it.
+    mesh.vertex_properties["quality"] = np.array([4, 5, 6])
+    np.testing.assert_array_equal(quality, [4, 5, 6])
+    mesh.vertex_properties["quality"] = mesh.vertex_properties["quality"][::-1]
+    np.testing.assert_array_equal(quality, [6, 5, 4])
+
+    # A view keeps its mesh alive.
+    del mesh
+    gc.collect()
+    np.testing.assert_array_equal(segment, [9])
+
+
+def test_ply_list_properties_are_views(tmp_path):
+    path = tmp_path / "lists.ply"
+    path.write_text(PLY_WITH_A_LIST)
+    mesh = quillmoor.load(str(path))
+    lengths, values = mesh.vertex_properties["near"]
+    assert lengths.dtype == np.uint32 and values.dtype == np.int16
+    np.testing.assert_array_equal(lengths, [2, 1, 0])
+    values[2] = 1
+    saved = tmp_path / "written.ply"
+    mesh.save(str(saved), ascii=True)
+    assert saved.read_text() == PLY_WITH_A_LIST.replace("1 0 0 1 0", "1 0 0 1 1")
+    # Replacing the list by scalars would free what the views show.
+    with pytest.raises(BufferError):
+        mesh.vertex_properties["near"] = np.zeros(3, dtype=np.int16)
+    del lengths, values
+    mesh.vertex_properties["near"] = np.zeros(3, dtype=np.int16)
+    assert mesh.vertex_properties["near"].shape == (3,)
+
+
+def test_what_would_free_viewed_properties_is_refused(tmp_path):
+    path = tmp_path / "scan.ply"
+    path.write_text(PLY_WITH_PROPERTIES)
+    mesh = quillmoor.load(str(path))
+    label = mesh.vertex_properties["label"][1:]
+    refused = [
+        lambda: mesh.vertex_properties.__delitem__("label"),
+        mesh.destroy,
+        mesh.set_cube,
+        lambda: mesh.load_mesh_file(str(path)),
+        lambda: quillmoor.Mesh_object_loader().load_color_per_vertex_coff(str(path), mesh),
+    ]
+    for change in refused:
+        with pytest.raises(BufferError):
+            change()
+    # Other properties come and go beside the view.
+    del mesh.vertex_properties["quality"]
+    mesh.vertex_properties["weight"] = np.ones(3)
+    np.testing.assert_array_equal(label, [2, -300])
+    del label
+    del mesh.vertex_properties["label"]
+    assert list(mesh.vertex_properties) == ["weight"]
+    mesh.destroy()
+    assert len(mesh.vertex_properties) == 0

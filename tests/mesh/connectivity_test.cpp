@@ -1,5 +1,7 @@
 #include "mesh/Connectivity.hpp"
 
+#include "mesh/Mesh_object.hpp"
+
 #include "failure.hpp"
 #include "printed.hpp"
 #include "shared_fixtures.hpp"
@@ -568,6 +570,10 @@ TEST(Connectivity, BuildFailures)
       EXPECT_FAILS_WITH(conn.build_size_and_polygon_access(), c.expected);
     }
     EXPECT_FAILS_WITH(conn.build_all_index(), c.expected);
+    // Left to their first use, the tables of a faulty index are built at once, with its fault.
+    Connectivity later = from_entries(c.entries);
+    later.build_tables_on_first_use(true);
+    EXPECT_FAILS_WITH(later.build_all_index(), c.expected);
   }
 
   // A corner changed in place since the last build lies outside the ring tables.
@@ -1149,4 +1155,255 @@ TEST(Connectivity, ComparisonAndOutput)
 
   EXPECT_EQ(printed(c), "3 [0,1,2]\n3 [0,2,3]\n");
   EXPECT_EQ(printed(built({{4, 3, 2, 10}})), "4 [4,3,2,10]\n");
+}
+
+namespace
+{
+
+// The polygons appended, then build_all_index with the tables left to their first use.
+Connectivity built_on_first_use(const Polygons& polygons)
+{
+  Connectivity c;
+  c.build_tables_on_first_use(true);
+  for (const std::vector<int>& p : polygons)
+    c.add_polygon(p);
+  c.build_all_index();
+  return c;
+}
+
+Polygons grid_quads(int columns, int rows)
+{
+  Polygons grid;
+  for (int y = 0; y < rows; ++y)
+    for (int x = 0; x < columns; ++x)
+      grid.push_back({(columns + 1) * y + x, (columns + 1) * y + x + 1,
+                      (columns + 1) * (y + 1) + x + 1, (columns + 1) * (y + 1) + x});
+  return grid;
+}
+
+} // namespace
+
+TEST(Connectivity, TablesLeftToTheirFirstUseAreThoseOfTheBuild)
+{
+  const struct {
+    const char* name;
+    Polygons polygons;
+    bool triangles;
+  } meshes[] = {{"mixed", ring_fixture, false},
+                {"fan", fan_triangles(12), true},
+                {"grid", grid_quads(40, 30), false},
+                {"long fan", fan_triangles(2000), true},
+                {"quad after triangles", {{0, 1, 2}, {0, 2, 3}, {3, 2, 4, 5}}, false},
+                {"triangle after quad", {{0, 1, 2, 3}, {0, 2, 4}}, false}};
+  const struct {
+    const char* name;
+    std::function<long long(const Connectivity&)> use;
+  } uses[] = {
+      {"polygon_number", [](const Connectivity& c) { return c.polygon_number(); }},
+      {"vertex_number", [](const Connectivity& c) { return c.vertex_number(); }},
+      {"polygon_size", [](const Connectivity& c) { return c.polygon_size(1); }},
+      {"get_polygon_access", [](const Connectivity& c) { return c.get_polygon_access(1); }},
+      {"get_index_of_polygon",
+       [](const Connectivity& c) { return c.get_index_of_polygon(1).size(); }},
+      {"get_index(k, j)", [](const Connectivity& c) { return c.get_index(1, 0); }},
+      {"get_index_triangulated()",
+       [](const Connectivity& c) { return c.get_index_triangulated() != nullptr; }},
+      {"get_index_triangulated(t, c)",
+       [](const Connectivity& c) { return c.get_index_triangulated(1, 2); }},
+      {"get_triangle_number", [](const Connectivity& c) { return c.get_triangle_number(); }},
+      {"get_one_ring", [](const Connectivity& c) { return c.get_one_ring(2).size(); }},
+      {"get_polygon_ring(k, j)",
+       [](const Connectivity& c) { return c.get_polygon_ring(1, 2).size(); }},
+      {"find_polygon",
+       [](const Connectivity& c) {
+         return c.find_polygon({2, 1, 0});
+       }},
+  };
+  for (const auto& mesh : meshes)
+    for (const auto& use : uses)
+      on_compared_thread_counts([&] {
+        SCOPED_TRACE(::testing::Message() << mesh.name << ", " << use.name);
+        const Connectivity eager = built_with_rings(mesh.polygons);
+        const Connectivity later = built_on_first_use(mesh.polygons);
+        // The index itself is there without the tables.
+        EXPECT_TRUE(later.tables_due());
+        EXPECT_EQ(later.tables_due_over_triangles(), mesh.triangles);
+        EXPECT_EQ(index_of(later), index_of(eager));
+        EXPECT_EQ(later[4], eager[4]);
+        EXPECT_TRUE(later.tables_due());
+        EXPECT_EQ(use.use(later), use.use(eager));
+        EXPECT_FALSE(later.tables_due());
+        EXPECT_FALSE(later.tables_due_over_triangles());
+        expect_tables(later, tables_of(eager));
+      });
+}
+
+TEST(Connectivity, EditsOfTablesLeftToTheirFirstUseAreThoseOfABuildAtOnce)
+{
+  // Each edit sees the tables of the build before it, stale or rebuilt as at once (those that
+  // rebuild leave them to their first use again).
+  const struct {
+    const char* name;
+    std::function<void(Connectivity&)> edit;
+  } edits[] = {
+      {"operator[]", [](Connectivity& c) { c[1] = 6; }},
+      {"get_index(k, j)", [](Connectivity& c) { c.get_index(0, 1) = 6; }},
+      {"set_index", [](Connectivity& c) { c.set_index(0, 1, 6); }},
+      {"flip_polygon(k)", [](Connectivity& c) { c.flip_polygon(1); }},
+      {"add_polygon", [](Connectivity& c) { c.add_polygon(7, 8, 9); }},
+      {"add_index", [](Connectivity& c) { c.add_index(9); }},
+      {"set_index_polygon",
+       [](Connectivity& c) {
+         c.set_index_polygon({0, 1, 2, -1});
+       }},
+      {"set_polygon",
+       [](Connectivity& c) {
+         c.set_polygon(1, {1, 4, 5, 6, 2});
+       }},
+      {"delete_polygon", [](Connectivity& c) { c.delete_polygon(0); }},
+      {"triangulate", [](Connectivity& c) { c.triangulate(); }},
+      {"build_size_and_polygon_access",
+       [](Connectivity& c) {
+         c.add_polygon(7, 8, 9);
+         c.build_size_and_polygon_access();
+       }},
+      {"find_max_index",
+       [](Connectivity& c) {
+         c.set_index(0, 1, 6);
+         c.find_max_index();
+       }},
+      {"build_triangulated_index",
+       [](Connectivity& c) {
+         c.set_index(0, 1, 6);
+         c.build_triangulated_index();
+       }},
+  };
+  for (const auto& row : edits)
+    on_compared_thread_counts([&] {
+      SCOPED_TRACE(row.name);
+      Connectivity eager = built_with_rings(ring_fixture);
+      Connectivity later = built_on_first_use(ring_fixture);
+      row.edit(eager);
+      row.edit(later);
+      expect_tables(later, tables_of(eager));
+    });
+}
+
+TEST(Connectivity, CopiesOfTablesLeftToTheirFirstUse)
+{
+  const Tables expected = tables_of(built_with_rings(ring_fixture));
+  {
+    SCOPED_TRACE("copy constructor and assignment build the source's tables");
+    const Connectivity source = built_on_first_use(ring_fixture);
+    const Connectivity copy(source);
+    EXPECT_FALSE(source.tables_due());
+    EXPECT_FALSE(copy.tables_due());
+    expect_tables(copy, expected);
+    Connectivity assigned = built({{7, 8, 9}});
+    Connectivity other = built_on_first_use(ring_fixture);
+    assigned = other;
+    EXPECT_FALSE(assigned.tables_due());
+    expect_tables(assigned, expected);
+  }
+  {
+    SCOPED_TRACE("moves take them due");
+    Connectivity source = built_on_first_use(ring_fixture);
+    Connectivity moved(std::move(source));
+    EXPECT_TRUE(moved.tables_due());
+    Connectivity assigned = built({{7, 8, 9}});
+    assigned = std::move(moved);
+    EXPECT_TRUE(assigned.tables_due());
+    expect_tables(assigned, expected);
+  }
+  {
+    SCOPED_TRACE("the setting stays through destroy, not into copies");
+    Connectivity c;
+    c.build_tables_on_first_use(true);
+    c.add_polygon(0, 1, 2);
+    c.destroy();
+    for (const std::vector<int>& p : ring_fixture)
+      c.add_polygon(p);
+    Connectivity copy(c);
+    c.build_all_index();
+    EXPECT_TRUE(c.tables_due());
+    copy.build_all_index();
+    EXPECT_FALSE(copy.tables_due());
+    expect_tables(c, expected);
+  }
+}
+
+TEST(Connectivity, ConcurrentFirstUsesBuildTheTablesOnce)
+{
+  // Threads reading the tables (and copying) at the same moment; each sees those of a build
+  // at once.
+  const Polygons meshes[] = {ring_fixture, grid_quads(150, 120)};
+  constexpr int readers = 8;
+  for (const Polygons& mesh : meshes)
+    for (int threads : {1, 3}) {
+      SCOPED_TRACE(::testing::Message() << mesh.size() << " polygons, " << threads << " threads");
+      Thread_settings settings(threads);
+      const Tables expected = tables_of(built_with_rings(mesh));
+      const Connectivity c = built_on_first_use(mesh);
+      std::atomic<int> ready{0};
+      std::vector<Tables> seen(readers);
+      std::vector<Connectivity> copies(readers);
+      std::vector<std::thread> running;
+      for (int r = 0; r < readers; ++r)
+        running.emplace_back([&, r] {
+          ++ready;
+          while (ready.load() < readers) {
+          }
+          if (r % 4 == 3)
+            copies[static_cast<size_t>(r)] = c;
+          seen[static_cast<size_t>(r)] = tables_of(c);
+        });
+      for (std::thread& t : running)
+        t.join();
+      for (int r = 0; r < readers; ++r) {
+        expect_tables(c, expected);
+        EXPECT_EQ(seen[static_cast<size_t>(r)].triangles, expected.triangles);
+        EXPECT_EQ(seen[static_cast<size_t>(r)].one_ring, expected.one_ring);
+        if (r % 4 == 3)
+          expect_tables(copies[static_cast<size_t>(r)], expected);
+      }
+    }
+}
+
+TEST_F(Connectivity_files, LoadsWithTablesOnFirstUseGiveTheMeshOfALoad)
+{
+  // The OBJ load reads the tables itself, for its normals.
+  const struct {
+    const char* name;
+    std::string text;
+    bool left_due;
+  } files[] = {
+      {"faces.off", "OFF\n5 2 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n2 2 0\n4 0 1 2 3\n3 1 4 2\n", true},
+      {"faces.ply",
+       "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\n"
+       "property float z\nelement face 2\nproperty list uchar int vertex_indices\nend_header\n"
+       "0 0 0\n1 0 0\n1 1 0\n0 1 0\n3 0 1 2\n3 0 2 3\n",
+       true},
+      {"faces.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\nf 1 3 2\n", false},
+  };
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.name);
+    const std::string path = write(file.name, file.text);
+    Mesh_object eager, later;
+    eager.load_mesh_file(path);
+    later.load_mesh_file_tables_on_first_use(path);
+    EXPECT_EQ(later.connectivity.tables_due(), file.left_due);
+    EXPECT_EQ(later.point_set.get_vertex_vector(), eager.point_set.get_vertex_vector());
+    expect_tables(later.connectivity, tables_of(eager.connectivity));
+    // The setting was for the load only.
+    later.connectivity.build_all_index();
+    EXPECT_FALSE(later.connectivity.tables_due());
+  }
+  // Also when the load fails.
+  Throwing_failures throwing;
+  Mesh_object mesh;
+  EXPECT_THROW(mesh.load_mesh_file_tables_on_first_use(write("bad.off", "OFF\n1 1 0\n")), Failure);
+  for (const std::vector<int>& p : ring_fixture)
+    mesh.add_polygon(p);
+  mesh.build_connectivity_index();
+  EXPECT_FALSE(mesh.connectivity.tables_due());
 }
