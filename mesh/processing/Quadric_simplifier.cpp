@@ -101,23 +101,23 @@ uint64_t order_key(double cost, int u)
   return (static_cast<uint64_t>(bits) << 32) | static_cast<uint32_t>(u);
 }
 
-// Sorts keys made by order_key, listed in increasing vertex order, by cost: a stable radix
-// sort on the cost's 32 bits, so that equal costs stay in vertex order, as a sort of the whole
-// keys would leave them.
-void sort_by_cost(std::vector<uint64_t>& keys)
+// Sorts records whose keys were made by order_key, listed in increasing vertex order, by
+// cost: a stable radix sort on the cost's 32 bits, so that equal costs stay in vertex order, as
+// a sort of the whole keys would leave them.
+template <class Record> void sort_by_cost(std::vector<Record>& records)
 {
-  std::vector<uint64_t> other(keys.size());
+  std::vector<Record> other(records.size());
   constexpr int digit_bits = 11, digits = 3;
   for (int d = 0; d < digits; ++d) {
     const int shift = 32 + d * digit_bits;
     std::vector<std::size_t> count((1u << digit_bits) + 1, 0);
-    for (uint64_t k : keys)
-      ++count[((k >> shift) & ((1u << digit_bits) - 1)) + 1];
+    for (const Record& r : records)
+      ++count[((r.key >> shift) & ((1u << digit_bits) - 1)) + 1];
     for (std::size_t i = 1; i < count.size(); ++i)
       count[i] += count[i - 1];
-    for (uint64_t k : keys)
-      other[count[(k >> shift) & ((1u << digit_bits) - 1)]++] = k;
-    keys.swap(other);
+    for (const Record& r : records)
+      other[count[(r.key >> shift) & ((1u << digit_bits) - 1)]++] = r;
+    records.swap(other);
   }
 }
 
@@ -358,19 +358,33 @@ void Quadric_simplifier::evaluate(int u, Scratch& s)
   best_target[u] = -1;
   if (!gather(u, s))
     return;
-  auto cheaper = [&s](int i, int j) {
-    const Scratch::Neighbour &a = s.neighbours[i], &b = s.neighbours[j];
-    return a.cost < b.cost || (a.cost == b.cost && a.v < b.v);
-  };
-  std::sort(s.order.begin(), s.order.end(), cheaper);
-  for (int i : s.order)
-    if (allowed(u, s.neighbours[i], s)) {
-      best_cost[u] = s.neighbours[i].cost;
-      best_target[u] = s.neighbours[i].v;
-      best_opposites[2 * static_cast<std::size_t>(u)] = s.neighbours[i].opposite[0];
-      best_opposites[2 * static_cast<std::size_t>(u) + 1] = s.neighbours[i].opposite[1];
+  // The candidates cheapest first (by cost, then neighbour) until one is allowed: mostly the
+  // first, so they are picked one by one rather than sorted.
+  for (;;) {
+    std::size_t pick = s.order.size();
+    for (std::size_t k = 0; k < s.order.size(); ++k) {
+      if (s.order[k] < 0)
+        continue;
+      if (pick == s.order.size()) {
+        pick = k;
+        continue;
+      }
+      const Scratch::Neighbour &a = s.neighbours[s.order[k]], &b = s.neighbours[s.order[pick]];
+      if (a.cost < b.cost || (a.cost == b.cost && a.v < b.v))
+        pick = k;
+    }
+    if (pick == s.order.size())
+      return;
+    const Scratch::Neighbour& x = s.neighbours[s.order[pick]];
+    if (allowed(u, x, s)) {
+      best_cost[u] = x.cost;
+      best_target[u] = x.v;
+      best_opposites[2 * static_cast<std::size_t>(u)] = x.opposite[0];
+      best_opposites[2 * static_cast<std::size_t>(u) + 1] = x.opposite[1];
       return;
     }
+    s.order[pick] = -1;
+  }
 }
 
 bool Quadric_simplifier::allowed(int u, const Scratch_neighbour& edge, Scratch& s) const
@@ -460,10 +474,19 @@ int Quadric_simplifier::pass(int target, double max_cost)
         evaluate(u, s);
   });
 
-  std::vector<uint64_t> order;
+  // The candidates with what the taking reads, so that it runs down one list in cost order.
+  struct Candidate {
+    uint64_t key;
+    int v;
+    int opposite[2];
+  };
+  std::vector<Candidate> order;
   for (int u = 0; u < vertex_count; ++u)
     if (best_target[u] >= 0 && best_cost[u] <= max_cost)
-      order.push_back(order_key(best_cost[u], u));
+      order.push_back({order_key(best_cost[u], u),
+                       best_target[u],
+                       {best_opposites[2 * static_cast<std::size_t>(u)],
+                        best_opposites[2 * static_cast<std::size_t>(u) + 1]}});
   if (order.empty())
     return 0;
   sort_by_cost(order);
@@ -471,22 +494,22 @@ int Quadric_simplifier::pass(int target, double max_cost)
   // for the next pass, where the cheap ones they neighboured have been redone.
   const std::size_t goal = static_cast<std::size_t>(triangle_number() - target) / 2;
   const double pass_cost =
-      goal < order.size() ? 1.5 * best_cost[static_cast<uint32_t>(order[goal])] : no_cost;
+      goal < order.size() ? 1.5 * best_cost[static_cast<uint32_t>(order[goal].key)] : no_cost;
 
   int left = triangle_number();
   int taken = 0;
   std::vector<int> moved;
-  for (uint64_t key : order) {
+  for (const Candidate& candidate : order) {
     if (left <= target)
       break;
-    const int u = static_cast<int>(static_cast<uint32_t>(key));
+    const int u = static_cast<int>(static_cast<uint32_t>(candidate.key));
     if (taken > 0 && best_cost[u] > pass_cost)
       break;
     // Taken when the vertices whose fans it reads (u, v and the third corners of the edge's
     // triangles) are as the pass found them: then it is still allowed after the collapses
     // taken before it, and their checks hold after it.
-    const int v = best_target[u];
-    const int* opposite = &best_opposites[2 * static_cast<std::size_t>(u)];
+    const int v = candidate.v;
+    const int* opposite = candidate.opposite;
     if (touched[u] || touched[v] || touched[opposite[0]] ||
         (opposite[1] >= 0 && touched[opposite[1]]))
       continue;
