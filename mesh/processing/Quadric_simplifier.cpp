@@ -21,6 +21,11 @@ constexpr double no_cost = std::numeric_limits<double>::infinity();
 constexpr std::size_t vertices_per_part = 2048;
 // Weight of a boundary edge's plane per squared edge length: boundaries keep their shape.
 constexpr double boundary_weight = 4;
+// Least cosine of the angle a triangle turns by when a collapse places a vertex anew.
+constexpr double least_turn = 0.5;
+// Least cosine of the angle between a triangle and its fan's mean normal where a vertex may be
+// placed anew.
+constexpr double least_smoothness = 0.9;
 
 struct Vec {
   double x, y, z;
@@ -160,7 +165,8 @@ Quadric_simplifier::Quadric_simplifier(const double* positions, int vertex_numbe
                                        std::vector<int> corner_wedges,
                                        std::vector<double> wedge_attributes,
                                        int attribute_dimension, bool lock)
-    : position(positions), vertex_count(vertex_number), dimension(attribute_dimension),
+    : points(positions, positions + 3 * static_cast<std::size_t>(vertex_number)),
+      position(points.data()), vertex_count(vertex_number), dimension(attribute_dimension),
       lock_boundary(lock), attributes(std::move(wedge_attributes))
 {
   const bool with_wedges = !corner_wedges.empty();
@@ -234,6 +240,14 @@ Quadric_simplifier::Quadric_simplifier(const double* positions, int vertex_numbe
   best_target.assign(static_cast<std::size_t>(vertex_count), -1);
   best_opposites.assign(2 * static_cast<std::size_t>(vertex_count), -1);
   stale.assign(static_cast<std::size_t>(vertex_count), 1);
+  movable.assign(static_cast<std::size_t>(vertex_count), 0);
+  if (dimension == 0)
+    Thread_pool::run(parts, [&](int part) {
+      const int first = static_cast<int>(Thread_pool::part_start(vertex_count, parts, part));
+      const int last = static_cast<int>(Thread_pool::part_start(vertex_count, parts, part + 1));
+      for (int u = first; u < last; ++u)
+        movable[u] = closed_fan(u) ? 2 | smooth_fan(u) : 0;
+    });
   touched.assign(static_cast<std::size_t>(vertex_count), 0);
   vertex_map.resize(static_cast<std::size_t>(vertex_count));
   for (int v = 0; v < vertex_count; ++v)
@@ -270,11 +284,14 @@ bool Quadric_simplifier::gather(int u, Scratch& s) const
   s.neighbours.clear();
   if (begin == end)
     return false;
-  auto entry = [&s](int v) -> Scratch::Neighbour& {
+  auto entry = [&s, this](int v) -> Scratch::Neighbour& {
     for (Scratch::Neighbour& n : s.neighbours)
       if (n.v == v)
         return n;
-    s.neighbours.push_back({v, 0, {-1, -1}, {-1, -1}, {-1, -1}, 0});
+    // Its quadric is read soon, from anywhere in memory.
+    __builtin_prefetch(&quadrics[v]);
+    __builtin_prefetch(reinterpret_cast<const char*>(&quadrics[v]) + 64);
+    s.neighbours.push_back({v, 0, {-1, -1}, {-1, -1}, {-1, -1}, 0, {0, 0, 0}});
     return s.neighbours.back();
   };
   for (int k = begin; k < end; ++k) {
@@ -322,8 +339,7 @@ bool Quadric_simplifier::gather(int u, Scratch& s) const
     Scratch::Neighbour& x = s.neighbours[i];
     if (boundary > 0 && x.count != 1)
       continue;
-    const double* pv = position + 3 * static_cast<std::size_t>(x.v);
-    double cost = quadric_error(quadrics[u], quadrics[x.v], Vec{pv[0], pv[1], pv[2]});
+    double cost = placement(u, x.v, x.point);
     if (dimension > 0) {
       // Every wedge of u must go to one wedge of v, given by the removed triangles.
       bool mapped = true;
@@ -358,7 +374,7 @@ void Quadric_simplifier::evaluate(int u, Scratch& s)
   best_target[u] = -1;
   if (!gather(u, s))
     return;
-  // The candidates cheapest first (by cost, then neighbour) until one is allowed: mostly the
+  // The candidates cheapest first (by cost, then neighbour), until one is allowed: mostly the
   // first, so they are picked one by one rather than sorted.
   for (;;) {
     std::size_t pick = s.order.size();
@@ -385,6 +401,124 @@ void Quadric_simplifier::evaluate(int u, Scratch& s)
     }
     s.order[pick] = -1;
   }
+}
+
+bool Quadric_simplifier::closed_fan(int u) const
+{
+  // Closed when every neighbour is met twice, as often as there are triangles; a neighbour met
+  // once is on a boundary, three times on an edge of more than two triangles.
+  int neighbours[64], counts[64];
+  int n = 0;
+  const int triangles = corner_start[u + 1] - corner_start[u];
+  if (triangles < 3 || triangles > 32)
+    return false;
+  for (int k = corner_start[u]; k < corner_start[u + 1]; ++k) {
+    const int t = vertex_corners[k] / 3, c = vertex_corners[k] % 3;
+    for (int e = 1; e <= 2; ++e) {
+      const int a = corners[3 * t + (c + e) % 3];
+      int i = 0;
+      while (i < n && neighbours[i] != a)
+        ++i;
+      if (i == n) {
+        neighbours[n] = a;
+        counts[n++] = 0;
+      }
+      ++counts[i];
+    }
+  }
+  if (n != triangles)
+    return false;
+  for (int i = 0; i < n; ++i)
+    if (counts[i] != 2)
+      return false;
+  return true;
+}
+
+bool Quadric_simplifier::smooth_fan(int u) const
+{
+  const int triangles = corner_start[u + 1] - corner_start[u];
+  // No triangle turned by more than about 25 degrees from the fan's mean normal, so
+  // that creases and corners keep their vertices.
+  Vec unit_normals[32];
+  if (triangles > 32)
+    return false;
+  Vec mean{0, 0, 0};
+  for (int k = corner_start[u]; k < corner_start[u + 1]; ++k) {
+    const int t = vertex_corners[k] / 3;
+    const double* p0 = position + 3 * static_cast<std::size_t>(corners[3 * t]);
+    const double* p1 = position + 3 * static_cast<std::size_t>(corners[3 * t + 1]);
+    const double* p2 = position + 3 * static_cast<std::size_t>(corners[3 * t + 2]);
+    const Vec a{p0[0], p0[1], p0[2]};
+    const Vec m = unit(cross(Vec{p1[0], p1[1], p1[2]} - a, Vec{p2[0], p2[1], p2[2]} - a));
+    unit_normals[k - corner_start[u]] = m;
+    mean = Vec{mean.x + m.x, mean.y + m.y, mean.z + m.z};
+  }
+  mean = unit(mean);
+  for (int i = 0; i < triangles; ++i)
+    if (dot(unit_normals[i], mean) < least_smoothness)
+      return false;
+  // And facing as the input did there.
+  const double* in = &input_normals[3 * static_cast<std::size_t>(u)];
+  return dot(mean, unit(Vec{in[0], in[1], in[2]})) >= least_smoothness;
+}
+
+double Quadric_simplifier::placement(int u, int v, double* point) const
+{
+  const double* pv = position + 3 * static_cast<std::size_t>(v);
+  const Quadric &qu = quadrics[u], &qv = quadrics[v];
+  std::copy(pv, pv + 3, point);
+  if (movable[u] != 3 || movable[v] != 3)
+    return quadric_error(qu, qv, Vec{pv[0], pv[1], pv[2]});
+  Quadric q = qu;
+  add_quadric(q, qv);
+  auto times_a = [&q](Vec x) {
+    return Vec{q.a00 * x.x + q.a01 * x.y + q.a02 * x.z, q.a01 * x.x + q.a11 * x.y + q.a12 * x.z,
+               q.a02 * x.x + q.a12 * x.y + q.a22 * x.z};
+  };
+  const Vec b{q.b0, q.b1, q.b2};
+  // (x^T A x + 2 b.x + c) / w, never below 0.
+  auto error = [&](Vec x) {
+    const double e = dot(x, times_a(x)) + 2 * dot(b, x) + q.c;
+    return e > 0 && q.w > 0 ? e / q.w : 0;
+  };
+  const Vec at_v{pv[0], pv[1], pv[2]};
+  const double* pu = position + 3 * static_cast<std::size_t>(u);
+  const Vec d{pu[0] - pv[0], pu[1] - pv[1], pu[2] - pv[2]};
+  Vec chosen = at_v;
+  // The minimum of the quadric, A x = -b, where A is far from singular and x near the edge.
+  const double c00 = q.a11 * q.a22 - q.a12 * q.a12, c01 = q.a02 * q.a12 - q.a01 * q.a22,
+               c02 = q.a01 * q.a12 - q.a02 * q.a11;
+  const double det = q.a00 * c00 + q.a01 * c01 + q.a02 * c02;
+  const double trace = q.a00 + q.a11 + q.a22;
+  bool solved = false;
+  if (det > 1e-12 * trace * trace * trace) {
+    const double c11 = q.a00 * q.a22 - q.a02 * q.a02, c12 = q.a01 * q.a02 - q.a00 * q.a12,
+                 c22 = q.a00 * q.a11 - q.a01 * q.a01;
+    const Vec x{-(c00 * b.x + c01 * b.y + c02 * b.z) / det,
+                -(c01 * b.x + c11 * b.y + c12 * b.z) / det,
+                -(c02 * b.x + c12 * b.y + c22 * b.z) / det};
+    const Vec off{x.x - pv[0] - 0.5 * d.x, x.y - pv[1] - 0.5 * d.y, x.z - pv[2] - 0.5 * d.z};
+    if (dot(off, off) <= dot(d, d)) {
+      chosen = x;
+      solved = true;
+    }
+  }
+  if (!solved) {
+    // The best point of the edge v + t d, t in [0, 1]: the error is a parabola in t.
+    const double curvature = dot(d, times_a(d));
+    const double slope = dot(times_a(at_v), d) + dot(b, d);
+    const double t =
+        curvature > 0 ? std::min(1.0, std::max(0.0, -slope / curvature)) : (slope < 0 ? 1.0 : 0.0);
+    chosen = Vec{pv[0] + t * d.x, pv[1] + t * d.y, pv[2] + t * d.z};
+  }
+  const double at_chosen = error(chosen);
+  const double at_end = error(at_v);
+  if (!(at_chosen < at_end))
+    return at_end;
+  point[0] = chosen.x;
+  point[1] = chosen.y;
+  point[2] = chosen.z;
+  return at_chosen;
 }
 
 bool Quadric_simplifier::allowed(int u, const Scratch_neighbour& edge, Scratch& s) const
@@ -429,18 +563,36 @@ bool Quadric_simplifier::allowed(int u, const Scratch_neighbour& edge, Scratch& 
     const double* n = &input_normals[3 * static_cast<std::size_t>(w)];
     return Vec{n[0], n[1], n[2]};
   };
-  const Vec pu = point(u), pv = point(v), nv = normal(v);
-  for (int k = corner_start[u]; k < corner_start[u + 1]; ++k) {
-    const int t = vertex_corners[k] / 3, c = vertex_corners[k] % 3;
-    const int a = corners[3 * t + (c + 1) % 3], b = corners[3 * t + (c + 2) % 3];
-    if (a == v || b == v)
-      continue;
-    const Vec pa = point(a), pb = point(b);
-    const Vec before = cross(pa - pu, pb - pu), after = cross(pa - pv, pb - pv);
-    const Vec na = normal(a), nb = normal(b);
-    if (dot(before, after) <= 0 ||
-        dot(after, Vec{nv.x + na.x + nb.x, nv.y + na.y + nb.y, nv.z + na.z + nb.z}) <= 0)
-      return false;
+  // The triangles of u, and of v when v moves, with that corner at the collapse's point.
+  const Vec to{edge.point[0], edge.point[1], edge.point[2]}, nv = normal(v);
+  const Vec pv = point(v);
+  const bool v_moves = to.x != pv.x || to.y != pv.y || to.z != pv.z;
+  // The input's normal at the kept vertex: v's, or where it moves, u's and v's.
+  const Vec nu = normal(u);
+  const Vec moved = v_moves ? Vec{nu.x + nv.x, nu.y + nv.y, nu.z + nv.z} : nv;
+  for (const int w : {u, v}) {
+    if (w == v && !v_moves)
+      break;
+    const int other = w == u ? v : u;
+    const Vec pw = point(w);
+    for (int k = corner_start[w]; k < corner_start[w + 1]; ++k) {
+      const int t = vertex_corners[k] / 3, c = vertex_corners[k] % 3;
+      const int a = corners[3 * t + (c + 1) % 3], b = corners[3 * t + (c + 2) % 3];
+      if (a == other || b == other)
+        continue;
+      const Vec pa = point(a), pb = point(b);
+      const Vec before = cross(pa - pw, pb - pw), after = cross(pa - to, pb - to);
+      const Vec na = normal(a), nb = normal(b);
+      const Vec around{moved.x + na.x + nb.x, moved.y + na.y + nb.y, moved.z + na.z + nb.z};
+      // A point off v keeps each triangle within 60 degrees of itself and of the input.
+      const double least = v_moves ? least_turn : 0;
+      if (dot(before, after) <= least * std::sqrt(dot(before, before) * dot(after, after)) ||
+          dot(after, around) <= least * std::sqrt(dot(after, after) * dot(around, around)))
+        return false;
+      if (v_moves && (dot(after, na) <= 0 || dot(after, nb) <= 0 || dot(after, nv) <= 0 ||
+                      dot(after, nu) <= 0))
+        return false;
+    }
   }
   return true;
 }
@@ -465,14 +617,17 @@ int Quadric_simplifier::reduce(int target, double max_error)
 int Quadric_simplifier::pass(int target, double max_cost)
 {
   const int parts = Thread_pool::parts(static_cast<std::size_t>(vertex_count), vertices_per_part);
-  Thread_pool::run(parts, [&](int part) {
-    Scratch s;
-    const int first = static_cast<int>(Thread_pool::part_start(vertex_count, parts, part));
-    const int last = static_cast<int>(Thread_pool::part_start(vertex_count, parts, part + 1));
-    for (int u = first; u < last; ++u)
-      if (stale[u])
-        evaluate(u, s);
-  });
+  auto each_stale = [&](auto&& step) {
+    Thread_pool::run(parts, [&](int part) {
+      Scratch s;
+      const int first = static_cast<int>(Thread_pool::part_start(vertex_count, parts, part));
+      const int last = static_cast<int>(Thread_pool::part_start(vertex_count, parts, part + 1));
+      for (int u = first; u < last; ++u)
+        if (stale[u])
+          step(u, s);
+    });
+  };
+  each_stale([this](int u, Scratch& s) { evaluate(u, s); });
 
   // The candidates with what the taking reads, so that it runs down one list in cost order.
   struct Candidate {
@@ -499,6 +654,18 @@ int Quadric_simplifier::pass(int target, double max_cost)
   int left = triangle_number();
   int taken = 0;
   std::vector<int> moved;
+  auto touch_ring = [&](int w) {
+    for (int k = corner_start[w]; k < corner_start[w + 1]; ++k) {
+      const int t = vertex_corners[k] / 3, c = vertex_corners[k] % 3;
+      for (int e = 1; e <= 2; ++e) {
+        const int a = corners[3 * t + (c + e) % 3];
+        if (!touched[a]) {
+          touched[a] = 1;
+          moved.push_back(a);
+        }
+      }
+    }
+  };
   for (const Candidate& candidate : order) {
     if (left <= target)
       break;
@@ -507,7 +674,8 @@ int Quadric_simplifier::pass(int target, double max_cost)
       break;
     // Taken when the vertices whose fans it reads (u, v and the third corners of the edge's
     // triangles) are as the pass found them: then it is still allowed after the collapses
-    // taken before it, and their checks hold after it.
+    // taken before it, and their checks hold after it. A vertex whose fan changes (u's
+    // neighbours, and v's when v moves) is touched.
     const int v = candidate.v;
     const int* opposite = candidate.opposite;
     if (touched[u] || touched[v] || touched[opposite[0]] ||
@@ -515,23 +683,26 @@ int Quadric_simplifier::pass(int target, double max_cost)
       continue;
     int removed = 0;
     for (int k = corner_start[u]; k < corner_start[u + 1]; ++k) {
-      const int t = vertex_corners[k] / 3, c = vertex_corners[k] % 3;
-      removed += corners[3 * t + (c + 1) % 3] == v || corners[3 * t + (c + 2) % 3] == v;
-    }
-    touched[u] = 1;
-    moved.push_back(u);
-    for (int k = corner_start[u]; k < corner_start[u + 1]; ++k) {
       const int corner = vertex_corners[k];
       const int t = corner / 3, c = corner % 3;
-      for (int e = 1; e <= 2; ++e) {
-        const int a = corners[3 * t + (c + e) % 3];
-        if (!touched[a]) {
-          touched[a] = 1;
-          moved.push_back(a);
+      for (int e = 1; e <= 2; ++e)
+        if (corners[3 * t + (c + e) % 3] == v) {
+          ++removed;
+          if (dimension > 0)
+            wedge_map[wedges[corner]] = wedges[3 * t + (c + e) % 3];
         }
-        if (a == v && dimension > 0)
-          wedge_map[wedges[corner]] = wedges[3 * t + (c + e) % 3];
-      }
+    }
+    double to[3];
+    placement(u, v, to);
+    double* pv = &points[3 * static_cast<std::size_t>(v)];
+    if (to[0] != pv[0] || to[1] != pv[1] || to[2] != pv[2]) {
+      touch_ring(v);
+      std::copy(to, to + 3, pv);
+    }
+    touch_ring(u);
+    if (!touched[u]) {
+      touched[u] = 1;
+      moved.push_back(u);
     }
     vertex_map[u] = v;
     best_target[u] = -1;
@@ -570,6 +741,18 @@ int Quadric_simplifier::pass(int target, double max_cost)
   for (std::size_t t = 0; t < kept; ++t)
     if (touched[corners[3 * t]] || touched[corners[3 * t + 1]] || touched[corners[3 * t + 2]])
       stale[corners[3 * t]] = stale[corners[3 * t + 1]] = stale[corners[3 * t + 2]] = 1;
+  // Which vertices may move, known before any collapse is costed (a cost reads it at both
+  // ends), changes with a vertex's fan: only for the touched ones.
+  if (dimension == 0) {
+    const int moved_parts = Thread_pool::parts(moved.size(), vertices_per_part);
+    Thread_pool::run(moved_parts, [&](int part) {
+      const std::size_t first = Thread_pool::part_start(moved.size(), moved_parts, part);
+      const std::size_t last = Thread_pool::part_start(moved.size(), moved_parts, part + 1);
+      for (std::size_t i = first; i < last; ++i)
+        if (movable[moved[i]] != 0)
+          movable[moved[i]] = 2 | smooth_fan(moved[i]);
+    });
+  }
   for (int w : moved)
     touched[w] = 0;
   return taken;

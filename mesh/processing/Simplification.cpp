@@ -264,7 +264,7 @@ struct Simplification {
     const std::vector<int>& wedges = e.triangle_wedges();
     const std::vector<int>& sources = e.triangle_sources();
     const int vertices = mesh.get_vertex_number();
-    const double* points = mesh.point_set.get_vertex();
+    const double* points = e.vertex_positions().data();
     std::vector<int> renumber(static_cast<std::size_t>(vertices), -1);
     for (int v : corners)
       renumber[v] = 0;
