@@ -161,7 +161,7 @@ bool contains(const std::vector<int>& list, int a)
 } // namespace
 
 Quadric_simplifier::Quadric_simplifier(const double* positions, int vertex_number,
-                                       const std::vector<int>& input_corners,
+                                       std::vector<int> input_corners,
                                        std::vector<int> corner_wedges,
                                        std::vector<double> wedge_attributes,
                                        int attribute_dimension, bool lock)
@@ -169,20 +169,31 @@ Quadric_simplifier::Quadric_simplifier(const double* positions, int vertex_numbe
       position(points.data()), vertex_count(vertex_number), dimension(attribute_dimension),
       lock_boundary(lock), attributes(std::move(wedge_attributes))
 {
+  // The triangles kept in place of the input's, those that repeat a vertex left out.
   const bool with_wedges = !corner_wedges.empty();
   const std::size_t input_triangles = input_corners.size() / 3;
-  corners.reserve(input_corners.size());
+  corners = std::move(input_corners);
   if (with_wedges)
-    wedges.reserve(input_corners.size());
+    wedges = std::move(corner_wedges);
   sources.reserve(input_triangles);
+  std::size_t kept = 0;
   for (std::size_t t = 0; t < input_triangles; ++t) {
-    const int* c = &input_corners[3 * t];
+    const int* c = &corners[3 * t];
     if (c[0] == c[1] || c[1] == c[2] || c[2] == c[0])
       continue;
-    corners.insert(corners.end(), c, c + 3);
-    if (with_wedges)
-      wedges.insert(wedges.end(), &corner_wedges[3 * t], &corner_wedges[3 * t] + 3);
+    for (int k = 0; k < 3; ++k) {
+      corners[3 * kept + k] = corners[3 * t + k];
+      if (with_wedges)
+        wedges[3 * kept + k] = wedges[3 * t + k];
+    }
     sources.push_back(static_cast<int>(t));
+    ++kept;
+  }
+  corners.resize(3 * kept);
+  corners.shrink_to_fit();
+  if (with_wedges) {
+    wedges.resize(3 * kept);
+    wedges.shrink_to_fit();
   }
   if (!with_wedges)
     dimension = 0;
@@ -191,7 +202,7 @@ Quadric_simplifier::Quadric_simplifier(const double* positions, int vertex_numbe
   // Each vertex sums the planes of its triangles, and of its boundary edges a plane through the
   // edge at right angles to its triangle, in corner order.
   quadrics.assign(static_cast<std::size_t>(vertex_count), Quadric());
-  input_normals.assign(3 * static_cast<std::size_t>(vertex_count), 0.0);
+  input_normals.assign(3 * static_cast<std::size_t>(vertex_count), 0.0f);
   const int parts = Thread_pool::parts(static_cast<std::size_t>(vertex_count), vertices_per_part);
   Thread_pool::run(parts, [&](int part) {
     std::vector<int> neighbours, counts;
@@ -210,15 +221,14 @@ Quadric_simplifier::Quadric_simplifier(const double* positions, int vertex_numbe
         count_neighbour(neighbours, counts, corners[3 * t + (c + 2) % 3]);
       }
       Quadric& q = quadrics[u];
+      Vec normal_sum{0, 0, 0};
       for (int k = corner_start[u]; k < corner_start[u + 1]; ++k) {
         const int t = vertex_corners[k] / 3, c = vertex_corners[k] % 3;
         const Vec p0 = point(corners[3 * t]), p1 = point(corners[3 * t + 1]),
                   p2 = point(corners[3 * t + 2]);
         const Vec normal = cross(p1 - p0, p2 - p0);
         const Vec n = unit(normal);
-        input_normals[3 * static_cast<std::size_t>(u)] += normal.x;
-        input_normals[3 * static_cast<std::size_t>(u) + 1] += normal.y;
-        input_normals[3 * static_cast<std::size_t>(u) + 2] += normal.z;
+        normal_sum = Vec{normal_sum.x + normal.x, normal_sum.y + normal.y, normal_sum.z + normal.z};
         const double area = 0.5 * std::sqrt(dot(normal, normal));
         add_plane(q, n, p0, area);
         // The edges at u: (u, next) and (previous, u).
@@ -233,6 +243,10 @@ Quadric_simplifier::Quadric_simplifier(const double* positions, int vertex_numbe
           add_plane(q, unit(cross(edge, n)), point(u), boundary_weight * dot(edge, edge));
         }
       }
+      float* stored = &input_normals[3 * static_cast<std::size_t>(u)];
+      stored[0] = static_cast<float>(normal_sum.x);
+      stored[1] = static_cast<float>(normal_sum.y);
+      stored[2] = static_cast<float>(normal_sum.z);
     }
   });
 
@@ -458,7 +472,7 @@ bool Quadric_simplifier::smooth_fan(int u) const
     if (dot(unit_normals[i], mean) < least_smoothness)
       return false;
   // And facing as the input did there.
-  const double* in = &input_normals[3 * static_cast<std::size_t>(u)];
+  const float* in = &input_normals[3 * static_cast<std::size_t>(u)];
   return dot(mean, unit(Vec{in[0], in[1], in[2]})) >= least_smoothness;
 }
 
@@ -560,7 +574,7 @@ bool Quadric_simplifier::allowed(int u, const Scratch_neighbour& edge, Scratch& 
     return Vec{p[0], p[1], p[2]};
   };
   auto normal = [this](int w) {
-    const double* n = &input_normals[3 * static_cast<std::size_t>(w)];
+    const float* n = &input_normals[3 * static_cast<std::size_t>(w)];
     return Vec{n[0], n[1], n[2]};
   };
   // The triangles of u, and of v when v moves, with that corner at the collapse's point.

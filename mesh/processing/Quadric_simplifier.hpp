@@ -42,7 +42,7 @@ public:
   /// `wedge_attributes` holds `attribute_dimension` values per wedge, scaled so that a squared
   /// difference is worth a squared distance. With `lock_boundary` no boundary vertex moves.
   /// Triangles that repeat a vertex are left out.
-  Quadric_simplifier(const double* positions, int vertex_number, const std::vector<int>& corners,
+  Quadric_simplifier(const double* positions, int vertex_number, std::vector<int> corners,
                      std::vector<int> corner_wedges, std::vector<double> wedge_attributes,
                      int attribute_dimension, bool lock_boundary);
 
@@ -126,8 +126,9 @@ private:
   std::vector<int> sources;
   std::vector<double> attributes;
   std::vector<Quadric> quadrics;
-  // Each vertex's normal in the input: the sum of its triangles' (p1 - p0) x (p2 - p0).
-  std::vector<double> input_normals;
+  // Each vertex's normal in the input: the sum of its triangles' (p1 - p0) x (p2 - p0), in
+  // single precision (its direction is all that is read).
+  std::vector<float> input_normals;
   // Corners of each vertex: vertex_corners[corner_start[v] .. corner_start[v + 1]).
   std::vector<int> corner_start;
   std::vector<int> vertex_corners;
