@@ -252,7 +252,6 @@ Quadric_simplifier::Quadric_simplifier(const double* positions, int vertex_numbe
 
   best_cost.assign(static_cast<std::size_t>(vertex_count), no_cost);
   best_target.assign(static_cast<std::size_t>(vertex_count), -1);
-  best_opposites.assign(2 * static_cast<std::size_t>(vertex_count), -1);
   stale.assign(static_cast<std::size_t>(vertex_count), 1);
   movable.assign(static_cast<std::size_t>(vertex_count), 0);
   if (dimension == 0)
@@ -409,8 +408,6 @@ void Quadric_simplifier::evaluate(int u, Scratch& s)
     if (allowed(u, x, s)) {
       best_cost[u] = x.cost;
       best_target[u] = x.v;
-      best_opposites[2 * static_cast<std::size_t>(u)] = x.opposite[0];
-      best_opposites[2 * static_cast<std::size_t>(u) + 1] = x.opposite[1];
       return;
     }
     s.order[pick] = -1;
@@ -643,19 +640,15 @@ int Quadric_simplifier::pass(int target, double max_cost)
   };
   each_stale([this](int u, Scratch& s) { evaluate(u, s); });
 
-  // The candidates with what the taking reads, so that it runs down one list in cost order.
+  // The candidates with their targets, so that the taking runs down one list in cost order.
   struct Candidate {
     uint64_t key;
     int v;
-    int opposite[2];
   };
   std::vector<Candidate> order;
   for (int u = 0; u < vertex_count; ++u)
     if (best_target[u] >= 0 && best_cost[u] <= max_cost)
-      order.push_back({order_key(best_cost[u], u),
-                       best_target[u],
-                       {best_opposites[2 * static_cast<std::size_t>(u)],
-                        best_opposites[2 * static_cast<std::size_t>(u) + 1]}});
+      order.push_back({order_key(best_cost[u], u), best_target[u]});
   if (order.empty())
     return 0;
   sort_by_cost(order);
@@ -691,21 +684,29 @@ int Quadric_simplifier::pass(int target, double max_cost)
     // taken before it, and their checks hold after it. A vertex whose fan changes (u's
     // neighbours, and v's when v moves) is touched.
     const int v = candidate.v;
-    const int* opposite = candidate.opposite;
-    if (touched[u] || touched[v] || touched[opposite[0]] ||
-        (opposite[1] >= 0 && touched[opposite[1]]))
+    if (touched[u] || touched[v])
       continue;
+    // The third corners of the triangles on the edge, as when it was checked: u's fan is.
     int removed = 0;
+    bool opposite_touched = false;
     for (int k = corner_start[u]; k < corner_start[u + 1]; ++k) {
-      const int corner = vertex_corners[k];
-      const int t = corner / 3, c = corner % 3;
-      for (int e = 1; e <= 2; ++e)
-        if (corners[3 * t + (c + e) % 3] == v) {
-          ++removed;
-          if (dimension > 0)
-            wedge_map[wedges[corner]] = wedges[3 * t + (c + e) % 3];
-        }
+      const int t = vertex_corners[k] / 3, c = vertex_corners[k] % 3;
+      const int a = corners[3 * t + (c + 1) % 3], b = corners[3 * t + (c + 2) % 3];
+      if (a == v || b == v) {
+        ++removed;
+        opposite_touched = opposite_touched || touched[a == v ? b : a];
+      }
     }
+    if (opposite_touched)
+      continue;
+    if (dimension > 0)
+      for (int k = corner_start[u]; k < corner_start[u + 1]; ++k) {
+        const int corner = vertex_corners[k];
+        const int t = corner / 3, c = corner % 3;
+        for (int e = 1; e <= 2; ++e)
+          if (corners[3 * t + (c + e) % 3] == v)
+            wedge_map[wedges[corner]] = wedges[3 * t + (c + e) % 3];
+      }
     double to[3];
     placement(u, v, to);
     double* pv = &points[3 * static_cast<std::size_t>(v)];

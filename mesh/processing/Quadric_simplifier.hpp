@@ -31,8 +31,9 @@ namespace quillmoor
 /// The collapses run in passes: every vertex's cheapest allowed collapse is found (on several
 /// threads), then the collapses are taken cheapest first, each one only when the fans it was
 /// checked on (of its two vertices and of the third corners of its edge) are unchanged in the
-/// pass, so that it is as allowed as when it was checked. The result depends on the input
-/// alone, never on the number of threads.
+/// pass (a vertex placed anew changes the fans of all its neighbours), so that it is as allowed
+/// as when it was checked. The result depends on the input alone, never on the number of
+/// threads.
 class Quadric_simplifier
 {
 public:
@@ -134,8 +135,6 @@ private:
   std::vector<int> vertex_corners;
   std::vector<double> best_cost;
   std::vector<int> best_target;
-  // The third corners of the triangles on the edge of each vertex's best collapse (-1 for none).
-  std::vector<int> best_opposites;
   std::vector<uint8_t> stale;
   // In a mesh without attributes, per vertex: 2 for inside a closed fan, | 1 when smooth (then
   // it may move off its place), 0 otherwise.
