@@ -1,5 +1,6 @@
 // `quillmoor herd`: the herd demonstration on the user's mesh. Its eight levels of detail are
-// made by the library's lod_chain into a temporary folder beside links to the demo's pictures,
+// made by the library's lod_chain into a temporary folder beside links to the demo's pictures
+// (found from the program's own folder, installed or in its build tree),
 // the demo's own code runs there in a child process, and the folder goes when it ends.
 #include "cli/commands.hpp"
 #include "cli/mesh_files.hpp"
@@ -21,6 +22,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace quillmoor
 {
@@ -50,6 +52,24 @@ void pass_signal(int signal_number)
     kill(child_pid, signal_number);
 }
 
+// The folder of the running program (of /proc/self/exe, the links resolved), or "." when it
+// cannot be read.
+std::string program_folder()
+{
+  std::vector<char> path(4096);
+  for (;;) {
+    const ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
+    if (n < 0)
+      return ".";
+    if (static_cast<std::size_t>(n) < path.size()) {
+      const std::string file(path.data(), static_cast<std::size_t>(n));
+      const std::size_t slash = file.rfind('/');
+      return slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+    }
+    path.resize(2 * path.size());
+  }
+}
+
 // Removes what make_folder_with_levels wrote (files and links first, then the folders).
 void remove_folder(const std::string& root)
 {
@@ -77,9 +97,19 @@ int herd_command(const Arguments& arguments)
   fprintf(stderr, "quillmoor: herd: this build has no demo\n");
   return 1;
 #else
-  const std::string demo_data = QUILLMOOR_HERD_DATA;
-  struct stat info;
-  if (stat((demo_data + "/textures/XN.ppm").c_str(), &info) != 0) {
+  // The demo's data from the program's folder: installed, or in the build tree it was built in.
+  const std::string program = program_folder();
+  auto from_program = [&program](const char* place) {
+    return place[0] == '/' ? std::string(place) : program + "/" + place;
+  };
+  auto has_pictures = [](const std::string& folder) {
+    struct stat info;
+    return stat((folder + "/textures/XN.ppm").c_str(), &info) == 0;
+  };
+  std::string demo_data = from_program(QUILLMOOR_HERD_DATA);
+  if (!has_pictures(demo_data))
+    demo_data = from_program(QUILLMOOR_HERD_DATA_BUILT);
+  if (!has_pictures(demo_data)) {
     fprintf(stderr, "quillmoor: herd: the demo's pictures are missing in %s (make the data)\n",
             demo_data.c_str());
     return 1;

@@ -21,6 +21,11 @@ constexpr double no_cost = std::numeric_limits<double>::infinity();
 constexpr std::size_t vertices_per_part = 2048;
 // Weight of a boundary edge's plane per squared edge length: boundaries keep their shape.
 constexpr double boundary_weight = 4;
+// Least cosine of the angle a triangle turns by when a collapse places a vertex anew.
+constexpr double least_turn = 0.5;
+// Least cosine of the angle between a triangle and its fan's mean normal where a vertex may be
+// placed anew.
+constexpr double least_smoothness = 0.9;
 
 struct Vec {
   double x, y, z;
@@ -101,23 +106,23 @@ uint64_t order_key(double cost, int u)
   return (static_cast<uint64_t>(bits) << 32) | static_cast<uint32_t>(u);
 }
 
-// Sorts keys made by order_key, listed in increasing vertex order, by cost: a stable radix
-// sort on the cost's 32 bits, so that equal costs stay in vertex order, as a sort of the whole
-// keys would leave them.
-void sort_by_cost(std::vector<uint64_t>& keys)
+// Sorts records whose keys were made by order_key, listed in increasing vertex order, by
+// cost: a stable radix sort on the cost's 32 bits, so that equal costs stay in vertex order, as
+// a sort of the whole keys would leave them.
+template <class Record> void sort_by_cost(std::vector<Record>& records)
 {
-  std::vector<uint64_t> other(keys.size());
+  std::vector<Record> other(records.size());
   constexpr int digit_bits = 11, digits = 3;
   for (int d = 0; d < digits; ++d) {
     const int shift = 32 + d * digit_bits;
     std::vector<std::size_t> count((1u << digit_bits) + 1, 0);
-    for (uint64_t k : keys)
-      ++count[((k >> shift) & ((1u << digit_bits) - 1)) + 1];
+    for (const Record& r : records)
+      ++count[((r.key >> shift) & ((1u << digit_bits) - 1)) + 1];
     for (std::size_t i = 1; i < count.size(); ++i)
       count[i] += count[i - 1];
-    for (uint64_t k : keys)
-      other[count[(k >> shift) & ((1u << digit_bits) - 1)]++] = k;
-    keys.swap(other);
+    for (const Record& r : records)
+      other[count[(r.key >> shift) & ((1u << digit_bits) - 1)]++] = r;
+    records.swap(other);
   }
 }
 
@@ -156,27 +161,39 @@ bool contains(const std::vector<int>& list, int a)
 } // namespace
 
 Quadric_simplifier::Quadric_simplifier(const double* positions, int vertex_number,
-                                       const std::vector<int>& input_corners,
+                                       std::vector<int> input_corners,
                                        std::vector<int> corner_wedges,
                                        std::vector<double> wedge_attributes,
                                        int attribute_dimension, bool lock)
-    : position(positions), vertex_count(vertex_number), dimension(attribute_dimension),
+    : points(positions, positions + 3 * static_cast<std::size_t>(vertex_number)),
+      position(points.data()), vertex_count(vertex_number), dimension(attribute_dimension),
       lock_boundary(lock), attributes(std::move(wedge_attributes))
 {
+  // The triangles kept in place of the input's, those that repeat a vertex left out.
   const bool with_wedges = !corner_wedges.empty();
   const std::size_t input_triangles = input_corners.size() / 3;
-  corners.reserve(input_corners.size());
+  corners = std::move(input_corners);
   if (with_wedges)
-    wedges.reserve(input_corners.size());
+    wedges = std::move(corner_wedges);
   sources.reserve(input_triangles);
+  std::size_t kept = 0;
   for (std::size_t t = 0; t < input_triangles; ++t) {
-    const int* c = &input_corners[3 * t];
+    const int* c = &corners[3 * t];
     if (c[0] == c[1] || c[1] == c[2] || c[2] == c[0])
       continue;
-    corners.insert(corners.end(), c, c + 3);
-    if (with_wedges)
-      wedges.insert(wedges.end(), &corner_wedges[3 * t], &corner_wedges[3 * t] + 3);
+    for (int k = 0; k < 3; ++k) {
+      corners[3 * kept + k] = corners[3 * t + k];
+      if (with_wedges)
+        wedges[3 * kept + k] = wedges[3 * t + k];
+    }
     sources.push_back(static_cast<int>(t));
+    ++kept;
+  }
+  corners.resize(3 * kept);
+  corners.shrink_to_fit();
+  if (with_wedges) {
+    wedges.resize(3 * kept);
+    wedges.shrink_to_fit();
   }
   if (!with_wedges)
     dimension = 0;
@@ -185,7 +202,7 @@ Quadric_simplifier::Quadric_simplifier(const double* positions, int vertex_numbe
   // Each vertex sums the planes of its triangles, and of its boundary edges a plane through the
   // edge at right angles to its triangle, in corner order.
   quadrics.assign(static_cast<std::size_t>(vertex_count), Quadric());
-  input_normals.assign(3 * static_cast<std::size_t>(vertex_count), 0.0);
+  input_normals.assign(3 * static_cast<std::size_t>(vertex_count), 0.0f);
   const int parts = Thread_pool::parts(static_cast<std::size_t>(vertex_count), vertices_per_part);
   Thread_pool::run(parts, [&](int part) {
     std::vector<int> neighbours, counts;
@@ -204,15 +221,14 @@ Quadric_simplifier::Quadric_simplifier(const double* positions, int vertex_numbe
         count_neighbour(neighbours, counts, corners[3 * t + (c + 2) % 3]);
       }
       Quadric& q = quadrics[u];
+      Vec normal_sum{0, 0, 0};
       for (int k = corner_start[u]; k < corner_start[u + 1]; ++k) {
         const int t = vertex_corners[k] / 3, c = vertex_corners[k] % 3;
         const Vec p0 = point(corners[3 * t]), p1 = point(corners[3 * t + 1]),
                   p2 = point(corners[3 * t + 2]);
         const Vec normal = cross(p1 - p0, p2 - p0);
         const Vec n = unit(normal);
-        input_normals[3 * static_cast<std::size_t>(u)] += normal.x;
-        input_normals[3 * static_cast<std::size_t>(u) + 1] += normal.y;
-        input_normals[3 * static_cast<std::size_t>(u) + 2] += normal.z;
+        normal_sum = Vec{normal_sum.x + normal.x, normal_sum.y + normal.y, normal_sum.z + normal.z};
         const double area = 0.5 * std::sqrt(dot(normal, normal));
         add_plane(q, n, p0, area);
         // The edges at u: (u, next) and (previous, u).
@@ -227,13 +243,24 @@ Quadric_simplifier::Quadric_simplifier(const double* positions, int vertex_numbe
           add_plane(q, unit(cross(edge, n)), point(u), boundary_weight * dot(edge, edge));
         }
       }
+      float* stored = &input_normals[3 * static_cast<std::size_t>(u)];
+      stored[0] = static_cast<float>(normal_sum.x);
+      stored[1] = static_cast<float>(normal_sum.y);
+      stored[2] = static_cast<float>(normal_sum.z);
     }
   });
 
   best_cost.assign(static_cast<std::size_t>(vertex_count), no_cost);
   best_target.assign(static_cast<std::size_t>(vertex_count), -1);
-  best_opposites.assign(2 * static_cast<std::size_t>(vertex_count), -1);
   stale.assign(static_cast<std::size_t>(vertex_count), 1);
+  movable.assign(static_cast<std::size_t>(vertex_count), 0);
+  if (dimension == 0)
+    Thread_pool::run(parts, [&](int part) {
+      const int first = static_cast<int>(Thread_pool::part_start(vertex_count, parts, part));
+      const int last = static_cast<int>(Thread_pool::part_start(vertex_count, parts, part + 1));
+      for (int u = first; u < last; ++u)
+        movable[u] = closed_fan(u) ? 2 | smooth_fan(u) : 0;
+    });
   touched.assign(static_cast<std::size_t>(vertex_count), 0);
   vertex_map.resize(static_cast<std::size_t>(vertex_count));
   for (int v = 0; v < vertex_count; ++v)
@@ -270,11 +297,14 @@ bool Quadric_simplifier::gather(int u, Scratch& s) const
   s.neighbours.clear();
   if (begin == end)
     return false;
-  auto entry = [&s](int v) -> Scratch::Neighbour& {
+  auto entry = [&s, this](int v) -> Scratch::Neighbour& {
     for (Scratch::Neighbour& n : s.neighbours)
       if (n.v == v)
         return n;
-    s.neighbours.push_back({v, 0, {-1, -1}, {-1, -1}, {-1, -1}, 0});
+    // Its quadric is read soon, from anywhere in memory.
+    __builtin_prefetch(&quadrics[v]);
+    __builtin_prefetch(reinterpret_cast<const char*>(&quadrics[v]) + 64);
+    s.neighbours.push_back({v, 0, {-1, -1}, {-1, -1}, {-1, -1}, 0, {0, 0, 0}});
     return s.neighbours.back();
   };
   for (int k = begin; k < end; ++k) {
@@ -322,8 +352,7 @@ bool Quadric_simplifier::gather(int u, Scratch& s) const
     Scratch::Neighbour& x = s.neighbours[i];
     if (boundary > 0 && x.count != 1)
       continue;
-    const double* pv = position + 3 * static_cast<std::size_t>(x.v);
-    double cost = quadric_error(quadrics[u], quadrics[x.v], Vec{pv[0], pv[1], pv[2]});
+    double cost = placement(u, x.v, x.point);
     if (dimension > 0) {
       // Every wedge of u must go to one wedge of v, given by the removed triangles.
       bool mapped = true;
@@ -358,19 +387,149 @@ void Quadric_simplifier::evaluate(int u, Scratch& s)
   best_target[u] = -1;
   if (!gather(u, s))
     return;
-  auto cheaper = [&s](int i, int j) {
-    const Scratch::Neighbour &a = s.neighbours[i], &b = s.neighbours[j];
-    return a.cost < b.cost || (a.cost == b.cost && a.v < b.v);
-  };
-  std::sort(s.order.begin(), s.order.end(), cheaper);
-  for (int i : s.order)
-    if (allowed(u, s.neighbours[i], s)) {
-      best_cost[u] = s.neighbours[i].cost;
-      best_target[u] = s.neighbours[i].v;
-      best_opposites[2 * static_cast<std::size_t>(u)] = s.neighbours[i].opposite[0];
-      best_opposites[2 * static_cast<std::size_t>(u) + 1] = s.neighbours[i].opposite[1];
+  // The candidates cheapest first (by cost, then neighbour), until one is allowed: mostly the
+  // first, so they are picked one by one rather than sorted.
+  for (;;) {
+    std::size_t pick = s.order.size();
+    for (std::size_t k = 0; k < s.order.size(); ++k) {
+      if (s.order[k] < 0)
+        continue;
+      if (pick == s.order.size()) {
+        pick = k;
+        continue;
+      }
+      const Scratch::Neighbour &a = s.neighbours[s.order[k]], &b = s.neighbours[s.order[pick]];
+      if (a.cost < b.cost || (a.cost == b.cost && a.v < b.v))
+        pick = k;
+    }
+    if (pick == s.order.size())
+      return;
+    const Scratch::Neighbour& x = s.neighbours[s.order[pick]];
+    if (allowed(u, x, s)) {
+      best_cost[u] = x.cost;
+      best_target[u] = x.v;
       return;
     }
+    s.order[pick] = -1;
+  }
+}
+
+bool Quadric_simplifier::closed_fan(int u) const
+{
+  // Closed when every neighbour is met twice, as often as there are triangles; a neighbour met
+  // once is on a boundary, three times on an edge of more than two triangles.
+  int neighbours[64], counts[64];
+  int n = 0;
+  const int triangles = corner_start[u + 1] - corner_start[u];
+  if (triangles < 3 || triangles > 32)
+    return false;
+  for (int k = corner_start[u]; k < corner_start[u + 1]; ++k) {
+    const int t = vertex_corners[k] / 3, c = vertex_corners[k] % 3;
+    for (int e = 1; e <= 2; ++e) {
+      const int a = corners[3 * t + (c + e) % 3];
+      int i = 0;
+      while (i < n && neighbours[i] != a)
+        ++i;
+      if (i == n) {
+        neighbours[n] = a;
+        counts[n++] = 0;
+      }
+      ++counts[i];
+    }
+  }
+  if (n != triangles)
+    return false;
+  for (int i = 0; i < n; ++i)
+    if (counts[i] != 2)
+      return false;
+  return true;
+}
+
+bool Quadric_simplifier::smooth_fan(int u) const
+{
+  const int triangles = corner_start[u + 1] - corner_start[u];
+  // No triangle turned by more than about 25 degrees from the fan's mean normal, so
+  // that creases and corners keep their vertices.
+  Vec unit_normals[32];
+  if (triangles > 32)
+    return false;
+  Vec mean{0, 0, 0};
+  for (int k = corner_start[u]; k < corner_start[u + 1]; ++k) {
+    const int t = vertex_corners[k] / 3;
+    const double* p0 = position + 3 * static_cast<std::size_t>(corners[3 * t]);
+    const double* p1 = position + 3 * static_cast<std::size_t>(corners[3 * t + 1]);
+    const double* p2 = position + 3 * static_cast<std::size_t>(corners[3 * t + 2]);
+    const Vec a{p0[0], p0[1], p0[2]};
+    const Vec m = unit(cross(Vec{p1[0], p1[1], p1[2]} - a, Vec{p2[0], p2[1], p2[2]} - a));
+    unit_normals[k - corner_start[u]] = m;
+    mean = Vec{mean.x + m.x, mean.y + m.y, mean.z + m.z};
+  }
+  mean = unit(mean);
+  for (int i = 0; i < triangles; ++i)
+    if (dot(unit_normals[i], mean) < least_smoothness)
+      return false;
+  // And facing as the input did there.
+  const float* in = &input_normals[3 * static_cast<std::size_t>(u)];
+  return dot(mean, unit(Vec{in[0], in[1], in[2]})) >= least_smoothness;
+}
+
+double Quadric_simplifier::placement(int u, int v, double* point) const
+{
+  const double* pv = position + 3 * static_cast<std::size_t>(v);
+  const Quadric &qu = quadrics[u], &qv = quadrics[v];
+  std::copy(pv, pv + 3, point);
+  if (movable[u] != 3 || movable[v] != 3)
+    return quadric_error(qu, qv, Vec{pv[0], pv[1], pv[2]});
+  Quadric q = qu;
+  add_quadric(q, qv);
+  auto times_a = [&q](Vec x) {
+    return Vec{q.a00 * x.x + q.a01 * x.y + q.a02 * x.z, q.a01 * x.x + q.a11 * x.y + q.a12 * x.z,
+               q.a02 * x.x + q.a12 * x.y + q.a22 * x.z};
+  };
+  const Vec b{q.b0, q.b1, q.b2};
+  // (x^T A x + 2 b.x + c) / w, never below 0.
+  auto error = [&](Vec x) {
+    const double e = dot(x, times_a(x)) + 2 * dot(b, x) + q.c;
+    return e > 0 && q.w > 0 ? e / q.w : 0;
+  };
+  const Vec at_v{pv[0], pv[1], pv[2]};
+  const double* pu = position + 3 * static_cast<std::size_t>(u);
+  const Vec d{pu[0] - pv[0], pu[1] - pv[1], pu[2] - pv[2]};
+  Vec chosen = at_v;
+  // The minimum of the quadric, A x = -b, where A is far from singular and x near the edge.
+  const double c00 = q.a11 * q.a22 - q.a12 * q.a12, c01 = q.a02 * q.a12 - q.a01 * q.a22,
+               c02 = q.a01 * q.a12 - q.a02 * q.a11;
+  const double det = q.a00 * c00 + q.a01 * c01 + q.a02 * c02;
+  const double trace = q.a00 + q.a11 + q.a22;
+  bool solved = false;
+  if (det > 1e-12 * trace * trace * trace) {
+    const double c11 = q.a00 * q.a22 - q.a02 * q.a02, c12 = q.a01 * q.a02 - q.a00 * q.a12,
+                 c22 = q.a00 * q.a11 - q.a01 * q.a01;
+    const Vec x{-(c00 * b.x + c01 * b.y + c02 * b.z) / det,
+                -(c01 * b.x + c11 * b.y + c12 * b.z) / det,
+                -(c02 * b.x + c12 * b.y + c22 * b.z) / det};
+    const Vec off{x.x - pv[0] - 0.5 * d.x, x.y - pv[1] - 0.5 * d.y, x.z - pv[2] - 0.5 * d.z};
+    if (dot(off, off) <= dot(d, d)) {
+      chosen = x;
+      solved = true;
+    }
+  }
+  if (!solved) {
+    // The best point of the edge v + t d, t in [0, 1]: the error is a parabola in t.
+    const double curvature = dot(d, times_a(d));
+    const double slope = dot(times_a(at_v), d) + dot(b, d);
+    const double t =
+        curvature > 0 ? std::min(1.0, std::max(0.0, -slope / curvature)) : (slope < 0 ? 1.0 : 0.0);
+    chosen = Vec{pv[0] + t * d.x, pv[1] + t * d.y, pv[2] + t * d.z};
+  }
+  const double at_chosen = error(chosen);
+  const double at_end = error(at_v);
+  if (!(at_chosen < at_end))
+    return at_end;
+  point[0] = chosen.x;
+  point[1] = chosen.y;
+  point[2] = chosen.z;
+  return at_chosen;
 }
 
 bool Quadric_simplifier::allowed(int u, const Scratch_neighbour& edge, Scratch& s) const
@@ -412,21 +571,39 @@ bool Quadric_simplifier::allowed(int u, const Scratch_neighbour& edge, Scratch& 
     return Vec{p[0], p[1], p[2]};
   };
   auto normal = [this](int w) {
-    const double* n = &input_normals[3 * static_cast<std::size_t>(w)];
+    const float* n = &input_normals[3 * static_cast<std::size_t>(w)];
     return Vec{n[0], n[1], n[2]};
   };
-  const Vec pu = point(u), pv = point(v), nv = normal(v);
-  for (int k = corner_start[u]; k < corner_start[u + 1]; ++k) {
-    const int t = vertex_corners[k] / 3, c = vertex_corners[k] % 3;
-    const int a = corners[3 * t + (c + 1) % 3], b = corners[3 * t + (c + 2) % 3];
-    if (a == v || b == v)
-      continue;
-    const Vec pa = point(a), pb = point(b);
-    const Vec before = cross(pa - pu, pb - pu), after = cross(pa - pv, pb - pv);
-    const Vec na = normal(a), nb = normal(b);
-    if (dot(before, after) <= 0 ||
-        dot(after, Vec{nv.x + na.x + nb.x, nv.y + na.y + nb.y, nv.z + na.z + nb.z}) <= 0)
-      return false;
+  // The triangles of u, and of v when v moves, with that corner at the collapse's point.
+  const Vec to{edge.point[0], edge.point[1], edge.point[2]}, nv = normal(v);
+  const Vec pv = point(v);
+  const bool v_moves = to.x != pv.x || to.y != pv.y || to.z != pv.z;
+  // The input's normal at the kept vertex: v's, or where it moves, u's and v's.
+  const Vec nu = normal(u);
+  const Vec moved = v_moves ? Vec{nu.x + nv.x, nu.y + nv.y, nu.z + nv.z} : nv;
+  for (const int w : {u, v}) {
+    if (w == v && !v_moves)
+      break;
+    const int other = w == u ? v : u;
+    const Vec pw = point(w);
+    for (int k = corner_start[w]; k < corner_start[w + 1]; ++k) {
+      const int t = vertex_corners[k] / 3, c = vertex_corners[k] % 3;
+      const int a = corners[3 * t + (c + 1) % 3], b = corners[3 * t + (c + 2) % 3];
+      if (a == other || b == other)
+        continue;
+      const Vec pa = point(a), pb = point(b);
+      const Vec before = cross(pa - pw, pb - pw), after = cross(pa - to, pb - to);
+      const Vec na = normal(a), nb = normal(b);
+      const Vec around{moved.x + na.x + nb.x, moved.y + na.y + nb.y, moved.z + na.z + nb.z};
+      // A point off v keeps each triangle within 60 degrees of itself and of the input.
+      const double least = v_moves ? least_turn : 0;
+      if (dot(before, after) <= least * std::sqrt(dot(before, before) * dot(after, after)) ||
+          dot(after, around) <= least * std::sqrt(dot(after, after) * dot(around, around)))
+        return false;
+      if (v_moves && (dot(after, na) <= 0 || dot(after, nb) <= 0 || dot(after, nv) <= 0 ||
+                      dot(after, nu) <= 0))
+        return false;
+    }
   }
   return true;
 }
@@ -451,19 +628,27 @@ int Quadric_simplifier::reduce(int target, double max_error)
 int Quadric_simplifier::pass(int target, double max_cost)
 {
   const int parts = Thread_pool::parts(static_cast<std::size_t>(vertex_count), vertices_per_part);
-  Thread_pool::run(parts, [&](int part) {
-    Scratch s;
-    const int first = static_cast<int>(Thread_pool::part_start(vertex_count, parts, part));
-    const int last = static_cast<int>(Thread_pool::part_start(vertex_count, parts, part + 1));
-    for (int u = first; u < last; ++u)
-      if (stale[u])
-        evaluate(u, s);
-  });
+  auto each_stale = [&](auto&& step) {
+    Thread_pool::run(parts, [&](int part) {
+      Scratch s;
+      const int first = static_cast<int>(Thread_pool::part_start(vertex_count, parts, part));
+      const int last = static_cast<int>(Thread_pool::part_start(vertex_count, parts, part + 1));
+      for (int u = first; u < last; ++u)
+        if (stale[u])
+          step(u, s);
+    });
+  };
+  each_stale([this](int u, Scratch& s) { evaluate(u, s); });
 
-  std::vector<uint64_t> order;
+  // The candidates with their targets, so that the taking runs down one list in cost order.
+  struct Candidate {
+    uint64_t key;
+    int v;
+  };
+  std::vector<Candidate> order;
   for (int u = 0; u < vertex_count; ++u)
     if (best_target[u] >= 0 && best_cost[u] <= max_cost)
-      order.push_back(order_key(best_cost[u], u));
+      order.push_back({order_key(best_cost[u], u), best_target[u]});
   if (order.empty())
     return 0;
   sort_by_cost(order);
@@ -471,44 +656,68 @@ int Quadric_simplifier::pass(int target, double max_cost)
   // for the next pass, where the cheap ones they neighboured have been redone.
   const std::size_t goal = static_cast<std::size_t>(triangle_number() - target) / 2;
   const double pass_cost =
-      goal < order.size() ? 1.5 * best_cost[static_cast<uint32_t>(order[goal])] : no_cost;
+      goal < order.size() ? 1.5 * best_cost[static_cast<uint32_t>(order[goal].key)] : no_cost;
 
   int left = triangle_number();
   int taken = 0;
   std::vector<int> moved;
-  for (uint64_t key : order) {
-    if (left <= target)
-      break;
-    const int u = static_cast<int>(static_cast<uint32_t>(key));
-    if (taken > 0 && best_cost[u] > pass_cost)
-      break;
-    // Taken when the vertices whose fans it reads (u, v and the third corners of the edge's
-    // triangles) are as the pass found them: then it is still allowed after the collapses
-    // taken before it, and their checks hold after it.
-    const int v = best_target[u];
-    const int* opposite = &best_opposites[2 * static_cast<std::size_t>(u)];
-    if (touched[u] || touched[v] || touched[opposite[0]] ||
-        (opposite[1] >= 0 && touched[opposite[1]]))
-      continue;
-    int removed = 0;
-    for (int k = corner_start[u]; k < corner_start[u + 1]; ++k) {
+  auto touch_ring = [&](int w) {
+    for (int k = corner_start[w]; k < corner_start[w + 1]; ++k) {
       const int t = vertex_corners[k] / 3, c = vertex_corners[k] % 3;
-      removed += corners[3 * t + (c + 1) % 3] == v || corners[3 * t + (c + 2) % 3] == v;
-    }
-    touched[u] = 1;
-    moved.push_back(u);
-    for (int k = corner_start[u]; k < corner_start[u + 1]; ++k) {
-      const int corner = vertex_corners[k];
-      const int t = corner / 3, c = corner % 3;
       for (int e = 1; e <= 2; ++e) {
         const int a = corners[3 * t + (c + e) % 3];
         if (!touched[a]) {
           touched[a] = 1;
           moved.push_back(a);
         }
-        if (a == v && dimension > 0)
-          wedge_map[wedges[corner]] = wedges[3 * t + (c + e) % 3];
       }
+    }
+  };
+  for (const Candidate& candidate : order) {
+    if (left <= target)
+      break;
+    const int u = static_cast<int>(static_cast<uint32_t>(candidate.key));
+    if (taken > 0 && best_cost[u] > pass_cost)
+      break;
+    // Taken when the vertices whose fans it reads (u, v and the third corners of the edge's
+    // triangles) are as the pass found them: then it is still allowed after the collapses
+    // taken before it, and their checks hold after it. A vertex whose fan changes (u's
+    // neighbours, and v's when v moves) is touched.
+    const int v = candidate.v;
+    if (touched[u] || touched[v])
+      continue;
+    // The third corners of the triangles on the edge, as when it was checked: u's fan is.
+    int removed = 0;
+    bool opposite_touched = false;
+    for (int k = corner_start[u]; k < corner_start[u + 1]; ++k) {
+      const int t = vertex_corners[k] / 3, c = vertex_corners[k] % 3;
+      const int a = corners[3 * t + (c + 1) % 3], b = corners[3 * t + (c + 2) % 3];
+      if (a == v || b == v) {
+        ++removed;
+        opposite_touched = opposite_touched || touched[a == v ? b : a];
+      }
+    }
+    if (opposite_touched)
+      continue;
+    if (dimension > 0)
+      for (int k = corner_start[u]; k < corner_start[u + 1]; ++k) {
+        const int corner = vertex_corners[k];
+        const int t = corner / 3, c = corner % 3;
+        for (int e = 1; e <= 2; ++e)
+          if (corners[3 * t + (c + e) % 3] == v)
+            wedge_map[wedges[corner]] = wedges[3 * t + (c + e) % 3];
+      }
+    double to[3];
+    placement(u, v, to);
+    double* pv = &points[3 * static_cast<std::size_t>(v)];
+    if (to[0] != pv[0] || to[1] != pv[1] || to[2] != pv[2]) {
+      touch_ring(v);
+      std::copy(to, to + 3, pv);
+    }
+    touch_ring(u);
+    if (!touched[u]) {
+      touched[u] = 1;
+      moved.push_back(u);
     }
     vertex_map[u] = v;
     best_target[u] = -1;
@@ -547,6 +756,18 @@ int Quadric_simplifier::pass(int target, double max_cost)
   for (std::size_t t = 0; t < kept; ++t)
     if (touched[corners[3 * t]] || touched[corners[3 * t + 1]] || touched[corners[3 * t + 2]])
       stale[corners[3 * t]] = stale[corners[3 * t + 1]] = stale[corners[3 * t + 2]] = 1;
+  // Which vertices may move, known before any collapse is costed (a cost reads it at both
+  // ends), changes with a vertex's fan: only for the touched ones.
+  if (dimension == 0) {
+    const int moved_parts = Thread_pool::parts(moved.size(), vertices_per_part);
+    Thread_pool::run(moved_parts, [&](int part) {
+      const std::size_t first = Thread_pool::part_start(moved.size(), moved_parts, part);
+      const std::size_t last = Thread_pool::part_start(moved.size(), moved_parts, part + 1);
+      for (std::size_t i = first; i < last; ++i)
+        if (movable[moved[i]] != 0)
+          movable[moved[i]] = 2 | smooth_fan(moved[i]);
+    });
+  }
   for (int w : moved)
     touched[w] = 0;
   return taken;

@@ -8,11 +8,16 @@
 namespace quillmoor
 {
 
-/// Reduces a triangle mesh by half-edge collapses (a vertex moves onto a neighbour), cheapest
-/// first by the quadric error of Garland and Heckbert plus the change of the vertex attributes.
-/// The error of a collapse is the weighted mean squared distance of the kept vertex to the
-/// planes of the input triangles the two vertices stand for, weighted by area (a root mean
-/// square distance once its root is taken), plus the squared attribute differences.
+/// Reduces a triangle mesh by edge collapses, cheapest first by the quadric error of Garland
+/// and Heckbert plus the change of the vertex attributes. The error of a collapse is the
+/// weighted mean squared distance of the kept vertex to the planes of the input triangles the
+/// two vertices stand for, weighted by area (a root mean square distance once its root is
+/// taken), plus the squared attribute differences.
+///
+/// Where the mesh has no attributes and both ends of an edge are inside a smooth closed fan, the
+/// two become one vertex at the point of least error: the minimum of their summed quadric when it
+/// lies within an edge length of the edge's middle, otherwise the best point of the edge.
+/// Elsewhere a collapse is a half-edge collapse: one vertex moves onto its neighbour.
 ///
 /// A *wedge* is one vertex with one set of attribute values: a vertex on a texture seam or a
 /// normal crease has one wedge per side. A vertex with several wedges moves only along an edge
@@ -26,19 +31,19 @@ namespace quillmoor
 /// The collapses run in passes: every vertex's cheapest allowed collapse is found (on several
 /// threads), then the collapses are taken cheapest first, each one only when the fans it was
 /// checked on (of its two vertices and of the third corners of its edge) are unchanged in the
-/// pass, so that it is as allowed as when it was checked. The result depends on the input
-/// alone, never on the number of threads.
+/// pass (a vertex placed anew changes the fans of all its neighbours), so that it is as allowed
+/// as when it was checked. The result depends on the input alone, never on the number of
+/// threads.
 class Quadric_simplifier
 {
 public:
   /// Sets up the reduction of the triangles `corners` (three vertex numbers per triangle, each
-  /// below `vertex_number`) over `positions` (x, y, z per vertex; kept by pointer, so it must
-  /// outlive the simplifier).
+  /// below `vertex_number`) over `positions` (x, y, z per vertex, copied).
   /// `corner_wedges` gives each corner's wedge, or is empty when the wedges are the vertices;
   /// `wedge_attributes` holds `attribute_dimension` values per wedge, scaled so that a squared
   /// difference is worth a squared distance. With `lock_boundary` no boundary vertex moves.
   /// Triangles that repeat a vertex are left out.
-  Quadric_simplifier(const double* positions, int vertex_number, const std::vector<int>& corners,
+  Quadric_simplifier(const double* positions, int vertex_number, std::vector<int> corners,
                      std::vector<int> corner_wedges, std::vector<double> wedge_attributes,
                      int attribute_dimension, bool lock_boundary);
 
@@ -58,6 +63,8 @@ public:
   const std::vector<int>& triangle_wedges() const { return wedges; }
   /// The input triangle each triangle left was (its place in the input's list).
   const std::vector<int>& triangle_sources() const { return sources; }
+  /// x, y, z of every vertex, numbered as in the input: where the collapses put them.
+  const std::vector<double>& vertex_positions() const { return points; }
 
   /// A sum of weighted squared plane distances, p^T A p + 2 b.p + c with A symmetric, and
   /// the sum w of the weights (triangle areas, squared boundary edge lengths).
@@ -79,7 +86,7 @@ private:
   // The vertex-to-corner table of the triangles left (rebuilt after each pass).
   void build_corner_table();
   // A neighbour v of a vertex u: the triangles on edge uv (count), their third corners and the
-  // wedges of u and v in them, and the cost of moving u onto v.
+  // wedges of u and v in them, the cost of collapsing u into v and where v then stands.
   struct Scratch_neighbour {
     int v;
     int count;
@@ -87,6 +94,7 @@ private:
     int pair_u[2];
     int pair_v[2];
     double cost;
+    double point[3];
   };
   struct Scratch;
   // Lists u's neighbours with the costs of the collapses u may make by the kinds of vertex
@@ -100,7 +108,16 @@ private:
   bool allowed(int u, const Scratch_neighbour& edge, Scratch& scratch) const;
   // One pass; returns the collapses taken.
   int pass(int target, double max_cost);
+  // Whether vertex u's triangles form one closed fan (each edge at u in two of them): kept by
+  // every collapse.
+  bool closed_fan(int u) const;
+  // Whether no triangle of u's fan is far from the fan's mean normal and the mean from u's
+  // input normal.
+  bool smooth_fan(int u) const;
+  // Where the collapse of u into v puts v (point, x y z) and its cost without attributes.
+  double placement(int u, int v, double* point) const;
 
+  std::vector<double> points;
   const double* position;
   int vertex_count;
   int dimension;
@@ -110,16 +127,18 @@ private:
   std::vector<int> sources;
   std::vector<double> attributes;
   std::vector<Quadric> quadrics;
-  // Each vertex's normal in the input: the sum of its triangles' (p1 - p0) x (p2 - p0).
-  std::vector<double> input_normals;
+  // Each vertex's normal in the input: the sum of its triangles' (p1 - p0) x (p2 - p0), in
+  // single precision (its direction is all that is read).
+  std::vector<float> input_normals;
   // Corners of each vertex: vertex_corners[corner_start[v] .. corner_start[v + 1]).
   std::vector<int> corner_start;
   std::vector<int> vertex_corners;
   std::vector<double> best_cost;
   std::vector<int> best_target;
-  // The third corners of the triangles on the edge of each vertex's best collapse (-1 for none).
-  std::vector<int> best_opposites;
   std::vector<uint8_t> stale;
+  // In a mesh without attributes, per vertex: 2 for inside a closed fan, | 1 when smooth (then
+  // it may move off its place), 0 otherwise.
+  std::vector<uint8_t> movable;
   std::vector<uint8_t> touched;
   std::vector<int> vertex_map;
   std::vector<int> wedge_map;

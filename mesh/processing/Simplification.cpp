@@ -34,8 +34,6 @@ struct Fan_mesh {
   std::vector<int> index_position;
   std::vector<int> corner_number;
   int polygons = 0;
-  // The first corner number of each polygon.
-  std::vector<int> polygon_first_corner;
 };
 
 // Which attributes the mesh holds in tables that fit it.
@@ -69,7 +67,6 @@ Fan_mesh fan_triangles(const Mesh_object& mesh, bool with_corner_places)
     if (index[i] != -1)
       quill_fail("Error in simplify, polygon %d uses vertex %d\n", fan.polygons, index[i]);
     const int n = i - start;
-    fan.polygon_first_corner.push_back(corner);
     // Triangles first and convex polygons as fans; a concave polygon cut so that its
     // triangles cover it (Polygon_triangulation).
     places.clear();
@@ -205,9 +202,9 @@ struct Simplification {
     std::vector<double> wedge_values;
     if (dimension > 0)
       find_wedges(vertices, dimension, corner_wedges, wedge_values);
-    engine.emplace(points, vertices, fan.corners, std::move(corner_wedges), std::move(wedge_values),
-                   dimension, lock_boundary);
     // The engine keeps its own triangles: the fan's are needed only to read attributes.
+    engine.emplace(points, vertices, dimension == 0 ? std::move(fan.corners) : fan.corners,
+                   std::move(corner_wedges), std::move(wedge_values), dimension, lock_boundary);
     if (dimension == 0)
       std::vector<int>().swap(fan.corners);
     if (layout.colors != Per::polygon)
@@ -264,7 +261,7 @@ struct Simplification {
     const std::vector<int>& wedges = e.triangle_wedges();
     const std::vector<int>& sources = e.triangle_sources();
     const int vertices = mesh.get_vertex_number();
-    const double* points = mesh.point_set.get_vertex();
+    const double* points = e.vertex_positions().data();
     std::vector<int> renumber(static_cast<std::size_t>(vertices), -1);
     for (int v : corners)
       renumber[v] = 0;

@@ -28,7 +28,8 @@ struct Simplify_options {
 /// What simplify() made.
 struct Simplify_result {
   /// The simplified mesh: triangles only, the vertices the triangles use (in their input
-  /// order), the input's name, and its attributes carried over (see simplify()).
+  /// order, where the collapses put them), the input's name, and its attributes carried over
+  /// (see simplify()).
   Mesh_object mesh;
   /// Triangles of mesh.
   int triangles = 0;
@@ -39,9 +40,10 @@ struct Simplify_result {
   double error = 0;
 };
 
-/// Reduces the mesh by edge collapses, each vertex moving onto a neighbour, cheapest first by
-/// the quadric error of Garland and Heckbert and the change of the normals, colours and
-/// texture coordinates the mesh holds.
+/// Reduces the mesh by edge collapses, cheapest first by the quadric error of Garland and
+/// Heckbert and the change of the normals, colours and texture coordinates the mesh holds. A
+/// mesh with none of these has the two ends of an edge inside a smooth closed fan joined at the
+/// point of least error; elsewhere a vertex moves onto a neighbour.
 ///
 /// Polygons of more than three corners are cut into fans of triangles first; polygons that
 /// repeat a vertex in a triangle of their fan lose that triangle. Attribute seams and creases

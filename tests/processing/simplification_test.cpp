@@ -344,18 +344,67 @@ TEST(Simplify, TableOfMeshes)
       EXPECT_GT(after.open_edges, 0);
     }
 
-    // Each triangle faces as the input did around its corners (all of them input vertices).
+    // Each triangle faces as the input did around its corners: at an input vertex its normal,
+    // at a vertex placed anew the input's normal where the input is nearest to it (the normals
+    // of the corners of the input triangle nearest to it, searched among those around the
+    // sixteen input vertices nearest to it).
     // The error is a root mean square distance to the input's planes: the sampled distances
     // to the input are on average within it, and nowhere more than four times it.
     std::vector<P3> vertex_normals(static_cast<std::size_t>(input.get_vertex_number()));
+    std::vector<std::vector<int>> fan_of(static_cast<std::size_t>(input.get_vertex_number()));
     for (int t = 0; t < input_triangles.polygon_number(); ++t)
       for (int k = 0; k < 3; ++k) {
         P3& n = vertex_normals[corner(input_triangles, t, k)];
         n = mix(n, triangle_normal(input_triangles, t), n, 1, 1, 0);
+        fan_of[corner(input_triangles, t, k)].push_back(t);
       }
     std::map<P3, P3> normal_at;
     for (int v = 0; v < input.get_vertex_number(); ++v)
       normal_at[point(input, v)] = vertex_normals[v];
+    // The input vertices by x, searched outwards from a point's x until the sixteenth nearest
+    // is nearer than the x distance.
+    std::vector<std::pair<P3, int>> by_x;
+    for (int w = 0; w < input.get_vertex_number(); ++w)
+      by_x.push_back({point(input, w), w});
+    std::sort(by_x.begin(), by_x.end());
+    for (int v = 0; v < r.mesh.get_vertex_number(); ++v) {
+      const P3 p = point(r.mesh, v);
+      if (normal_at.count(p) != 0)
+        continue;
+      std::vector<std::pair<double, int>> near; // the nearest, a max-heap of at most 16
+      auto consider = [&](std::size_t i) {
+        const P3 d = sub(by_x[i].first, p);
+        near.push_back({dot3(d, d), by_x[i].second});
+        std::push_heap(near.begin(), near.end());
+        if (near.size() > 16) {
+          std::pop_heap(near.begin(), near.end());
+          near.pop_back();
+        }
+      };
+      auto far_in_x = [&](std::size_t i) {
+        const double dx = by_x[i].first[0] - p[0];
+        return near.size() == 16 && dx * dx > near.front().first;
+      };
+      const std::size_t middle =
+          std::lower_bound(by_x.begin(), by_x.end(), std::pair<P3, int>{p, -1}) - by_x.begin();
+      for (std::size_t i = middle; i < by_x.size() && !far_in_x(i); ++i)
+        consider(i);
+      for (std::size_t i = middle; i-- > 0 && !far_in_x(i);)
+        consider(i);
+      double nearest = 1e300;
+      for (const auto& [distance, w] : near)
+        for (int i : fan_of[w]) {
+          const int a = corner(input_triangles, i, 0), b = corner(input_triangles, i, 1),
+                    d = corner(input_triangles, i, 2);
+          const double distance = triangle_distance(
+              p, point(input_triangles, a), point(input_triangles, b), point(input_triangles, d));
+          if (distance < nearest) {
+            nearest = distance;
+            normal_at[p] = mix(vertex_normals[a], vertex_normals[b], vertex_normals[d], 1 / 3.,
+                               1 / 3., 1 / 3.);
+          }
+        }
+    }
     const double allowed = r.error * diagonal(input) * (1 + 1e-9) + 1e-12;
     double farthest = 0, sum = 0;
     int samples = 0;
