@@ -5,9 +5,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
+#include <pthread.h>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -65,68 +67,8 @@ void Thread_pool::set_split_small_work(bool split)
   split_small_work.store(split);
 }
 
-void Thread_pool::run(int parts, const std::function<void(int part)>& task)
-{
-  if (parts <= 1 || threads() == 1) {
-    for (int part = 0; part < parts; ++part)
-      task(part);
-    return;
-  }
-  std::vector<std::exception_ptr> thrown(static_cast<std::size_t>(parts));
-  std::atomic<int> next{0};
-  auto work = [&] {
-    for (int part; (part = next.fetch_add(1)) < parts;) {
-      try {
-        task(part);
-      } catch (...) {
-        thrown[static_cast<std::size_t>(part)] = std::current_exception();
-      }
-    }
-  };
-  std::vector<std::thread> helpers;
-  const int count = std::min(parts, threads());
-  helpers.reserve(static_cast<std::size_t>(count - 1));
-  // Without more threads the caller runs the parts left.
-  try {
-    for (int t = 1; t < count; ++t)
-      helpers.emplace_back(work);
-  } catch (const std::system_error&) {
-  }
-  work();
-  for (std::thread& helper : helpers)
-    helper.join();
-  for (const std::exception_ptr& error : thrown)
-    if (error)
-      std::rethrow_exception(error);
-}
-
-// The barrier of a team, and whether a member has thrown. A member that arrives early first
-// watches round for a while, since the members of a step's phases mostly arrive within
-// microseconds of each other, and only then sleeps: waking a team from a condition variable
-// takes a millisecond or more, the woken members taking its mutex one after the other.
-struct Thread_pool::Team::State {
-  std::mutex mutex;
-  std::condition_variable wake;
-  std::atomic<int> members{0}; // 0 until every thread has been started
-  std::atomic<int> arrived{0};
-  std::atomic<unsigned long> round{0};
-  std::atomic<bool> broken{false};
-
-  // Returns once done() holds; whoever makes it hold does so under mutex, then notifies wake.
-  template <typename Done> void wait_until(const Done& done);
-};
-
 namespace
 {
-
-// Ends the task of a member whose team another member has left by an exception.
-struct Team_broken {
-};
-
-// How long a member watches the round before it sleeps: busy for the first part, then
-// yielding its core to any other thread that could run.
-constexpr auto busy_watch = std::chrono::microseconds(50);
-constexpr auto yielding_watch = std::chrono::milliseconds(2);
 
 inline void pause_briefly()
 {
@@ -135,9 +77,16 @@ inline void pause_briefly()
 #endif
 }
 
-} // namespace
+// How long a thread that waits watches for what it waits for before it sleeps: busy for the
+// first part, then yielding its core to any other thread that could run. The threads of a
+// step's phases, and a step and the next, mostly meet within microseconds of each other, and
+// waking a thread from a condition variable takes a millisecond or more on a busy machine.
+constexpr auto busy_watch = std::chrono::microseconds(50);
+constexpr auto yielding_watch = std::chrono::milliseconds(2);
 
-template <typename Done> void Thread_pool::Team::State::wait_until(const Done& done)
+// Returns once done() holds; whoever makes it hold does so under mutex, then notifies wake.
+template <typename Done>
+void watch_then_sleep(std::mutex& mutex, std::condition_variable& wake, const Done& done)
 {
   const auto start = std::chrono::steady_clock::now();
   for (unsigned spin = 0; !done(); ++spin) {
@@ -155,6 +104,234 @@ template <typename Done> void Thread_pool::Team::State::wait_until(const Done& d
       std::this_thread::yield();
   }
 }
+
+// What a step runs on each of its threads: body(t) for t in [0, count), thread 0 the caller's.
+using Step_body = std::function<void(int thread)>;
+
+// Whether this thread is one of the pool's, or runs a step through it: a step started there
+// starts threads of its own instead.
+thread_local bool in_pool_step = false;
+
+// The threads kept between steps. A step takes the pool (the first caller to ask, one at a
+// time), grows it to the threads it needs, and hands thread t its body by a ticket: the step's
+// number and its thread count in one word, so that a thread not needed in a step never reads
+// the step's body, which lives on its caller's stack. The threads leave when the process ends
+// and before it forks: a child owns no thread it did not start, and the parent starts them
+// again at its next step.
+class Pool
+{
+public:
+  // Runs body on count threads (count - 1 of them the pool's) and returns the count that ran,
+  // started(count) called before any body; 0 without running anything when the pool is taken
+  // or stopped, or this thread is one of a step's.
+  int run(int count, const Step_body& body, const std::function<void(int count)>& started)
+  {
+    if (in_pool_step)
+      return 0;
+    std::unique_lock<std::mutex> taken(use, std::try_to_lock);
+    if (!taken.owns_lock() || stopped)
+      return 0;
+    count = grow(std::min(count, most_threads));
+    started(count);
+    in_pool_step = true;
+    step = &body;
+    finished.store(0, std::memory_order_relaxed);
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      const std::uint64_t number = (ticket.load(std::memory_order_relaxed) >> 16) + 1;
+      ticket.store(number << 16 | static_cast<std::uint64_t>(count), std::memory_order_release);
+    }
+    wake.notify_all();
+    body(0);
+    watch_then_sleep(mutex, done,
+                     [&] { return finished.load(std::memory_order_acquire) == count - 1; });
+    step = nullptr;
+    in_pool_step = false;
+    return count;
+  }
+
+  // Ends the threads (they are idle: the caller holds use). With stop, the pool takes no
+  // more steps.
+  void end_threads(bool stop)
+  {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      leaving.store(true, std::memory_order_release);
+    }
+    wake.notify_all();
+    for (std::thread& thread : threads)
+      thread.join();
+    threads.clear();
+    leaving.store(false, std::memory_order_relaxed);
+    stopped = stop;
+  }
+
+  // Held from the start to the end of a step, and by the fork handlers around a fork.
+  std::mutex use;
+
+private:
+  // Threads a step may have here (its count takes 16 bits of the ticket).
+  static constexpr int most_threads = 4096;
+
+  // Threads 1 to count - 1 running, as many as could be started; returns their count + 1. A
+  // new thread waits for the next ticket after the present one.
+  int grow(int count)
+  {
+    const std::uint64_t present = ticket.load(std::memory_order_relaxed);
+    try {
+      while (static_cast<int>(threads.size()) < count - 1)
+        threads.emplace_back(
+            [this, t = static_cast<int>(threads.size()) + 1, present] { serve(t, present); });
+    } catch (const std::system_error&) {
+    }
+    return std::min(count, static_cast<int>(threads.size()) + 1);
+  }
+
+  // Thread t of the pool: runs its part of each step after the ticket seen that needs it,
+  // until the pool ends it.
+  void serve(int t, std::uint64_t seen)
+  {
+    in_pool_step = true;
+    for (;;) {
+      std::uint64_t now = seen;
+      watch_then_sleep(mutex, wake, [&] {
+        now = ticket.load(std::memory_order_acquire);
+        return now != seen || leaving.load(std::memory_order_acquire);
+      });
+      if (leaving.load(std::memory_order_acquire))
+        return;
+      seen = now;
+      const int count = static_cast<int>(now & 0xffff);
+      if (t >= count)
+        continue;
+      (*step)(t);
+      if (finished.fetch_add(1, std::memory_order_acq_rel) + 1 == count - 1) {
+        {
+          std::lock_guard<std::mutex> lock(mutex);
+        }
+        done.notify_all();
+      }
+    }
+  }
+
+  std::vector<std::thread> threads;
+  bool stopped = false;
+  std::mutex mutex;
+  std::condition_variable wake, done;
+  std::atomic<std::uint64_t> ticket{0};
+  std::atomic<bool> leaving{false};
+  const Step_body* step = nullptr;
+  std::atomic<int> finished{0};
+};
+
+Pool& pool()
+{
+  static Pool* const made = [] {
+    // Never deleted: a step may still run on another thread when the process ends, and the
+    // pool takes none after its threads have ended.
+    Pool* kept = new Pool;
+    // At the end of the process the threads end, unless a step runs (the process ends anyway).
+    std::atexit([] {
+      Pool& ending = pool();
+      if (!in_pool_step && ending.use.try_lock()) {
+        ending.end_threads(true);
+        ending.use.unlock();
+      }
+    });
+    // A fork waits for the step running, if any, and ends the threads first. A fork from
+    // inside a step (which holds use) leaves the pool as it is: the child then takes no step
+    // through it, use being held for ever there.
+    pthread_atfork(
+        [] {
+          if (!in_pool_step) {
+            pool().use.lock();
+            pool().end_threads(false);
+          }
+        },
+        [] {
+          if (!in_pool_step)
+            pool().use.unlock();
+        },
+        [] {
+          if (!in_pool_step)
+            pool().use.unlock();
+        });
+    return kept;
+  }();
+  return *made;
+}
+
+// Runs body on count threads, through the pool or, when it cannot take the step, on threads
+// started for it (as many as can be): see Pool::run.
+void run_on_threads(int count, const Step_body& body, const std::function<void(int)>& started)
+{
+  if (pool().run(count, body, started) > 0)
+    return;
+  std::vector<std::thread> helpers;
+  helpers.reserve(static_cast<std::size_t>(count - 1));
+  try {
+    for (int t = 1; t < count; ++t)
+      helpers.emplace_back(body, t);
+  } catch (const std::system_error&) {
+  }
+  started(static_cast<int>(helpers.size()) + 1);
+  body(0);
+  for (std::thread& helper : helpers)
+    helper.join();
+}
+
+} // namespace
+void Thread_pool::run(int parts, const std::function<void(int part)>& task)
+{
+  if (parts <= 1 || threads() == 1) {
+    for (int part = 0; part < parts; ++part)
+      task(part);
+    return;
+  }
+  std::vector<std::exception_ptr> thrown(static_cast<std::size_t>(parts));
+  std::atomic<int> next{0};
+  // The threads that run take the parts left; without more threads the caller runs them all.
+  run_on_threads(
+      std::min(parts, threads()),
+      [&](int) {
+        for (int part; (part = next.fetch_add(1)) < parts;) {
+          try {
+            task(part);
+          } catch (...) {
+            thrown[static_cast<std::size_t>(part)] = std::current_exception();
+          }
+        }
+      },
+      [](int) {});
+  for (const std::exception_ptr& error : thrown)
+    if (error)
+      std::rethrow_exception(error);
+}
+
+// The barrier of a team, and whether a member has thrown.
+struct Thread_pool::Team::State {
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::atomic<int> members{0}; // 0 until every thread has been started
+  std::atomic<int> arrived{0};
+  std::atomic<unsigned long> round{0};
+  std::atomic<bool> broken{false};
+
+  // Returns once done() holds; whoever makes it hold does so under mutex, then notifies wake.
+  template <typename Done> void wait_until(const Done& done)
+  {
+    watch_then_sleep(mutex, wake, done);
+  }
+};
+
+namespace
+{
+
+// Ends the task of a member whose team another member has left by an exception.
+struct Team_broken {
+};
+
+} // namespace
 
 void Thread_pool::Team::sync() const
 {
@@ -205,22 +382,14 @@ void Thread_pool::run_team(int members, const std::function<void(const Team& tea
       state.wake.notify_all();
     }
   };
-  std::vector<std::thread> helpers;
-  helpers.reserve(static_cast<std::size_t>(count - 1));
   // The team is the threads that could be started.
-  try {
-    for (int rank = 1; rank < count; ++rank)
-      helpers.emplace_back(member, rank);
-  } catch (const std::system_error&) {
-  }
-  {
-    std::lock_guard<std::mutex> lock(state.mutex);
-    state.members.store(static_cast<int>(helpers.size()) + 1, std::memory_order_release);
-  }
-  state.wake.notify_all();
-  member(0);
-  for (std::thread& helper : helpers)
-    helper.join();
+  run_on_threads(count, member, [&](int started) {
+    {
+      std::lock_guard<std::mutex> lock(state.mutex);
+      state.members.store(started, std::memory_order_release);
+    }
+    state.wake.notify_all();
+  });
   for (const std::exception_ptr& error : thrown)
     if (error)
       std::rethrow_exception(error);

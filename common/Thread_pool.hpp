@@ -1,4 +1,4 @@
-// The library's parallel steps: a task cut into parts, run on a few std::threads.
+// The library's parallel steps: a task cut into parts, run on a pool of std::threads.
 #pragma once
 
 #include <cstddef>
@@ -7,10 +7,12 @@
 namespace quillmoor
 {
 
-// A step's threads are started by run() and joined before it returns, so no thread outlives
-// a step: a process may fork at any time (the failure tests do) and its child owns no
-// half-held pool. Starting them costs some tens of microseconds, and steps are cut into parts
-// only when they hold enough work to repay that.
+// The threads are kept between steps: a step hands its parts to the threads the last steps
+// left (starting more when it needs more), which watch a while for the next step before they
+// sleep. A step run while another one runs (from another thread, or from inside a part) starts
+// threads of its own for the time it runs. The kept threads end when the process ends and
+// before it forks, so that a child (the failure tests fork at any time) owns no half-held pool;
+// the parent starts them again at its next step.
 //
 // Results never depend on the thread count: a part writes only what is its own, and faults
 // are recorded by the parts and reported by the caller after run(), the first in input order.

@@ -71,14 +71,40 @@ void order_repeated_meetings(const int* corner, int n, int v, Meetings& meetings
   std::sort(meetings.begin(), meetings.end());
 }
 
+// Adds the neighbours vertex meets in polygon corner[0, n) (which holds it), in their order;
+// plain: a triangle of three different vertices.
+template <bool plain, typename Add>
+inline void add_polygon_neighbours(const int* corner, int n, int vertex, Meetings& meetings,
+                                   const Add& add)
+{
+  const int a = corner[0], b = corner[1], c = n == 3 ? corner[2] : 0;
+  if (plain || (n == 3 && a != b && a != c && b != c)) {
+    // The other two corners in their order in the triangle, chosen without a branch (which way
+    // it goes is as good as random).
+    add(a ^ ((a ^ b) & -static_cast<int>(a == vertex)));
+    add(c ^ ((c ^ b) & -static_cast<int>(c == vertex)));
+    return;
+  }
+  const int j = static_cast<int>(std::find(corner, corner + n, vertex) - corner);
+  if (std::find(corner + j + 1, corner + n, vertex) == corner + n) {
+    add_corner_neighbours(corner, n, j, add);
+    return;
+  }
+  order_repeated_meetings(corner, n, vertex, meetings);
+  for (const auto& meeting : meetings)
+    add(meeting.second);
+}
+
 // What the parts of the ring build share. The corners are counting-sorted by vertex in two
 // steps: each part takes the polygons whose terminators lie in its range of the index and
 // writes their corners' positions into buckets of 2^shift vertices, one after the other in
-// polygon order; then each part owns a run of buckets, sorts each bucket by vertex, and builds
-// the rings of its vertices. The tables never depend on how the work is cut. On several
-// threads the work is cut into a few parts per thread, each thread taking the next part not
-// yet taken at each step, so that a thread that is slowed (or kept from running a while) holds
-// up the others less.
+// polygon order; then each part owns a run of buckets, sorts each bucket by vertex, builds the
+// polygon rings of its vertices and counts their one-rings. Once every part has counted, the
+// one-ring table is made at its size and each part writes its vertices' one-rings into it from
+// their polygon rings: no table of room for the one-rings is held beside the final one. The tables
+// never depend on how the work is cut. On several threads the work is cut into a few parts per
+// thread, each thread taking the next part not yet taken at each step, so that a thread that is
+// slowed (or kept from running a while) holds up the others less.
 struct Ring_build_in_parts {
   // The polygons, set by lay_out.
   const int* index = nullptr;
@@ -116,11 +142,7 @@ struct Ring_build_in_parts {
   // The positions of the corners sorted by vertex, then in place the polygon rings.
   Table<int> around;
   Table<Ring_start> around_start;
-  // The parts' one-rings, their starts counted from each part's first: part p's begin at
-  // ring_from[p], with room for the two entries each use of its vertices can add, and one more
-  // (an entry is written before it is known to be new).
-  Table<int> rings;
-  std::vector<std::size_t> ring_from;
+  // The one-ring starts, first counted from each part's first.
   Table<Ring_start> ring_start;
   // The polygon ring and one-ring entries of each part, and where they go in the tables.
   std::vector<std::size_t> around_count, ring_count, around_base, ring_base;
@@ -149,6 +171,9 @@ struct Ring_build_in_parts {
     // A bucket's positions by vertex, and where each vertex's end among them.
     std::vector<int> sorted;
     std::vector<std::uint32_t> ends_in_bucket;
+    // The one-ring being counted: room for the two entries each use of its vertex can add, and
+    // one more (an entry is written before it is known to be new).
+    std::vector<int> ring;
   };
 
   // Runs step(part) for every part not yet taken in the step.
@@ -164,7 +189,7 @@ struct Ring_build_in_parts {
   void build(int part, Scratch& scratch);
   void gather();
   void rebase(int part);
-  void place_one_rings(int part, Table<int>& one_ring);
+  void write_one_rings(int part, Scratch& scratch, Table<int>& one_ring);
 };
 
 void Ring_build_in_parts::run(const Thread_pool::Team& team, const int* index_entries,
@@ -191,30 +216,58 @@ void Ring_build_in_parts::run(const Thread_pool::Team& team, const int* index_en
     return;
   each_part(1, [&](int p) { scatter(p); });
   team.sync();
-  {
-    Scratch scratch;
-    scratch.marks.assign(static_cast<std::size_t>(vertices), 0);
-    each_part(2, [&](int p) { build(p, scratch); });
-  }
+  Scratch scratch;
+  scratch.marks.assign(static_cast<std::size_t>(vertices), 0);
+  each_part(2, [&](int p) { build(p, scratch); });
   team.sync();
   if (part == 0) {
     gather();
-    if (parts == 1)
-      one_ring = std::move(rings);
-    else
-      one_ring.resize(ring_start.back());
+    one_ring.resize(ring_start.back());
   }
   team.sync();
-  each_part(3, [&](int p) { place_one_rings(p, one_ring); });
+  each_part(3, [&](int p) { write_one_rings(p, scratch, one_ring); });
 }
 
-void Ring_build_in_parts::place_one_rings(int part, Table<int>& one_ring)
+// Rebases the part's starts, and writes its vertices' one-rings from their polygon rings.
+void Ring_build_in_parts::write_one_rings(int part, Scratch& scratch, Table<int>& one_ring)
 {
   rebase(part);
-  if (parts > 1) {
-    const std::size_t p = static_cast<std::size_t>(part);
-    const int* from = rings.data() + ring_from[p];
-    std::copy(from, from + ring_count[p], one_ring.data() + ring_base[p]);
+  const std::size_t p = static_cast<std::size_t>(part);
+  const std::size_t v_first = static_cast<std::size_t>(first_vertex(first_bucket[p]));
+  const std::size_t v_last = static_cast<std::size_t>(first_vertex(first_bucket[p + 1]));
+  unsigned char* const marks = scratch.marks.data();
+  int* const out = one_ring.data();
+  const int* const polygon_of = around.data();
+  const int* const entries = index;
+  const int* const size_of = sizes;
+  const int* const start_of = access;
+  const bool only_triangles = triangles;
+  std::size_t size = ring_base[p];
+  std::size_t end = size;
+  // The entry written after a ring is full goes here, not into the next vertex's (which may
+  // be another part's).
+  int spare = 0;
+  auto add = [&](int u) {
+    *(size < end ? out + size : &spare) = u;
+    unsigned char& m = marks[static_cast<std::size_t>(u)];
+    size += 1u - m;
+    m = 1;
+  };
+  for (std::size_t v = v_first; v < v_last; ++v) {
+    const int vertex = static_cast<int>(v);
+    const std::size_t first = ring_start[v];
+    end = v + 1 < v_last ? ring_start[v + 1] : ring_base[p] + ring_count[p];
+    const std::size_t r_end =
+        v + 1 < v_last ? around_start[v + 1] : around_base[p] + around_count[p];
+    for (std::size_t r = around_start[v]; r < r_end; ++r) {
+      const std::size_t k = static_cast<std::size_t>(polygon_of[r]);
+      const int* corner =
+          entries + (only_triangles ? 4 * k : static_cast<std::size_t>(start_of[k]));
+      add_polygon_neighbours<false>(corner, only_triangles ? 3 : size_of[k], vertex,
+                                    scratch.meetings, add);
+    }
+    for (std::size_t r = first; r < end; ++r)
+      marks[static_cast<std::size_t>(out[r])] = 0;
   }
 }
 
@@ -255,7 +308,6 @@ void Ring_build_in_parts::lay_out(int team_size)
   first_bucket.resize(count + 1);
   outside.assign(count, {-1, 0});
   part_triangles.assign(count, 1);
-  ring_from.resize(count);
   around_count.resize(count);
   ring_count.resize(count);
   around_base.resize(count);
@@ -334,9 +386,6 @@ void Ring_build_in_parts::place_buckets()
   }
   first_bucket[static_cast<std::size_t>(parts)] = buckets;
   around.resize(corners);
-  for (std::size_t p = 0; p < static_cast<std::size_t>(parts); ++p)
-    ring_from[p] = 2 * (bucket_start[first_bucket[p]] + p);
-  rings.resize(2 * (static_cast<std::size_t>(corners) + static_cast<std::size_t>(parts)));
 }
 
 void Ring_build_in_parts::scatter(int part)
@@ -352,20 +401,22 @@ void Ring_build_in_parts::scatter(int part)
   }
 }
 
-// Sorts the part's buckets by vertex and builds the rings of their vertices. The polygon ring
-// entries replace the sorted positions in place (never more of them than positions), moved
-// together later when a polygon held a vertex more than once.
+// Sorts the part's buckets by vertex, builds the polygon rings of their vertices and counts their
+// one-rings. The polygon ring entries replace the sorted positions in place (never more of them
+// than positions), moved together later when a polygon held a vertex more than once.
 void Ring_build_in_parts::build(int part, Scratch& scratch)
 {
   const std::size_t p = static_cast<std::size_t>(part);
   const std::size_t bucket_first = first_bucket[p], bucket_last = first_bucket[p + 1];
-  int* ring_data = rings.data() + ring_from[p];
+  // The one-ring entries before the vertex's, and the vertex's in scratch.ring.
   std::size_t size = 0;
+  std::size_t ring_size = 0;
+  int* ring_data = nullptr;
   unsigned char* const marks = scratch.marks.data();
   auto add = [&](int u) {
-    ring_data[size] = u;
+    ring_data[ring_size] = u;
     unsigned char& m = marks[static_cast<std::size_t>(u)];
-    size += 1u - m;
+    ring_size += 1u - m;
     m = 1;
   };
   auto& meetings = scratch.meetings;
@@ -410,7 +461,10 @@ void Ring_build_in_parts::build(int part, Scratch& scratch)
                     : bucket_end_use;
       ring_start[u] = static_cast<Ring_start>(size);
       around_start[u] = static_cast<Ring_start>(written);
-      const std::size_t ring_first = size;
+      if (scratch.ring.size() < 2 * (uses_end - use) + 1)
+        scratch.ring.resize(2 * (uses_end - use) + 1);
+      ring_data = scratch.ring.data();
+      ring_size = 0;
       while (use < uses_end) {
         const int position = data[use];
         const std::size_t k = polygon_at(static_cast<std::size_t>(position));
@@ -430,8 +484,9 @@ void Ring_build_in_parts::build(int part, Scratch& scratch)
         data[written++] = static_cast<int>(k);
         use = group_end;
       }
-      for (std::size_t r = ring_first; r < size; ++r)
+      for (std::size_t r = 0; r < ring_size; ++r)
         marks[static_cast<std::size_t>(ring_data[r])] = 0;
+      size += ring_size;
     }
   }
   around_count[p] = written - bucket_start[bucket_first];
@@ -456,8 +511,6 @@ void Ring_build_in_parts::gather()
   around.resize(around_total);
   around_start.back() = static_cast<Ring_start>(around_total);
   ring_start.back() = static_cast<Ring_start>(ring_total);
-  if (parts == 1)
-    rings.resize(ring_total);
 }
 
 void Ring_build_in_parts::rebase(int part)
@@ -652,22 +705,7 @@ template <bool plain_triangles> void Ring_build_in_order::build()
       const std::size_t k = static_cast<std::size_t>(polygon_of[r]);
       const int* corner = plain_triangles ? entries + 4 * k : corners_of(k);
       const int n = plain_triangles ? 3 : size_of(k);
-      const int a = corner[0], b = corner[1], c = n == 3 ? corner[2] : 0;
-      if (plain_triangles || (n == 3 && a != b && a != c && b != c)) {
-        // The other two corners in their order in the triangle, chosen without a branch (which
-        // way it goes is as good as random).
-        add(a ^ ((a ^ b) & -static_cast<int>(a == vertex)));
-        add(c ^ ((c ^ b) & -static_cast<int>(c == vertex)));
-        continue;
-      }
-      const int j = static_cast<int>(std::find(corner, corner + n, vertex) - corner);
-      if (std::find(corner + j + 1, corner + n, vertex) == corner + n) {
-        add_corner_neighbours(corner, n, j, add);
-        continue;
-      }
-      order_repeated_meetings(corner, n, vertex, meetings);
-      for (const auto& meeting : meetings)
-        add(meeting.second);
+      add_polygon_neighbours<plain_triangles>(corner, n, vertex, meetings, add);
     }
   }
   ring_first_of[vertices] = static_cast<Ring_start>(size);

@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -205,6 +207,53 @@ TEST(ThreadPool, TeamMemberThatThrowsReleasesTheOthers)
       EXPECT_STREQ(error.what(), "member 1");
     }
     EXPECT_EQ(ended.load(), 4);
+  }
+  Thread_pool::set_threads(0);
+}
+
+// The threads kept between steps must not lose a step: steps started one after the other, from
+// inside a part, from two threads at once, and in a child forked after steps have run.
+TEST(ThreadPool, StepsRunInTurnNestedConcurrentAndAfterFork)
+{
+  Thread_pool::set_threads(4);
+  auto sum_of_parts = [](int parts) {
+    std::atomic<long> sum{0};
+    Thread_pool::run(parts, [&](int part) { sum += part + 1; });
+    return sum.load();
+  };
+  for (int step = 0; step < 200; ++step)
+    ASSERT_EQ(sum_of_parts(1 + step % 9), (1 + step % 9) * (2 + step % 9) / 2) << step;
+
+  std::atomic<long> inner{0};
+  Thread_pool::run(4, [&](int) { inner += sum_of_parts(6); });
+  EXPECT_EQ(inner.load(), 4 * 21);
+
+  std::atomic<int> wrong{0};
+  std::thread other([&] {
+    for (int step = 0; step < 100; ++step)
+      wrong += sum_of_parts(7) != 28;
+  });
+  for (int step = 0; step < 100; ++step)
+    wrong += sum_of_parts(5) != 15;
+  other.join();
+  EXPECT_EQ(wrong.load(), 0);
+
+  for (int round = 0; round < 3; ++round) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      int team_size = 0;
+      Thread_pool::run_team(4, [&](const Thread_pool::Team& team) {
+        team.sync();
+        if (team.rank() == 0)
+          team_size = team.size();
+      });
+      std::exit(sum_of_parts(8) == 36 && team_size == 4 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(sum_of_parts(8), 36);
   }
   Thread_pool::set_threads(0);
 }
