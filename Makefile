@@ -10,9 +10,11 @@ SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:exitcode=86 \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:exitcode=87 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp:print_suppressions=0:exitcode=88
 # The parallel steps under ThreadSanitizer: the test programs of the mesh and common folders
-# (the tables and the file readers), with several threads.
+# (the tables and the file readers), with several threads. atexit_sleep_ms=0: the library's
+# kept threads are idle but alive when a forked test child leaves by _exit, where
+# ThreadSanitizer would otherwise wait a second for them.
 THREAD_TESTS = test_mesh test_common test_processing
-THREAD_ENV = TSAN_OPTIONS=halt_on_error=1:exitcode=89 QUILLMOOR_THREADS=4
+THREAD_ENV = TSAN_OPTIONS=halt_on_error=1:exitcode=89:atexit_sleep_ms=0 QUILLMOOR_THREADS=4
 
 .PHONY: demo test setup build bench docs clean
 
