@@ -1,11 +1,13 @@
 // Loads at scale: the benchmarks' curved grid at 1M, 4M and 16M triangles (64M as well with
 // QUILLMOOR_SCALE_64M=1) and a torus of 4M triangles, as OFF, OBJ and binary PLY files, loaded
 // on one thread and on all of the library's threads, beside tinyobjloader (OBJ) and assimp
-// (binary PLY) where they were found at build time; and one-thread build_all_index at 4M and
-// 16M. Every row runs once per round and the rounds are interleaved (QUILLMOOR_SCALE_ROUNDS,
-// 7 by default), so that a slow spell of the machine falls on every row alike; the report gives
-// each row's median and fastest round, median / fastest, and the ratios of the medians. A load
-// goes into a fresh mesh, and what a load made is freed outside the clock.
+// (binary PLY) where they were found at build time; the grids' OFF and OBJ loads with their
+// first ring query on all threads; one-thread build_all_index at 4M and 16M; at the end the
+// peak memory of 1M OFF loads with their rings. Every row runs once per round and the rounds are
+// interleaved (QUILLMOOR_SCALE_ROUNDS, 7 by default), so that a slow spell of the machine falls on
+// every row alike; the report gives each row's median and fastest round, median / fastest, and the
+// ratios of the medians. A load goes into a fresh mesh, and what a load made is freed outside the
+// clock.
 #include "common/Thread_pool.hpp"
 #include "mesh/Mesh_object.hpp"
 #include "mesh/io/Off_format.hpp"
@@ -19,10 +21,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #ifdef QUILLMOOR_HAVE_ASSIMP
@@ -131,8 +136,10 @@ int all_threads = 0;
 
 enum class Format { off, obj, ply };
 
-// A load into a fresh mesh, freed outside the clock.
-void quillmoor_load(benchmark::State& state, const Shape& s, Format format, int threads)
+// A load into a fresh mesh (with rings: and the first ring query, which builds them), freed
+// outside the clock.
+void quillmoor_load(benchmark::State& state, const Shape& s, Format format, int threads,
+                    bool rings = false)
 {
   Threads setting(threads > 0 ? threads : all_threads);
   long long loaded = 0;
@@ -145,6 +152,8 @@ void quillmoor_load(benchmark::State& state, const Shape& s, Format format, int 
     else
       mesh->load_mesh_file(s.ply);
     benchmark::DoNotOptimize(mesh->get_index());
+    if (rings)
+      benchmark::DoNotOptimize(mesh->connectivity.get_one_ring(0));
     loaded = mesh->get_triangle_number();
     state.PauseTiming();
     mesh.reset();
@@ -248,9 +257,70 @@ void register_rows()
     add_row("BM_assimp_load_ply_" + s.name,
             [&s](benchmark::State& state) { assimp_load(state, s); });
 #endif
+    if (s.name.find("torus") == std::string::npos)
+      for (Format format : {Format::off, Format::obj})
+        add_row(
+            "BM_quillmoor_load_" + std::string(format_name(format)) + "_" + s.name +
+                "_then_ring_all",
+            [&s, format](benchmark::State& state) { quillmoor_load(state, s, format, 0, true); });
     if (s.name == "4m" || s.name == "16m")
       add_row("BM_quillmoor_build_all_index_" + s.name + "_t1",
               [&s](benchmark::State& state) { build_tables(state, s); });
+  }
+}
+
+// Peak resident memory of loads of the 1M OFF file with their first ring query, in a child
+// process on one thread and on all: bytes per triangle above the process before, for the first
+// load and for three loads one after the other (each freed before the next: the large tables'
+// freed blocks kept for reuse count in the peak).
+long status_kilobytes(const char* field)
+{
+  FILE* status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr)
+    return -1;
+  char line[256];
+  long value = -1;
+  while (std::fgets(line, sizeof line, status) != nullptr)
+    if (std::strncmp(line, field, std::strlen(field)) == 0)
+      value = std::atol(line + std::strlen(field));
+  std::fclose(status);
+  return value;
+}
+
+void print_ring_peaks()
+{
+  const Shape& s = files().shapes.front();
+  printf("\nPeak resident memory, load of %s.off + first ring query (bytes per triangle):\n",
+         s.name.c_str());
+  for (int threads : {1, 0}) {
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+      Threads setting(threads > 0 ? threads : all_threads);
+      // Writing 5 there starts the peak again from the memory resident now.
+      FILE* clear = std::fopen("/proc/self/clear_refs", "w");
+      if (clear == nullptr || std::fputs("5", clear) < 0 || std::fclose(clear) != 0)
+        _exit(1);
+      const long before = status_kilobytes("VmRSS:");
+      long first = 0;
+      for (int load = 0; load < 3; ++load) {
+        auto mesh = std::make_unique<Mesh_object>();
+        mesh->load_off_file(s.off);
+        benchmark::DoNotOptimize(mesh->connectivity.get_one_ring(0));
+        if (load == 0)
+          first = status_kilobytes("VmHWM:");
+      }
+      const long three = status_kilobytes("VmHWM:");
+      const double per = 1024.0 / static_cast<double>(s.triangles);
+      printf("  %-4s first load %6.1f, three loads %6.1f\n", threads == 1 ? "t1" : "all",
+             static_cast<double>(first - before) * per, static_cast<double>(three - before) * per);
+      std::fflush(stdout);
+      _exit(0);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+      printf("  (not measured)\n");
   }
 }
 
@@ -318,6 +388,11 @@ public:
               "BM_quillmoor_load_ply_" + s.name + t);
       }
     }
+    for (const Shape& s : files().shapes)
+      for (const char* f : {"off", "obj"})
+        ratio((std::string("load + first ring query / load, ") + f + " " + s.name + "_all").c_str(),
+              std::string("BM_quillmoor_load_") + f + "_" + s.name + "_then_ring_all",
+              std::string("BM_quillmoor_load_") + f + "_" + s.name + "_all");
     ratio("build_all_index 16M / 4M, one thread", "BM_quillmoor_build_all_index_16m_t1",
           "BM_quillmoor_build_all_index_4m_t1");
     for (const char* f : {"off", "obj", "ply"})
@@ -353,6 +428,7 @@ int main(int argc, char** argv)
     fprintf(stderr, "round %d of %d done\n", round + 1, rounds);
   }
   reporter.print_summary();
+  print_ring_peaks();
   benchmark::Shutdown();
   return 0;
 }
