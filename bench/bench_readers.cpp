@@ -300,15 +300,21 @@ void load_mesh_file(benchmark::State& state, const std::string& path, bool welde
                    : expected(mesh));
 }
 
-// The OBJ file with vt and vn lines through load_obj_file, which reads neither.
-void load_obj_vt_vn(benchmark::State& state)
+// An OBJ file through load_obj_file, which reads no vt, vn, colours or materials: the file
+// with vt and vn lines, or the plain one save_mesh_file writes.
+void load_obj_member(benchmark::State& state, const std::string& path)
 {
   Mesh_object mesh;
   for (auto _ : state) {
-    mesh.load_obj_file(obj_vt_vn_file());
+    mesh.load_obj_file(path);
     benchmark::DoNotOptimize(mesh.get_index());
   }
   check(state, expected(mesh));
+}
+
+void load_obj_vt_vn(benchmark::State& state)
+{
+  load_obj_member(state, obj_vt_vn_file());
 }
 
 // A reader alone: the file read and parsed into plain arrays (STL corners welded), before
@@ -536,6 +542,8 @@ using benchmark::State;
     {"BM_quillmoor_gltf_reader", [](State& s) { read_arrays<Gltf_format>(s, files().glb); }},
     {"BM_quillmoor_load_mesh_file_saved_obj",
      [](State& s) { load_mesh_file(s, files().plain_obj, false); }},
+    {"BM_quillmoor_load_obj_file_saved_obj",
+     [](State& s) { load_obj_member(s, files().plain_obj); }},
     {"BM_quillmoor_load_mesh_file_obj_painted",
      [](State& s) { load_mesh_file(s, files().painted_obj, false); }},
     {"BM_quillmoor_load_stl", [](State& s) { load_mesh_file(s, files().stl, true); }},
@@ -821,13 +829,22 @@ public:
       if (value > 0)
         printf("  %-40s %6.2f\n", row.what, value);
     }
-    // Per byte: the OBJ with colours and materials against the plain one.
-    const double painted =
-        ratio("BM_quillmoor_load_mesh_file_obj_painted", "BM_quillmoor_load_mesh_file_saved_obj");
-    if (painted > 0)
-      printf("  %-36s %6.2f\n", "OBJ painted / plain, per byte",
-             painted * static_cast<double>(std::filesystem::file_size(files().plain_obj)) /
-                 static_cast<double>(std::filesystem::file_size(files().painted_obj)));
+    // Per byte: the OBJ with colours and materials, and the one with vt and vn lines, through
+    // load_mesh_file against the plain one (through load_mesh_file and load_obj_file).
+    auto per_byte = [this](const char* what, const char* slower, const std::string& slower_file,
+                           const char* faster, const std::string& faster_file) {
+      const double value = ratio(slower, faster);
+      if (value > 0)
+        printf("  %-40s %6.2f\n", what,
+               value * static_cast<double>(std::filesystem::file_size(faster_file)) /
+                   static_cast<double>(std::filesystem::file_size(slower_file)));
+    };
+    per_byte("OBJ painted / plain, per byte", "BM_quillmoor_load_mesh_file_obj_painted",
+             files().painted_obj, "BM_quillmoor_load_mesh_file_saved_obj", files().plain_obj);
+    per_byte("OBJ painted / plain member, per byte", "BM_quillmoor_load_mesh_file_obj_painted",
+             files().painted_obj, "BM_quillmoor_load_obj_file_saved_obj", files().plain_obj);
+    per_byte("OBJ vt vn / plain member, per byte", "BM_quillmoor_load_mesh_file_obj_vt_vn",
+             obj_vt_vn_file(), "BM_quillmoor_load_obj_file_saved_obj", files().plain_obj);
     for (const auto& [name, value] : counters)
       if (name.find("bytes_per_triangle") != std::string::npos)
         printf("  %-52s %6.1f\n", name.c_str(), value);

@@ -3,6 +3,7 @@
 #include "mesh/io/Mesh_formats.hpp"
 
 #include "common/Rollback_on_failure.hpp"
+#include "common/Thread_pool.hpp"
 #include "common/fail.hpp"
 #include "common/progress.hpp"
 #include "mesh/Attribute_slots.hpp"
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <sys/stat.h>
 
@@ -56,8 +58,16 @@ double* typed_values(Vector_parameter& slot, int type, std::size_t n, const std:
 
 void copy_values(const std::vector<double>& from, double* to)
 {
-  if (!from.empty())
-    std::memcpy(to, from.data(), from.size() * sizeof(double));
+  // In blocks of 1 MiB or more on the library's threads.
+  const std::size_t n = from.size();
+  const int parts = Thread_pool::parts(n * sizeof(double), std::size_t(1) << 20);
+  Thread_pool::run(parts, [&](int p) {
+    const std::size_t first = n / static_cast<std::size_t>(parts) * static_cast<std::size_t>(p);
+    const std::size_t last =
+        p + 1 == parts ? n : n / static_cast<std::size_t>(parts) * static_cast<std::size_t>(p + 1);
+    if (last > first)
+      std::memcpy(to + first, from.data() + first, (last - first) * sizeof(double));
+  });
 }
 
 // The normals of an OBJ file as the mesh keeps them (type as in slot 0, 0 for none), from the
@@ -167,11 +177,12 @@ Mesh_read read_obj(Text_scanner& in, const std::string& path, Mesh_object& mesh)
   }
   // The l records, kept beside the polygons.
   std::vector<int> polylines;
-  Obj_format::read_polylines(in, mesh.point_set.size(), polylines, path);
+  Obj_format::read_polylines(in, *attributes, mesh.point_set.size(), polylines, path);
   if (!polylines.empty())
     mesh.set_polylines(polylines);
   auto colors = std::make_shared<std::vector<double>>();
-  Obj_format::read_colors_and_materials(in, *colors, mesh.materials, mesh.polygon_materials, path);
+  Obj_format::read_colors_and_materials(in, *attributes, *colors, mesh.materials,
+                                        mesh.polygon_materials, path);
   return {"OBJ", [attributes, fault, colors, path](Mesh_object& mesh) {
             build_tables(mesh);
             if (fault.found)
@@ -189,6 +200,23 @@ Mesh_read read_obj(Text_scanner& in, const std::string& path, Mesh_object& mesh)
                 (mesh.get_texture_polygon_number() != mesh.polygon_number() ||
                  mesh.v_parameter[texture_slot].get_double(0).size() == 0))
               mesh.v_parameter.resize(texture_slot);
+            if (attributes->every_corner_named && attributes->normals_follow_vertices) {
+              // Each corner names the normal of its vertex's number: with one per vertex, they
+              // are the vertices' normals as the file lists them.
+              if (attributes->normals.size() ==
+                      3 * static_cast<std::size_t>(mesh.get_vertex_number()) &&
+                  !attributes->normals.empty()) {
+                copy_values(attributes->normals,
+                            typed_values(slot_of(mesh, normal_slot), normals_per_vertex,
+                                         attributes->normals.size(), path));
+                return;
+              }
+              const int* index = mesh.get_index();
+              attributes->normal_corners.reserve(static_cast<std::size_t>(mesh.size_index()));
+              std::copy_if(index, index + mesh.size_index(),
+                           std::back_inserter(attributes->normal_corners),
+                           [](int entry) { return entry != -1; });
+            }
             const std::vector<int> unnamed(attributes->every_corner_named ? 0 : 1, -1);
             const Obj_normals found =
                 obj_normals(mesh, attributes->normals,

@@ -1,21 +1,21 @@
-// The OBJ format rules: vertex and face records, texture pairs and normals, the saved layout.
+// The OBJ reading passes: vertex and face records, texture pairs and normals, on parts of the
+// text (the writers are in Obj_writer.cpp, the attributes kept after the passes in
+// Obj_attributes.cpp).
 #include "mesh/io/Obj_format.hpp"
 
 #include "common/Thread_pool.hpp"
 #include "common/fail.hpp"
 #include "common/progress.hpp"
 #include "mesh/Mesh_object.hpp"
-#include "mesh/io/Mesh_arrays.hpp"
-#include "mesh/io/Mtl_format.hpp"
 #include "mesh/io/Off_format.hpp"
 #include "mesh/io/Output_array.hpp"
 #include "mesh/io/Text_scanner.hpp"
-#include "mesh/io/Text_writer.hpp"
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace quillmoor
@@ -146,7 +146,58 @@ struct Vertex_part {
   long long normal_lines = 0, normal_lines_before_face = 0;
   const char* pair_fault = nullptr;
   const char* normal_fault = nullptr;
+  // While every v line of the part is `v x y z r g b` (with attributes asked for): r, g, b, 1
+  // of each. The l, usemtl and mtllib lines before the first face, with the v records before
+  // each in the part.
+  bool colored = false;
+  std::vector<double> colors;
+  std::vector<Obj_format::Attributes::Line_mark> marks;
 };
+
+using Line_kind = Obj_format::Attributes::Line_kind;
+
+// Whether a line's first token, which ends before last, opens an l, usemtl or mtllib line, and
+// which: usemtl and mtllib must be followed by a white space, as the material lines are told.
+bool line_mark(std::string_view token, const char* last, Line_kind& kind)
+{
+  if (token == "l")
+    kind = Line_kind::polyline;
+  else if (token == "usemtl")
+    kind = Line_kind::usemtl;
+  else if (token == "mtllib")
+    kind = Line_kind::mtllib;
+  else
+    return false;
+  return kind == Line_kind::polyline || token.data() + token.size() < last;
+}
+
+// A v line of six numbers on its line, `v x y z r g b`, read from after its v at from as the
+// colours are read: the vertex and its colour kept, the line passed. Else false, the scan back
+// at from, and the part's colours given up (one v line without them leaves the file without).
+bool read_colored_vertex(Text_scanner& in, const char* from, Vertex_part& part)
+{
+  in.seek(from);
+  float values[6];
+  int read = 0;
+  try {
+    read = in.read_floats_on_line(values, 6);
+  } catch (const Text_scanner::Part_fault&) {
+    // An overlong number: no colours; the vertex reading below reports it when it is x, y or z.
+  }
+  if (read < 6) {
+    part.colored = false;
+    part.colors = std::vector<double>();
+    in.seek(from);
+    return false;
+  }
+  if (part.colors.capacity() == 0)
+    Output_array::reserve(part.colors, part.xyz.capacity() / 3 * 4);
+  part.xyz.insert(part.xyz.end(), values, values + 3);
+  part.colors.insert(part.colors.end(), {values[3], values[4], values[5], 1.0});
+  ++part.records;
+  in.skip_line();
+  return true;
+}
 
 // The start of the first line of the text [first, last) (first a line start) whose first token
 // is v (or, with attributes, vt or vn), as Text_scanner::find_line_beginning_with finds it.
@@ -179,20 +230,9 @@ bool read_attribute_line(Text_scanner& in, int n, std::vector<double>& values, c
   // Room, at the first such line, for lines of 12 characters or more in the rest of the part.
   if (values.capacity() == 0)
     Output_array::reserve(values, n * (in.remaining() / 12 + 1));
+  // Number by number: a line of plain decimals but one (an exponent, a long number) is not
+  // read twice.
   float numbers[3];
-  // The usual form, plain decimals after single blanks, read at once.
-  if (in.remaining() > 1 && *start == ' ') {
-    in.seek(start + 1);
-    if (in.read_plain_line(numbers, n)) {
-      values.insert(values.end(), numbers, numbers + n);
-      // Back onto the line's end, which the caller passes.
-      const char* after = in.position();
-      if (after[-1] == '\n')
-        in.seek(after - 1);
-      return true;
-    }
-    in.seek(start);
-  }
   bool read = true;
   try {
     for (int k = 0; k < n && read; ++k)
@@ -227,6 +267,8 @@ void read_vertex_part(Text_scanner& in, std::size_t bytes, Vertex_part& part)
       // The usual v line, "v x y z" with plain decimals after single blanks, read at once.
       const char* line = in.position();
       if (in.remaining() >= 2 && line[0] == 'v' && line[1] == ' ') {
+        if (part.colored && read_colored_vertex(in, line + 1, part))
+          continue;
         float xyz[3];
         in.seek(line + 2);
         if (in.read_plain_line(xyz, 3)) {
@@ -239,6 +281,8 @@ void read_vertex_part(Text_scanner& in, std::size_t bytes, Vertex_part& part)
       if (!in.next_token(token))
         break;
       if (token == "v") {
+        if (part.colored && read_colored_vertex(in, in.position(), part))
+          continue;
         float x, y, z;
         if (!(in.read_float(x) && in.read_float(y) && in.read_float(z))) {
           part.fault = true;
@@ -262,6 +306,9 @@ void read_vertex_part(Text_scanner& in, std::size_t bytes, Vertex_part& part)
         ++part.normal_lines;
         if (part.normal_fault == nullptr)
           read_attribute_line(in, 3, part.normals, part.normal_fault);
+      } else if (Line_kind kind;
+                 part.attributes && part.first_face == nullptr && line_mark(token, last, kind)) {
+        part.marks.push_back({kind, token.data(), 0, part.records});
       }
       in.skip_line();
     }
@@ -304,9 +351,13 @@ struct Face_attributes {
   const char* pair_fault = nullptr;
   const char* normal_fault = nullptr;
   int normal_fault_value = 0;
+  // While each corner's normal number is its vertex number: normal_corners left empty.
+  bool follows_vertices = true;
+  // The f lines of the part, and its l, usemtl and mtllib lines, each with the f lines of the
+  // part and the v records of the file before it.
+  long long f_lines = 0;
+  std::vector<Obj_format::Attributes::Line_mark> marks;
 
-  // The pair numbers of the face at the scan position when its first corner names one, read
-  // as read_texture reads them; the scan left where it was.
   // Whether the face at the scan position names pairs: its first corner does (v/t, v/t/n).
   bool names_pairs(const Text_scanner& in) const
   {
@@ -325,6 +376,10 @@ struct Face_attributes {
       pair_fault = in.position();
       return false;
     }
+    // Room, at the first pair named, for corners of 4 characters or more in the rest of the
+    // part ("1/1 ").
+    if (texture_corners.capacity() == 0)
+      Output_array::reserve(texture_corners, in.remaining() / 4 + 2);
     texture_corners.push_back(number - 1);
     return true;
   }
@@ -340,8 +395,9 @@ struct Face_attributes {
     texture_corners.push_back(-1);
     in.seek(start);
   }
-  // A corner's normal number as the file gives it (0 for none), read at the scan position.
-  void name_normal(int normal, const Text_scanner& in)
+  // A corner's normal number as the file gives it (0 for none), read at the scan position;
+  // entries the part's corners so far, this corner's vertex last.
+  void name_normal(int normal, const Text_scanner& in, const std::vector<int>& entries)
   {
     if (normal == 0) {
       unnamed = true;
@@ -355,8 +411,18 @@ struct Face_attributes {
       }
       return;
     }
-    if (!unnamed)
-      normal_corners.push_back(number - 1);
+    if (unnamed)
+      return;
+    if (follows_vertices) {
+      if (number - 1 == entries.back())
+        return;
+      // The corners before this one named their own vertices.
+      follows_vertices = false;
+      normal_corners.reserve(entries.size());
+      std::copy_if(entries.begin(), entries.end() - 1, std::back_inserter(normal_corners),
+                   [](int entry) { return entry != -1; });
+    }
+    normal_corners.push_back(number - 1);
   }
 };
 
@@ -386,11 +452,17 @@ void read_face_part(Text_scanner& in, long long records, int vertex_number,
         ++attributes->pairs_read;
       else if (attributes != nullptr && token == "vn")
         ++attributes->normals_read;
+      else if (Line_kind kind;
+               attributes != nullptr && line_mark(token, in.position() + in.remaining(), kind))
+        attributes->marks.push_back({kind, token.data(), attributes->f_lines, records});
     };
     for_each_face(in, count, [&] {
       // A face that begins a line right where the face before it ends ("f " after a line end)
       // is read on here, as for_each_face would hand it over.
       for (;;) {
+        // An f line (one at the text's end, without a white space after it, counts as none).
+        if (attributes != nullptr && in.remaining() > 0)
+          ++attributes->f_lines;
         face_start = entries.size();
         bool double_slash = false;
         int v, normal;
@@ -431,7 +503,7 @@ void read_face_part(Text_scanner& in, long long records, int vertex_number,
           while (read_corner(in, double_slash, v, normal, pair, has_pair)) {
             add(absolute_number(v, records));
             if (attributes != nullptr) {
-              attributes->name_normal(normal, in);
+              attributes->name_normal(normal, in, entries);
               pairs = pairs && has_pair && attributes->name_pair(pair, in);
             }
           }
@@ -453,13 +525,36 @@ void read_face_part(Text_scanner& in, long long records, int vertex_number,
   }
 }
 
+// The arrays of the parts (each taken by from) one after another in all, copied into place on
+// the library's threads; the parts' arrays are let go.
+template <typename T, typename Part, typename From>
+void join_parts(std::vector<Part>& parts, From from, std::vector<T>& all)
+{
+  std::vector<std::size_t> place(1, 0);
+  for (Part& part : parts)
+    place.push_back(place.back() + from(part).size());
+  all = std::vector<T>();
+  Output_array::resize(all, place.back());
+  Thread_pool::run(static_cast<int>(parts.size()), [&](int p) {
+    std::vector<T>& values = from(parts[static_cast<std::size_t>(p)]);
+    std::copy(values.begin(), values.end(),
+              all.begin() + static_cast<std::ptrdiff_t>(place[static_cast<std::size_t>(p)]));
+    values = std::vector<T>();
+  });
+}
+
 // The vt and vn lines of the vertex parts in file order, their first faults, and the lines of
-// each before each part's first face.
-void gather_attribute_lines(std::vector<Vertex_part>& results, Obj_format::Attributes& attributes)
+// each before each part's first face; the colours when every part has them, and the l, usemtl
+// and mtllib lines before each part's first face (their v records counted from the text's
+// start), records_before the v records before each part.
+void gather_attribute_lines(std::vector<Vertex_part>& results,
+                            const std::vector<long long>& records_before,
+                            Obj_format::Attributes& attributes)
 {
   attributes = Obj_format::Attributes();
   long long pairs = 0, normals = 0;
-  for (Vertex_part& result : results) {
+  for (std::size_t p = 0; p < results.size(); ++p) {
+    Vertex_part& result = results[p];
     attributes.pairs_before_faces.push_back(pairs + result.pair_lines_before_face);
     attributes.normals_before_faces.push_back(normals + result.normal_lines_before_face);
     if (result.first_face == nullptr) {
@@ -472,41 +567,85 @@ void gather_attribute_lines(std::vector<Vertex_part>& results, Obj_format::Attri
       attributes.pair_line_fault = result.pair_fault;
     if (attributes.normal_line_fault == nullptr)
       attributes.normal_line_fault = result.normal_fault;
-    for (auto [from, to] : {std::make_pair(&result.pairs, &attributes.pairs),
-                            std::make_pair(&result.normals, &attributes.normals)}) {
-      if (to->empty())
-        std::swap(*to, *from);
-      else
-        to->insert(to->end(), from->begin(), from->end());
-      *from = std::vector<double>();
+    attributes.every_vertex_colored = attributes.every_vertex_colored && result.colored;
+    attributes.vertex_marks_per_part.push_back(result.marks.size());
+    for (Obj_format::Attributes::Line_mark& mark : result.marks) {
+      mark.v_before += records_before[p];
+      attributes.marks.push_back(mark);
     }
   }
   attributes.normal_lines = normals;
+  join_parts(
+      results, [](Vertex_part& part) -> std::vector<double>& { return part.pairs; },
+      attributes.pairs);
+  join_parts(
+      results, [](Vertex_part& part) -> std::vector<double>& { return part.normals; },
+      attributes.normals);
+  if (attributes.every_vertex_colored)
+    join_parts(
+        results, [](Vertex_part& part) -> std::vector<double>& { return part.colors; },
+        attributes.colors);
 }
 
-// The faces' attributes of the parts in file order, and their first faults.
-void gather_face_attributes(std::vector<Face_attributes>& named, Obj_format::Attributes& attributes)
+// The faces' attributes of the parts in file order, and their first faults; the l, usemtl and
+// mtllib lines of both passes in file order, their f lines counted from the text's start.
+// parts are the face parts as they were placed in the connectivity's index.
+void gather_face_attributes(std::vector<Face_attributes>& named,
+                            const std::vector<Off_format::Face_part>& parts,
+                            const Connectivity& connectivity, Obj_format::Attributes& attributes)
 {
-  attributes.texture_corners.clear();
-  attributes.normal_corners.clear();
   attributes.every_corner_named = true;
-  for (Face_attributes& part : named) {
+  attributes.normals_follow_vertices = true;
+  std::vector<Obj_format::Attributes::Line_mark> marks;
+  marks.reserve(attributes.marks.size());
+  std::size_t vertex_marks = 0;
+  long long f_lines = 0;
+  for (std::size_t p = 0; p < named.size(); ++p) {
+    Face_attributes& part = named[p];
     if (attributes.pair_fault == nullptr)
       attributes.pair_fault = part.pair_fault;
     if (attributes.normal_fault == nullptr && part.normal_fault != nullptr) {
       attributes.normal_fault = part.normal_fault;
       attributes.normal_fault_value = part.normal_fault_value;
     }
-    attributes.texture_corners.insert(attributes.texture_corners.end(),
-                                      part.texture_corners.begin(), part.texture_corners.end());
     attributes.every_corner_named = attributes.every_corner_named && !part.unnamed;
-    if (attributes.every_corner_named)
-      attributes.normal_corners.insert(attributes.normal_corners.end(), part.normal_corners.begin(),
-                                       part.normal_corners.end());
-    part = Face_attributes();
+    attributes.normals_follow_vertices =
+        attributes.normals_follow_vertices && part.follows_vertices;
+    for (std::size_t k = 0; k < attributes.vertex_marks_per_part[p]; ++k, ++vertex_marks) {
+      marks.push_back(attributes.marks[vertex_marks]);
+      marks.back().f_lines_before += f_lines;
+    }
+    for (Obj_format::Attributes::Line_mark& mark : part.marks) {
+      mark.f_lines_before += f_lines;
+      marks.push_back(mark);
+    }
+    f_lines += part.f_lines;
   }
-  if (!attributes.every_corner_named)
-    attributes.normal_corners = std::vector<int>();
+  attributes.marks = std::move(marks);
+  attributes.f_lines = f_lines;
+  join_parts(
+      named, [](Face_attributes& part) -> std::vector<int>& { return part.texture_corners; },
+      attributes.texture_corners);
+  attributes.normal_corners = std::vector<int>();
+  if (attributes.every_corner_named && !attributes.normals_follow_vertices) {
+    // The parts whose corners named their own vertices take their normal numbers from the
+    // index.
+    const int* index = connectivity.get_index();
+    Thread_pool::run(static_cast<int>(named.size()), [&](int p) {
+      Face_attributes& part = named[static_cast<std::size_t>(p)];
+      if (!part.follows_vertices)
+        return;
+      const Off_format::Face_part& placed = parts[static_cast<std::size_t>(p)];
+      part.normal_corners.reserve(placed.length);
+      std::copy_if(index + placed.place, index + placed.place + placed.length,
+                   std::back_inserter(part.normal_corners), [](int entry) { return entry != -1; });
+    });
+    join_parts(
+        named, [](Face_attributes& part) -> std::vector<int>& { return part.normal_corners; },
+        attributes.normal_corners);
+  }
+  for (Face_attributes& part : named)
+    part = Face_attributes();
 }
 
 } // namespace
@@ -531,6 +670,7 @@ void Obj_format::read_vertices(Text_scanner& in, Point_set& set, const std::stri
     Vertex_part result;
     result.xyz = std::move(results[static_cast<std::size_t>(p)].xyz);
     result.attributes = attributes != nullptr;
+    result.colored = attributes != nullptr;
     read_vertex_part(part, part.remaining(), result);
     results[static_cast<std::size_t>(p)] = std::move(result);
   });
@@ -539,9 +679,11 @@ void Obj_format::read_vertices(Text_scanner& in, Point_set& set, const std::stri
   // taken over and the others copied into place on several threads.
   std::vector<Text_scanner::Mark> part_marks, face_marks;
   std::vector<std::size_t> place(1, 0);
+  std::vector<long long> records_before;
   long long before = 0;
   for (int p = 0; p < parts; ++p) {
     const Vertex_part& result = results[static_cast<std::size_t>(p)];
+    records_before.push_back(before);
     if (result.fault) {
       if (result.fault_at != nullptr)
         in.seek(result.fault_at);
@@ -560,7 +702,7 @@ void Obj_format::read_vertices(Text_scanner& in, Point_set& set, const std::stri
   in.leave_marks(part_starts, std::move(part_marks));
   in.leave_marks(first_faces, std::move(face_marks));
   if (attributes != nullptr)
-    gather_attribute_lines(results, *attributes);
+    gather_attribute_lines(results, records_before, *attributes);
 
   // The first part's array is taken over when it has the room for all.
   std::vector<double> xyz;
@@ -664,7 +806,7 @@ void Obj_format::read_polygons(Text_scanner& in, Connectivity& connectivity, int
         in.fail();
       });
   if (!named.empty())
-    gather_face_attributes(named, *attributes);
+    gather_face_attributes(named, results, connectivity, *attributes);
 }
 
 Mesh_content Obj_format::content(std::string_view head)
@@ -675,36 +817,6 @@ Mesh_content Obj_format::content(std::string_view head)
   return std::find(std::begin(records), std::end(records), word) != std::end(records)
              ? Mesh_content::possible
              : Mesh_content::none;
-}
-
-Obj_format::Attribute_fault
-Obj_format::attribute_fault(Text_scanner& in, const Attributes& attributes, const std::string& path)
-{
-  Attribute_fault found;
-  auto at = [&](const char* fault) {
-    in.seek(fault);
-    found.line = in.message();
-    found.place = in.fault_place();
-    found.found = true;
-  };
-  in.set_message("Error reading texture in load_obj_texture in Mesh_object_loader\n");
-  if (attributes.pair_line_fault != nullptr || attributes.pair_fault != nullptr) {
-    at(attributes.pair_line_fault != nullptr ? attributes.pair_line_fault : attributes.pair_fault);
-    return found;
-  }
-  in.set_message("ERROR loading %s in load_mesh_file\n", path.c_str());
-  if (attributes.normal_line_fault != nullptr) {
-    at(attributes.normal_line_fault);
-  } else if (attributes.normal_fault != nullptr) {
-    found.found = true;
-    found.line = "ERROR in load_mesh_file, a face corner of " + path + " names normal " +
-                 std::to_string(attributes.normal_fault_value) + " but the file has " +
-                 std::to_string(attributes.normal_lines) + " normals\n";
-    found.place.line = in.line_of(attributes.normal_fault);
-    found.place.reason = "a corner names normal " + std::to_string(attributes.normal_fault_value) +
-                         " of " + std::to_string(attributes.normal_lines);
-  }
-  return found;
 }
 
 void Obj_format::read_texture(Text_scanner& in, Mesh_object& mesh, const std::string& path)
@@ -743,362 +855,6 @@ void Obj_format::read_texture(Text_scanner& in, Mesh_object& mesh, const std::st
   });
   if (in.close_failed())
     quill_fail("ERROR closing %s in load_obj_texture in Mesh_object_loader\n", path.c_str());
-}
-
-void Obj_format::read_polylines(Text_scanner& in, int vertex_number, std::vector<int>& vertices,
-                                const std::string& path)
-{
-  in.rewind();
-  in.set_message("ERROR loading %s in load_mesh_file\n", path.c_str());
-  const char* const first = in.position();
-  const char* const last = first + in.remaining();
-  const char* counted = first; // v lines are counted up to here
-  long long v_before = 0;
-  long long dropped = 0;
-  for (const char* at = Text_scanner::find_line_beginning_with(first, last, "l"); at < last;
-       at = Text_scanner::find_line_beginning_with(at, last, "l")) {
-    v_before += Text_scanner::count_lines_beginning_with(counted, at, "v");
-    counted = at;
-    in.seek(at);
-    std::string_view token;
-    in.next_token(token);
-    const std::size_t start = vertices.size();
-    bool good = true;
-    int v = 0;
-    while (good && in.read_int_on_line(v)) {
-      long long number = v > 0 ? v : v_before + v + 1;
-      if (v == 0 || number < 1 || number > vertex_number)
-        good = false;
-      else
-        vertices.push_back(static_cast<int>(number - 1));
-      int texture;
-      if (in.accept('/') && !in.read_int_on_line(texture))
-        good = false;
-    }
-    // The record ends at its line end, after nothing but its corners.
-    const char* end = Text_scanner::line_end(in.position(), last);
-    for (const char* p = in.position(); good && p < end; ++p)
-      good = *p == ' ' || *p == '\t' || *p == '\r';
-    if (good && vertices.size() - start >= 2) {
-      vertices.push_back(-1);
-    } else {
-      vertices.resize(start);
-      ++dropped;
-    }
-    at = end == last ? last : end + 1;
-  }
-  if (dropped > 0)
-    quill_warn("Warning in load_mesh_file, %s: %lld polyline records (l) without two vertices of "
-               "the file left out\n",
-               path.c_str(), dropped);
-}
-
-namespace
-{
-
-// Whether word stands anywhere in the text.
-bool holds(std::string_view text, std::string_view word)
-{
-  return memmem(text.data(), text.size(), word.data(), word.size()) != nullptr;
-}
-
-} // namespace
-
-namespace
-{
-
-// The word a line begins with (after blanks) when it is one of f, usemtl and mtllib; p is the
-// line's start.
-enum class Obj_mark { other, face, usemtl, mtllib };
-
-Obj_mark mark_of(const char*& p, const char* end)
-{
-  while (p < end && Text_scanner::is_space(*p) && *p != '\n')
-    ++p;
-  auto word = [&](std::string_view w) {
-    return static_cast<std::size_t>(end - p) > w.size() &&
-           std::memcmp(p, w.data(), w.size()) == 0 && Text_scanner::is_space(p[w.size()]);
-  };
-  if (p < end && *p == 'f')
-    return word("f") ? Obj_mark::face : Obj_mark::other;
-  if (p < end && *p == 'u')
-    return word("usemtl") ? Obj_mark::usemtl : Obj_mark::other;
-  if (p < end && *p == 'm')
-    return word("mtllib") ? Obj_mark::mtllib : Obj_mark::other;
-  return Obj_mark::other;
-}
-
-// A usemtl or mtllib line of one part of the text, with the faces before it in the part.
-struct Material_mark {
-  Obj_mark kind;
-  const char* at; // the word
-  long long faces_before;
-};
-
-struct Material_part {
-  long long faces = 0;
-  std::vector<Material_mark> marks;
-};
-
-// The rest of the line after a word of n characters at at, blanks at both ends taken off.
-std::string rest_after(const char* at, std::size_t n, const char* end)
-{
-  const char* start = at + n;
-  const char* stop = Text_scanner::line_end(start, end);
-  std::string_view rest(start, static_cast<std::size_t>(stop - start));
-  while (!rest.empty() && Text_scanner::is_space(rest.front()))
-    rest.remove_prefix(1);
-  while (!rest.empty() && Text_scanner::is_space(rest.back()))
-    rest.remove_suffix(1);
-  return std::string(rest);
-}
-
-} // namespace
-
-void Obj_format::read_colors_and_materials(Text_scanner& in, std::vector<double>& colors,
-                                           std::vector<Mesh_material>& materials,
-                                           std::vector<int>& polygon_materials,
-                                           const std::string& path)
-{
-  colors.clear();
-  materials.clear();
-  polygon_materials.clear();
-  const std::string_view text = in.bytes();
-  const char* first = text.data();
-  const char* last = first + text.size();
-  const int parts = Thread_pool::parts(text.size(), std::size_t(1) << 20);
-  const std::vector<const char*> starts = Text_scanner::line_parts(first, last, parts);
-
-  // Colours when the first v line has them, then from every v line, part by part.
-  in.set_message("ERROR loading %s in load_mesh_file\n", path.c_str());
-  const char* v = Text_scanner::find_line_beginning_with(first, last, "v");
-  bool colored = false;
-  if (v != last) {
-    while (*v != 'v')
-      ++v;
-    in.seek(v + 1);
-    float values[6];
-    colored = in.read_floats_on_line(values, 6) == 6;
-  }
-  if (colored) {
-    std::vector<std::vector<double>> part_colors(starts.size() - 1);
-    std::vector<char> complete(starts.size() - 1, 1);
-    Text_scanner::read_parts(starts, [&](int p, Text_scanner& part) {
-      std::vector<double>& out = part_colors[static_cast<std::size_t>(p)];
-      const char* end = part.position() + part.remaining();
-      try {
-        for (const char* at = Text_scanner::find_line_beginning_with(part.position(), end, "v");
-             at != end; at = Text_scanner::find_line_beginning_with(part.position(), end, "v")) {
-          while (*at != 'v')
-            ++at;
-          float values[6];
-          // The usual line, "v x y z r g b" with single blanks: x y z passed over (the vertex
-          // pass reads them), r g b read at once.
-          const char* q = at + 1;
-          for (int k = 0; k < 3 && q < end && *q == ' '; ++k)
-            for (++q; q < end && !Text_scanner::is_space(*q);)
-              ++q;
-          part.seek(q + 1);
-          if (!(q < end && *q == ' ' && part.read_plain_line(values + 3, 3))) {
-            part.seek(at + 1);
-            if (part.read_floats_on_line(values, 6) != 6) {
-              complete[static_cast<std::size_t>(p)] = 0;
-              return;
-            }
-            part.skip_line();
-          }
-          out.insert(out.end(), {values[3], values[4], values[5], 1.0});
-        }
-      } catch (const Text_scanner::Part_fault&) {
-        complete[static_cast<std::size_t>(p)] = 0;
-      }
-    });
-    if (std::find(complete.begin(), complete.end(), 0) == complete.end())
-      for (const std::vector<double>& part : part_colors)
-        colors.insert(colors.end(), part.begin(), part.end());
-  }
-
-  // Both words hold "mtl": one search over the text tells a file without materials.
-  if (!holds(text, "mtl"))
-    return;
-  // The faces and the usemtl and mtllib lines of each part, counted on the library's threads.
-  std::vector<Material_part> found(starts.size() - 1);
-  Thread_pool::run(static_cast<int>(found.size()), [&](int p) {
-    Material_part& part = found[static_cast<std::size_t>(p)];
-    const char* end = starts[static_cast<std::size_t>(p) + 1];
-    for (const char* line = starts[static_cast<std::size_t>(p)]; line < end;) {
-      const char* at = line;
-      const Obj_mark kind = mark_of(at, end);
-      if (kind == Obj_mark::face)
-        ++part.faces;
-      else if (kind != Obj_mark::other)
-        part.marks.push_back({kind, at, part.faces});
-      const char* stop = Text_scanner::line_end(at, end);
-      line = stop == end ? end : stop + 1;
-    }
-  });
-
-  const std::size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  auto number_of = [&](const std::string& name) {
-    for (std::size_t k = 0; k < materials.size(); ++k)
-      if (materials[k].name == name)
-        return static_cast<int>(k);
-    return -1;
-  };
-  long long faces = 0;
-  for (const Material_part& part : found)
-    faces += part.faces;
-  polygon_materials.reserve(static_cast<std::size_t>(faces));
-  int current = -1;
-  long long before = 0; // faces of the parts before this one
-  for (const Material_part& part : found) {
-    for (const Material_mark& mark : part.marks) {
-      polygon_materials.resize(static_cast<std::size_t>(before + mark.faces_before), current);
-      const std::string rest = rest_after(mark.at, 6, last);
-      if (mark.kind == Obj_mark::usemtl) {
-        current = number_of(rest);
-        if (current < 0) {
-          materials.emplace_back();
-          materials.back().name = rest;
-          current = static_cast<int>(materials.size() - 1);
-        }
-        continue;
-      }
-      std::vector<Mesh_material> library;
-      bool opened = Mtl_format::read(folder + rest, library);
-      for (std::string_view names = rest; !opened && !names.empty();) {
-        const std::size_t blank = names.find_first_of(" \t");
-        const std::string name(names.substr(0, blank));
-        if (!name.empty() && !Mtl_format::read(folder + name, library))
-          quill_warn("WARNING in OBJ file %s: the material library %s cannot be opened\n",
-                     path.c_str(), (folder + name).c_str());
-        names = blank == std::string_view::npos ? std::string_view() : names.substr(blank + 1);
-      }
-      for (Mesh_material& m : library) {
-        const int known = number_of(m.name);
-        if (known >= 0)
-          materials[static_cast<std::size_t>(known)] = std::move(m);
-        else
-          materials.push_back(std::move(m));
-      }
-    }
-    before += part.faces;
-  }
-  polygon_materials.resize(static_cast<std::size_t>(faces), current);
-  if (materials.empty())
-    polygon_materials.clear();
-}
-
-void Obj_format::write_polygon_lines(Text_writer& out, const Connectivity& connectivity)
-{
-  const int* index = connectivity.get_index();
-  const int* stop = index + connectivity.size_index();
-  while (index < stop) {
-    out.text("f ");
-    for (; index < stop && *index != -1; ++index) {
-      out.integer(*index + 1LL);
-      out.text(" ");
-    }
-    out.text("\n");
-    ++index;
-  }
-}
-
-void Obj_format::write_mesh(Text_writer& out, const Mesh_object& mesh, const std::string& path)
-{
-  Off_format::write_saved_header(out, mesh, path);
-  Off_format::write_vertex_lines(out, mesh.point_set, "v ");
-  write_polygon_lines(out, mesh.connectivity);
-  Off_format::write_saved_trailer(out, path);
-}
-
-void Obj_format::write_arrays(Text_writer& out, const Mesh_arrays& mesh,
-                              const std::string& material_library)
-{
-  const bool colored = mesh.color_binding == Mesh_arrays::per_vertex &&
-                       mesh.colors.size() == 4 * static_cast<std::size_t>(mesh.vertex_count());
-  const bool with_materials = !material_library.empty() && !mesh.materials.empty();
-  if (with_materials) {
-    out.text("mtllib ");
-    out.text(material_library);
-    out.text("\n");
-  }
-  auto lines = [&out](const char* keyword, const std::vector<double>& values, std::size_t width) {
-    for (std::size_t i = 0; i + width <= values.size(); i += width) {
-      out.text(keyword);
-      for (std::size_t k = 0; k < width; ++k) {
-        out.text(" ");
-        out.exact(values[i + k]);
-      }
-      out.text("\n");
-    }
-  };
-  if (colored) {
-    for (std::size_t v = 0; 3 * v + 2 < mesh.positions.size(); ++v) {
-      out.text("v");
-      for (std::size_t k = 0; k < 6; ++k) {
-        out.text(" ");
-        out.exact(k < 3 ? mesh.positions[3 * v + k] : mesh.colors[4 * v + k - 3]);
-      }
-      out.text("\n");
-    }
-  } else {
-    lines("v", mesh.positions, 3);
-  }
-  const bool texture = mesh.texture_fits();
-  if (texture)
-    lines("vt", mesh.texture_pairs, 2);
-  const std::size_t polygons =
-      static_cast<std::size_t>(std::count(mesh.index.begin(), mesh.index.end(), -1));
-  const std::size_t wanted[] = {0, static_cast<std::size_t>(mesh.vertex_count()), polygons,
-                                mesh.index.size() - polygons};
-  const bool normals = mesh.normal_binding != Mesh_arrays::none &&
-                       mesh.normals.size() == 3 * wanted[mesh.normal_binding];
-  if (normals)
-    lines("vn", mesh.normals, 3);
-  const bool by_material = with_materials && mesh.polygon_materials.size() == polygons;
-  int material = -1;
-  std::size_t polygon = 0, corner = 0;
-  for (std::size_t i = 0; i < mesh.index.size(); ++i) {
-    if (mesh.index[i] == -1) {
-      out.text("\n");
-      ++polygon;
-      continue;
-    }
-    const bool starts = i == 0 || mesh.index[i - 1] == -1;
-    if (starts && by_material && mesh.polygon_materials[polygon] != material &&
-        mesh.polygon_materials[polygon] >= 0 &&
-        static_cast<std::size_t>(mesh.polygon_materials[polygon]) < mesh.materials.size()) {
-      material = mesh.polygon_materials[polygon];
-      out.text("usemtl ");
-      out.text(Mtl_format::name_of(mesh.materials, static_cast<std::size_t>(material)));
-      out.text("\n");
-    }
-    out.text(starts ? "f " : " ");
-    out.integer(mesh.index[i] + 1LL);
-    if (texture || normals)
-      out.text("/");
-    if (texture)
-      out.integer(mesh.texture_corners[i] + 1LL);
-    if (normals) {
-      const std::size_t n = mesh.normal_binding == Mesh_arrays::per_vertex    ? mesh.index[i]
-                            : mesh.normal_binding == Mesh_arrays::per_polygon ? polygon
-                                                                              : corner;
-      out.text("/");
-      out.integer(static_cast<long long>(n) + 1);
-    }
-    ++corner;
-  }
-  // The polylines, one l record each, after the faces.
-  for (std::size_t i = 0; i < mesh.polylines.size(); ++i) {
-    if (mesh.polylines[i] == -1) {
-      out.text("\n");
-      continue;
-    }
-    out.text(i == 0 || mesh.polylines[i - 1] == -1 ? "l " : " ");
-    out.integer(mesh.polylines[i] + 1LL);
-  }
 }
 
 } // namespace quillmoor

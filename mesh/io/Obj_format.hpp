@@ -51,11 +51,33 @@ public:
     // face. Where the first vt and vn lines that cannot be read stand, the first pair number
     // below 1, and the first normal number outside the vn lines (as the file gives it).
     std::vector<long long> pairs_before_faces, normals_before_faces;
+    // And the marks (below) each vertex part found before its first face, for the face pass
+    // to put in file order among its own.
+    std::vector<std::size_t> vertex_marks_per_part;
     const char* pair_line_fault = nullptr;
     const char* normal_line_fault = nullptr;
     const char* pair_fault = nullptr;
     const char* normal_fault = nullptr;
     int normal_fault_value = 0;
+    // Every corner's normal number is its vertex number (the layout save_mesh_file writes):
+    // normal_corners is then left empty, the index telling them.
+    bool normals_follow_vertices = true;
+
+    // r, g, b, 1 of each v line while every v line is `v x y z r g b` (empty when one is not),
+    // as read_colors_and_materials keeps them.
+    std::vector<double> colors;
+    bool every_vertex_colored = true;
+    // The l, usemtl and mtllib lines in file order, each with the f lines and the v records
+    // before it, for read_polylines and read_colors_and_materials; and the f lines in all.
+    enum class Line_kind { polyline, usemtl, mtllib };
+    struct Line_mark {
+      Line_kind kind;
+      const char* at; // the line's first word
+      long long f_lines_before;
+      long long v_before;
+    };
+    std::vector<Line_mark> marks;
+    long long f_lines = 0;
   };
 
   // Point_set::load_obj_file: the v lines' vertices (x y z, the rest of the line dropped),
@@ -92,9 +114,10 @@ public:
   // vertex numbers counted from 0 followed by -1 (the layout of Mesh_object::get_polylines).
   // A corner is v or v/t (t ignored), v negative counting back from the v lines before the
   // record. A record naming no vertex of the file, or with fewer than two corners or text that
-  // is no corner, is left out with one warning for all such records.
-  static void read_polylines(Text_scanner& in, int vertex_number, std::vector<int>& vertices,
-                             const std::string& path);
+  // is no corner, is left out with one warning for all such records. The records are those
+  // the vertex and face passes found (attributes' marks).
+  static void read_polylines(Text_scanner& in, const Attributes& attributes, int vertex_number,
+                             std::vector<int>& vertices, const std::string& path);
   /// Mesh_object::load_mesh_file: what a v line holds beyond x y z and the materials.
   /// colors gets r, g, b, 1 per vertex when every v line is `v x y z r g b` (floats, as the
   /// vertex pass reads them), else stays empty. Each `mtllib` library (names joined to the OBJ
@@ -102,9 +125,11 @@ public:
   /// into materials by Mtl_format (a library that cannot be opened gives a warning); each face
   /// (those read_polygons reads) gets the number of the material the last `usemtl` named, -1
   /// before any, in polygon_materials; a name no library gives becomes a material of its own.
-  /// Both material lists stay empty when the file has no mtllib or usemtl. The file's text is
-  /// searched for these words first, so a file without them costs no pass.
-  static void read_colors_and_materials(Text_scanner& in, std::vector<double>& colors,
+  /// Both material lists stay empty when the file has no mtllib or usemtl. The colours and
+  /// the lines are those the vertex and face passes found (attributes), so this reads no text
+  /// but the libraries' names.
+  static void read_colors_and_materials(const Text_scanner& in, Attributes& attributes,
+                                        std::vector<double>& colors,
                                         std::vector<Mesh_material>& materials,
                                         std::vector<int>& polygon_materials,
                                         const std::string& path);
