@@ -12,8 +12,7 @@ namespace quillmoor
 
 int Mesh_object::load_mesh_file(const std::string& path)
 {
-  Mesh_formats::load(path, *this);
-  return 0;
+  return load_mesh_file(path, Read_precision::single);
 }
 
 int Mesh_object::load_mesh_file(const char* path)
@@ -21,7 +20,23 @@ int Mesh_object::load_mesh_file(const char* path)
   return load_mesh_file(std::string(path));
 }
 
+int Mesh_object::load_mesh_file(const std::string& path, Read_precision precision)
+{
+  Mesh_formats::load(path, *this, precision);
+  return 0;
+}
+
+int Mesh_object::load_mesh_file(const char* path, Read_precision precision)
+{
+  return load_mesh_file(std::string(path), precision);
+}
+
 int Mesh_object::save_mesh_file(const std::string& path, bool ascii) const
+{
+  return save_mesh_file(path, ascii, Read_precision::single);
+}
+
+int Mesh_object::save_mesh_file(const std::string& path, bool ascii, Read_precision readers) const
 {
   const Mesh_format* format = Mesh_formats::by_path(path);
   if (format == nullptr || format->write == nullptr)
@@ -33,7 +48,9 @@ int Mesh_object::save_mesh_file(const std::string& path, bool ascii) const
       names += (names.empty() ? "" : ", ") + property.element + " " + property.name;
     quill_warn("Warning: %s holds no PLY properties; left out: %s\n", path.c_str(), names.c_str());
   }
-  if (!format->write(Mesh_formats::arrays_of(*this), path, ascii, name))
+  Mesh_arrays arrays = Mesh_formats::arrays_of(*this);
+  arrays.readers = readers;
+  if (!format->write(arrays, path, ascii, name))
     quill_fail("ERROR saving %s in save_mesh_file in Mesh [%s]\n", path.c_str(), name.c_str());
   return 0;
 }
@@ -41,6 +58,11 @@ int Mesh_object::save_mesh_file(const std::string& path, bool ascii) const
 int Mesh_object::save_mesh_file(const char* path, bool ascii) const
 {
   return save_mesh_file(std::string(path), ascii);
+}
+
+int Mesh_object::save_mesh_file(const char* path, bool ascii, Read_precision readers) const
+{
+  return save_mesh_file(std::string(path), ascii, readers);
 }
 
 } // namespace quillmoor

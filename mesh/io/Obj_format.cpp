@@ -179,7 +179,7 @@ bool read_attribute_line(Text_scanner& in, int n, std::vector<double>& values, c
   // Room, at the first such line, for lines of 12 characters or more in the rest of the part.
   if (values.capacity() == 0)
     Output_array::reserve(values, n * (in.remaining() / 12 + 1));
-  float numbers[3];
+  double numbers[3];
   // The usual form, plain decimals after single blanks, read at once.
   if (in.remaining() > 1 && *start == ' ') {
     in.seek(start + 1);
@@ -227,7 +227,7 @@ void read_vertex_part(Text_scanner& in, std::size_t bytes, Vertex_part& part)
       // The usual v line, "v x y z" with plain decimals after single blanks, read at once.
       const char* line = in.position();
       if (in.remaining() >= 2 && line[0] == 'v' && line[1] == ' ') {
-        float xyz[3];
+        double xyz[3];
         in.seek(line + 2);
         if (in.read_plain_line(xyz, 3)) {
           part.xyz.insert(part.xyz.end(), xyz, xyz + 3);
@@ -239,7 +239,7 @@ void read_vertex_part(Text_scanner& in, std::size_t bytes, Vertex_part& part)
       if (!in.next_token(token))
         break;
       if (token == "v") {
-        float x, y, z;
+        double x, y, z;
         if (!(in.read_float(x) && in.read_float(y) && in.read_float(z))) {
           part.fault = true;
           part.fault_at = in.position();
@@ -527,7 +527,7 @@ void Obj_format::read_vertices(Text_scanner& in, Point_set& set, const std::stri
     results[0].xyz = std::move(set.vertex);
   // Each part's result is made apart and stored once: parts side by side in results share
   // cache lines.
-  Text_scanner::read_parts(starts, [&](int p, Text_scanner& part) {
+  Text_scanner::read_parts(in.part_rules(), starts, [&](int p, Text_scanner& part) {
     Vertex_part result;
     result.xyz = std::move(results[static_cast<std::size_t>(p)].xyz);
     result.attributes = attributes != nullptr;
@@ -877,13 +877,13 @@ void Obj_format::read_colors_and_materials(Text_scanner& in, std::vector<double>
     while (*v != 'v')
       ++v;
     in.seek(v + 1);
-    float values[6];
+    double values[6];
     colored = in.read_floats_on_line(values, 6) == 6;
   }
   if (colored) {
     std::vector<std::vector<double>> part_colors(starts.size() - 1);
     std::vector<char> complete(starts.size() - 1, 1);
-    Text_scanner::read_parts(starts, [&](int p, Text_scanner& part) {
+    Text_scanner::read_parts(in.part_rules(), starts, [&](int p, Text_scanner& part) {
       std::vector<double>& out = part_colors[static_cast<std::size_t>(p)];
       const char* end = part.position() + part.remaining();
       try {
@@ -891,7 +891,7 @@ void Obj_format::read_colors_and_materials(Text_scanner& in, std::vector<double>
              at != end; at = Text_scanner::find_line_beginning_with(part.position(), end, "v")) {
           while (*at != 'v')
             ++at;
-          float values[6];
+          double values[6];
           // The usual line, "v x y z r g b" with single blanks: x y z passed over (the vertex
           // pass reads them), r g b read at once.
           const char* q = at + 1;
