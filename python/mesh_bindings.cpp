@@ -29,24 +29,30 @@ namespace
 
 using Index_array = py::array_t<int, py::array::c_style | py::array::forcecast>;
 
-// Reads the file into mesh by its extension, without the interpreter lock.
-void load_file(Mesh_object& mesh, const std::filesystem::path& path)
+Read_precision precision_of(bool exact)
+{
+  return exact ? Read_precision::exact : Read_precision::single;
+}
+
+// Reads the file into mesh by its extension, without the interpreter lock; exact reads the
+// decimals of text files as doubles.
+void load_file(Mesh_object& mesh, const std::filesystem::path& path, bool exact)
 {
   check_resizable(mesh.point_set);
   py::gil_scoped_release unlocked;
-  mesh.load_mesh_file(path.string());
+  mesh.load_mesh_file(path.string(), precision_of(exact));
 }
 
-void save_file(const Mesh_object& mesh, const std::filesystem::path& path, bool ascii)
+void save_file(const Mesh_object& mesh, const std::filesystem::path& path, bool ascii, bool exact)
 {
   py::gil_scoped_release unlocked;
-  mesh.save_mesh_file(path.string(), ascii);
+  mesh.save_mesh_file(path.string(), ascii, precision_of(exact));
 }
 
-std::unique_ptr<Mesh_object> load(const std::filesystem::path& path)
+std::unique_ptr<Mesh_object> load(const std::filesystem::path& path, bool exact)
 {
   auto mesh = std::make_unique<Mesh_object>();
-  load_file(*mesh, path);
+  load_file(*mesh, path, exact);
   return mesh;
 }
 
@@ -411,12 +417,15 @@ void bind_python_members(py::class_<Mesh_object>& c)
   // pybind11 keeps the docstrings' pointers: the texts live as long as the module.
   static const std::string save_doc =
       "Writes the mesh in the format of the file's extension (" + extension_sentence(true) +
-      ")\nwith the attributes the format holds; PLY and STL are binary unless ascii.";
+      ")\nwith the attributes the format holds; PLY and STL are binary unless ascii. With exact,\n"
+      "every decimal of OFF, OBJ and ASCII PLY gets the digits that load(path, exact=True) reads\n"
+      "back as the same double (STL holds floats only).";
   c.def(py::init<>())
       .def_static("from_arrays", &from_arrays, py::arg("vertices"), py::arg("polygons"),
                   "A mesh of the (N, 3) vertices and the polygons: a (M, k) integer array or a\n"
                   "sequence of vertex-number sequences (at least three corners each).")
-      .def("save", &save_file, py::arg("path"), py::arg("ascii") = false, save_doc.c_str())
+      .def("save", &save_file, py::arg("path"), py::arg("ascii") = false, py::arg("exact") = false,
+           save_doc.c_str())
       .def_property_readonly(
           "vertices",
           [](py::object self) { return vertex_view(self, self.cast<Mesh_object&>().point_set); },
@@ -553,12 +562,14 @@ void bind_cpp_members(py::class_<Mesh_object>& c)
          "load_g_file(path: str or os.PathLike) -> int: replaces the mesh by the G file's vertices "
          "and polygons (no attributes). Returns 0. Raises quillmoor.Error when the file cannot be "
          "read, BufferError while a vertices array lives.");
-  c.def("load_mesh_file", &load_file, py::arg("path"),
-        "load_mesh_file(path: str or os.PathLike) -> None: replaces the mesh by the file's, in the "
-        "format of its extension (as quillmoor.load). Raises quillmoor.Error when the file cannot "
-        "be read (the mesh is left empty), BufferError while a vertices array lives.")
+  c.def("load_mesh_file", &load_file, py::arg("path"), py::arg("exact") = false,
+        "load_mesh_file(path: str or os.PathLike, exact=False) -> None: replaces the mesh by the "
+        "file's, in the format of its extension (as quillmoor.load). Raises quillmoor.Error when "
+        "the file cannot be read (the mesh is left empty), BufferError while a vertices array "
+        "lives.")
       .def("save_mesh_file", &save_file, py::arg("path"), py::arg("ascii") = false,
-           "save_mesh_file(path, ascii=False) -> None: as save().");
+           py::arg("exact") = false,
+           "save_mesh_file(path, ascii=False, exact=False) -> None: as save().");
   c.def(
        "save_off_file",
        [](const Mesh_object& mesh, const std::filesystem::path& path) {
@@ -990,8 +1001,10 @@ void bind_mesh(py::module_& module)
 
   static const std::string load_doc =
       "Reads the mesh file at path, in the format of its extension (" + extension_sentence(false) +
-      "), with the attributes the file holds.";
-  module.def("load", &load, py::arg("path"), load_doc.c_str());
+      "), with the attributes the file holds.\nThe decimals of OFF, OBJ, G and ASCII PLY files are "
+      "read as floats (about seven digits),\nor with exact as the nearest double: coordinates "
+      "such as 4512345.678901 keep every digit.";
+  module.def("load", &load, py::arg("path"), py::arg("exact") = false, load_doc.c_str());
   module.def("cube", &Mesh_object::build_cube, "The unit cube [0, 1]^3 of six quads.");
   module.def("torus", &Mesh_object::build_torus, py::arg("R"), py::arg("r"), py::arg("n"),
              py::arg("m"),
