@@ -55,8 +55,8 @@ const std::string usage_text =
     "  --ascii, --binary      encoding of " +
     encoded_titles() +
     " output (binary by default)\n"
-    "  --exact                reads the decimals of OFF, OBJ, G and ASCII PLY input as doubles\n"
-    "                         (not as floats) and writes them with every digit they need\n"
+    "  --exact                reads the decimals of OFF, OBJ, G and ASCII PLY and STL input as\n"
+    "                         doubles (not as floats) and writes them with every digit they need\n"
     "  --stream               passes positions, polygons and vertex colours and normals\n"
     "                         through in blocks, for files larger than memory (.off .obj\n"
     "                         .ply .stl, no transform; taken by itself for an input larger\n"

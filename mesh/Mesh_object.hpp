@@ -540,10 +540,12 @@ public:
   int load_mesh_file(const std::string& path);
   int load_mesh_file(const char* path);
   ///@}
-  /// The same, the decimal numbers of OFF, OBJ, G and ASCII PLY files converted with precision:
-  /// Read_precision::single is the formats' own rule (the nearest float, as load_mesh_file(path)
-  /// reads), Read_precision::exact the nearest double, so that coordinates of many digits
-  /// (4512345.678901) keep them. STL files, binary values and glTF are read alike either way.
+  /// The same, the decimal numbers of OFF, OBJ, G, ASCII PLY and ASCII STL files converted with
+  /// precision: Read_precision::single is the formats' own rule (the nearest float, as
+  /// load_mesh_file(path) reads), Read_precision::exact the nearest double, so that coordinates
+  /// of many digits (4512345.678901) keep them (ASCII STL corners are then welded by their
+  /// doubles). Binary values (binary PLY and STL, glTF) are read alike either way, and PLY
+  /// properties no attribute takes keep their own type.
   ///@{
   int load_mesh_file(const std::string& path, Read_precision precision);
   int load_mesh_file(const char* path, Read_precision precision);
@@ -560,11 +562,11 @@ public:
   int save_mesh_file(const char* path, bool ascii = false) const;
   ///@}
   /// The same, the decimals written for readers of that precision: with Read_precision::exact
-  /// every value of an OFF, OBJ or ASCII PLY file gets the fewest digits that read back as the
-  /// same double (a value that is a float too, as 0.1f, gets more digits than the single
-  /// precision save gives it), so that load_mesh_file(path, Read_precision::exact) reads back
+  /// every value of an OFF, OBJ, ASCII PLY or ASCII STL file gets the fewest digits that read
+  /// back as the same double (a value that is a float too, as 0.1f, gets more digits than the
+  /// single precision save gives it), so that load_mesh_file(path, Read_precision::exact) reads back
   /// every coordinate bit for bit. Binary PLY keeps doubles as double properties either way.
-  /// STL files hold floats only: a coordinate that is no float does not come back from them.
+  /// Binary STL holds floats only: a coordinate that is no float does not come back from it.
   ///@{
   int save_mesh_file(const std::string& path, bool ascii, Read_precision readers) const;
   int save_mesh_file(const char* path, bool ascii, Read_precision readers) const;

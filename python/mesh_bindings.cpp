@@ -418,8 +418,8 @@ void bind_python_members(py::class_<Mesh_object>& c)
   static const std::string save_doc =
       "Writes the mesh in the format of the file's extension (" + extension_sentence(true) +
       ")\nwith the attributes the format holds; PLY and STL are binary unless ascii. With exact,\n"
-      "every decimal of OFF, OBJ and ASCII PLY gets the digits that load(path, exact=True) reads\n"
-      "back as the same double (STL holds floats only).";
+      "every decimal of OFF, OBJ, ASCII PLY and ASCII STL gets the digits that\n"
+      "load(path, exact=True) reads back as the same double (binary STL holds floats only).";
   c.def(py::init<>())
       .def_static("from_arrays", &from_arrays, py::arg("vertices"), py::arg("polygons"),
                   "A mesh of the (N, 3) vertices and the polygons: a (M, k) integer array or a\n"
@@ -1001,7 +1001,7 @@ void bind_mesh(py::module_& module)
 
   static const std::string load_doc =
       "Reads the mesh file at path, in the format of its extension (" + extension_sentence(false) +
-      "), with the attributes the file holds.\nThe decimals of OFF, OBJ, G and ASCII PLY files are "
+      "), with the attributes the file holds.\nThe decimals of OFF, OBJ, G, ASCII PLY and STL files are "
       "read as floats (about seven digits),\nor with exact as the nearest double: coordinates "
       "such as 4512345.678901 keep every digit.";
   module.def("load", &load, py::arg("path"), py::arg("exact") = false, load_doc.c_str());

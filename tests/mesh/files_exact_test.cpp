@@ -76,6 +76,20 @@ std::string vertex_lines(const std::string& keyword)
 
 const int vertex_count = 4;
 
+// The two triangles 0 1 2 and 0 2 3 of the vertex lines as ASCII STL facets.
+std::string stl_text()
+{
+  auto vertex = [](int v) {
+    return "vertex " + numbers[3 * v] + " " + numbers[3 * v + 1] + " " + numbers[3 * v + 2] + "\n";
+  };
+  const int triangles[2][3] = {{0, 1, 2}, {0, 2, 3}};
+  std::string text = "solid s\n";
+  for (const auto& t : triangles)
+    text += "facet normal 0 0 1\nouter loop\n" + vertex(t[0]) + vertex(t[1]) + vertex(t[2]) +
+            "endloop\nendfacet\n";
+  return text + "endsolid s\n";
+}
+
 struct Text_format {
   const char* name;
   const char* file;
@@ -93,6 +107,7 @@ std::vector<Text_format> text_formats()
        "property float z\nelement face 2\nproperty list uchar int vertex_indices\nend_header\n" +
            vertex_lines("") + "3 0 1 2\n3 0 2 3\n"},
       {"G", "in.g", "4 2\n" + vertex_lines("") + "3 0 1 2\n3 0 2 3\n"},
+      {"ASCII STL", "in.stl", stl_text()},
   };
 }
 
@@ -119,8 +134,11 @@ TEST_F(Exact_file_test, ExactSavesReadBackBitForBit)
     const char* file;
     bool ascii;
   };
-  const Save saves[] = {
-      {"out.off", false}, {"out.obj", false}, {"out.ply", true}, {"out.ply", false}};
+  const Save saves[] = {{"out.off", false},
+                        {"out.obj", false},
+                        {"out.ply", true},
+                        {"out.ply", false},
+                        {"out.stl", true}};
   for (const Text_format& format : text_formats()) {
     Mesh_object mesh;
     mesh.load_mesh_file(write(format.file, format.text), Read_precision::exact);
@@ -158,24 +176,37 @@ TEST_F(Exact_file_test, TheSingleSaveOfAFloatValueNeedsTheExactSave)
   EXPECT_EQ(single.point_set.get_vertex()[0], static_cast<double>(0.1f));
 }
 
-TEST_F(Exact_file_test, AsciiStlStaysSinglePrecision)
+TEST_F(Exact_file_test, ExactStlCornersAreWeldedByTheirDoubles)
 {
-  // STL facets are floats: both precisions read the same corners.
-  const std::string file = write("in.stl", "solid s\nfacet normal 0 0 1\nouter loop\n"
-                                           "vertex 4512345.678901 0.1 0\nvertex 1 0 0\n"
-                                           "vertex 0 1 0\nendloop\nendfacet\nendsolid s\n");
+  // Three corners one float apart from each other's doubles: one vertex as floats, three as
+  // doubles.
+  std::string text = "solid s\n";
+  for (const char* x : {"4512345.678901", "4512345.678902", "4512345.6789"})
+    text += std::string("facet normal 0 0 1\nouter loop\nvertex ") + x +
+            " 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\n";
+  const std::string file = write("close.stl", text + "endsolid s\n");
   Mesh_object exact, single;
   exact.load_mesh_file(file, Read_precision::exact);
   single.load_mesh_file(file);
-  EXPECT_EQ(coordinates_of(exact.point_set), coordinates_of(single.point_set));
-  EXPECT_EQ(exact.point_set.get_vertex()[0], static_cast<double>(4512345.678901f));
+  EXPECT_EQ(single.get_vertex_number(), 3);
+  EXPECT_EQ(exact.get_vertex_number(), 5);
+  EXPECT_TRUE(
+      same_bits(coordinates_of(exact.point_set), {4512345.678901, 0, 0, 1, 0, 0, 0, 1, 0,
+                                                  4512345.678902, 0, 0, 4512345.6789, 0, 0}));
+  // Binary STL holds floats: an exact save of it gives the floats back.
+  exact.save_mesh_file(path("binary.stl"), false, Read_precision::exact);
+  Mesh_object binary;
+  binary.load_mesh_file(path("binary.stl"), Read_precision::exact);
+  EXPECT_EQ(binary.get_vertex_number(), 3);
+  EXPECT_EQ(binary.point_set.get_vertex()[0], static_cast<double>(4512345.678901f));
 }
 
-// A file of many vertices, in parts on several threads: numbers of 10 to 17 digits.
+// A file of many vertices (three to an STL facet), in parts on several threads: numbers of 10
+// to 17 digits.
 std::vector<double> many_values(std::vector<std::string>& texts)
 {
   std::vector<double> values;
-  for (int i = 0; i < 3 * 20000; ++i) {
+  for (int i = 0; i < 9 * 6667; ++i) {
     char text[40];
     snprintf(text, sizeof text, "%.*f", 3 + i % 8, 4512345.678901 + i * 0.0137 - (i % 3) * 1e6);
     texts.push_back(text);
@@ -198,6 +229,17 @@ TEST_F(Exact_file_test, ExactReadsOnThreadsGiveTheSameDoubles)
     return text;
   }();
   const std::string v = std::to_string(values.size() / 3);
+  // Each vertex once, as a corner of one facet of three (the values differ, so none are welded).
+  const std::string stl_facets = [&] {
+    std::string text = "solid many\n";
+    for (std::size_t i = 0; i < texts.size(); i += 9) {
+      text += "facet normal 0 0 1\nouter loop\n";
+      for (std::size_t c = i; c < i + 9; c += 3)
+        text += "vertex " + texts[c] + " " + texts[c + 1] + " " + texts[c + 2] + "\n";
+      text += "endloop\nendfacet\n";
+    }
+    return text + "endsolid many\n";
+  }();
   const Text_format formats[] = {
       {"OFF", "many.off", "OFF\n" + v + " 1 0\n" + lines + "3 0 1 2\n"},
       {"OBJ", "many.obj", obj_lines + "f 1 2 3\n"},
@@ -206,6 +248,7 @@ TEST_F(Exact_file_test, ExactReadsOnThreadsGiveTheSameDoubles)
            "\nproperty float x\nproperty float y\nproperty float z\nelement face 1\n"
            "property list uchar int vertex_indices\nend_header\n" +
            lines + "3 0 1 2\n"},
+      {"ASCII STL", "many.stl", stl_facets},
   };
   for (const Text_format& format : formats) {
     SCOPED_TRACE(format.name);
