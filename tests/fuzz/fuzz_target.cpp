@@ -588,18 +588,22 @@ int fuzz_mesh_file(const std::string& file, const char* format, bool attributes)
     fprintf(stderr, "fuzz_target: the file must end in %s\n", extension.c_str());
     return 2;
   }
+  // STL holds triangles only: the fan of each polygon from its first corner.
+  auto values_to_compare = [attributes](const Mesh_object& mesh) {
+    Mesh_values values = values_of(mesh);
+    if (!attributes) {
+      std::vector<std::vector<int>> triangles;
+      for (const std::vector<int>& polygon : values.polygons)
+        for (size_t j = 2; j < polygon.size(); ++j)
+          triangles.push_back({polygon[0], polygon[j - 1], polygon[j]});
+      values.polygons = triangles;
+    }
+    return values;
+  };
   Mesh_object mesh;
   load_mesh(mesh, [&] { mesh.load_mesh_file(file); });
   check_polygons(mesh);
-  Mesh_values loaded = values_of(mesh);
-  // STL holds triangles only: the fan of each polygon from its first corner.
-  if (!attributes) {
-    std::vector<std::vector<int>> triangles;
-    for (const std::vector<int>& polygon : loaded.polygons)
-      for (size_t j = 2; j < polygon.size(); ++j)
-        triangles.push_back({polygon[0], polygon[j - 1], polygon[j]});
-    loaded.polygons = triangles;
-  }
+  const Mesh_values loaded = values_to_compare(mesh);
   if (mesh.polygon_number() > 0)
     run_stage([&] { check_drawable(mesh); }, false, "drawing a loaded mesh");
   Scratch_folder scratch;
@@ -613,6 +617,26 @@ int fuzz_mesh_file(const std::string& file, const char* format, bool attributes)
           check_same(loaded, values_of(again), attributes);
         },
         true, "a saved mesh does not read back");
+  }
+  // Read as doubles, saved for exact readers and read so again, the same doubles (binary STL
+  // holds floats: STL as text only).
+  Mesh_object exact;
+  load_mesh(exact, [&] { exact.load_mesh_file(file, Read_precision::exact); });
+  check_polygons(exact);
+  const Mesh_values exact_loaded = values_to_compare(exact);
+  for (bool ascii : {false, true}) {
+    if (!attributes && !ascii)
+      continue;
+    const std::string saved_file =
+        scratch.file(ascii ? "exact" + extension : "exact_binary" + extension);
+    run_stage(
+        [&] {
+          exact.save_mesh_file(saved_file, ascii, Read_precision::exact);
+          Mesh_object again;
+          again.load_mesh_file(saved_file, Read_precision::exact);
+          check_same(exact_loaded, values_of(again), attributes);
+        },
+        true, "a mesh saved for exact readers does not read back");
   }
   return 0;
 }
