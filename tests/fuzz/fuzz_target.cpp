@@ -352,6 +352,8 @@ Obj_outcome obj_outcome(const std::function<void(Mesh_object&)>& load)
   return outcome;
 }
 
+void check_exact_round_trip(const std::string& file, const std::string& extension);
+
 // load_mesh_file reads the text (as an .obj file) into the polygons and texture that
 // load_obj_file and load_obj_texture give, or fails with the same line.
 void check_obj_mesh_file(const std::string& file)
@@ -397,6 +399,7 @@ void check_obj_mesh_file(const std::string& file)
 int fuzz_obj(const std::string& file)
 {
   check_obj_mesh_file(file);
+  check_exact_round_trip(file, ".obj");
   Mesh_object mesh = read_mesh(&Mesh_object::load_obj_file, file);
   Mesh_object_loader loader;
   load_mesh(mesh, [&] { loader.load_obj_texture(file, &mesh); });
@@ -428,6 +431,7 @@ int fuzz_coff(const std::string& file)
 int fuzz_mesh(const std::string& file)
 {
   const Mesh_object loaded_mesh = read_mesh(&Mesh_object::load_off_file, file);
+  check_exact_round_trip(file, ".off");
   run_stage(
       [&] {
         Mesh_object mesh = loaded_mesh;
@@ -562,6 +566,39 @@ void check_same(const Mesh_values& saved, const Mesh_values& loaded, bool attrib
        saved.texture_type != loaded.texture_type ||
        !identical(saved.attributes, loaded.attributes)))
     check_failed("a saved mesh reads back with other attributes");
+}
+
+// The text (as a file of the extension) read as doubles by load_mesh_file, which may refuse it,
+// then saved for exact readers: the saved file reads back with the same doubles, polygons and
+// attributes. Run in the throwing mode, without output (the copy's name differs from run to
+// run).
+void check_exact_round_trip(const std::string& file, const std::string& extension)
+{
+  Scratch_folder scratch;
+  const std::string copy = scratch.file("text" + extension);
+  const std::string saved = scratch.file("exact" + extension);
+  scratch.file("exact.mtl");
+  {
+    std::ofstream out(copy, std::ios::binary);
+    out << file_text(file);
+  }
+  const quillmoor::Failure_handler previous = quillmoor::throw_on_failure();
+  const Warning_handler earlier = set_warning_handler([](const std::string&) {});
+  Mesh_object mesh, again;
+  bool written = false;
+  try {
+    mesh.load_mesh_file(copy, Read_precision::exact);
+    mesh.save_mesh_file(saved, false, Read_precision::exact);
+    written = true;
+    again.load_mesh_file(saved, Read_precision::exact);
+  } catch (const quillmoor::Failure&) {
+    if (written)
+      check_failed("a mesh saved for exact readers cannot be read");
+  }
+  set_warning_handler(earlier);
+  quillmoor::set_failure_handler(previous);
+  if (written)
+    check_same(values_of(mesh), values_of(again), true);
 }
 
 // Every polygon of three corners or more, every corner a vertex; no polygon at all is allowed.
