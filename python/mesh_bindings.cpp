@@ -564,9 +564,9 @@ void bind_cpp_members(py::class_<Mesh_object>& c)
          "read, BufferError while a vertices array lives.");
   c.def("load_mesh_file", &load_file, py::arg("path"), py::arg("exact") = false,
         "load_mesh_file(path: str or os.PathLike, exact=False) -> None: replaces the mesh by the "
-        "file's, in the format of its extension (as quillmoor.load). Raises quillmoor.Error when "
-        "the file cannot be read (the mesh is left empty), BufferError while a vertices array "
-        "lives.")
+        "file's, in the format of its extension (as quillmoor.load, exact too). Raises "
+        "quillmoor.Error when the file cannot be read (the mesh is left empty), BufferError "
+        "while a vertices array lives.")
       .def("save_mesh_file", &save_file, py::arg("path"), py::arg("ascii") = false,
            py::arg("exact") = false,
            "save_mesh_file(path, ascii=False, exact=False) -> None: as save().");
@@ -1001,9 +1001,9 @@ void bind_mesh(py::module_& module)
 
   static const std::string load_doc =
       "Reads the mesh file at path, in the format of its extension (" + extension_sentence(false) +
-      "), with the attributes the file holds.\nThe decimals of OFF, OBJ, G, ASCII PLY and STL files are "
-      "read as floats (about seven digits),\nor with exact as the nearest double: coordinates "
-      "such as 4512345.678901 keep every digit.";
+      "), with the attributes the file holds.\nThe decimals of OFF, OBJ, G, ASCII PLY and STL "
+      "files are read as floats (about seven digits),\nor with exact as the nearest double: "
+      "coordinates such as 4512345.678901 keep every digit.";
   module.def("load", &load, py::arg("path"), py::arg("exact") = false, load_doc.c_str());
   module.def("cube", &Mesh_object::build_cube, "The unit cube [0, 1]^3 of six quads.");
   module.def("torus", &Mesh_object::build_torus, py::arg("R"), py::arg("r"), py::arg("n"),
