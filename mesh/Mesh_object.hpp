@@ -564,8 +564,8 @@ public:
   /// The same, the decimals written for readers of that precision: with Read_precision::exact
   /// every value of an OFF, OBJ, ASCII PLY or ASCII STL file gets the fewest digits that read
   /// back as the same double (a value that is a float too, as 0.1f, gets more digits than the
-  /// single precision save gives it), so that load_mesh_file(path, Read_precision::exact) reads back
-  /// every coordinate bit for bit. Binary PLY keeps doubles as double properties either way.
+  /// single precision save gives it), so that load_mesh_file(path, Read_precision::exact) reads
+  /// back every coordinate bit for bit. Binary PLY keeps doubles as double properties either way.
   /// Binary STL holds floats only: a coordinate that is no float does not come back from it.
   ///@{
   int save_mesh_file(const std::string& path, bool ascii, Read_precision readers) const;
