@@ -116,13 +116,14 @@ void report_warnings(const std::string& file)
   warning_kinds.clear();
 }
 
-std::string load_input(const std::string& path, Mesh_object& mesh, int* status)
+std::string load_input(const std::string& path, Mesh_object& mesh, int* status,
+                       Read_precision precision)
 {
   if (path != "-") {
     const std::string format = format_of_path(path);
     if (format.empty())
       return unknown_format(path, status);
-    return load_named(path, status, [&] { return load_mesh(path, mesh); });
+    return load_named(path, status, [&] { return load_mesh(path, mesh, precision); });
   }
   // Standard input is read once into memory and loaded from there, its format told by its
   // content.
@@ -142,7 +143,7 @@ std::string load_input(const std::string& path, Mesh_object& mesh, int* status)
   if (format.empty())
     return unknown_format(name, status);
   return load_named(name, status, [&] {
-    return Mesh_formats::load_text(in, name, Mesh_formats::by_name(format), mesh);
+    return Mesh_formats::load_text(in, name, Mesh_formats::by_name(format), mesh, precision);
   });
 }
 

@@ -33,8 +33,10 @@ int usage_error(const std::string& message, const char* usage);
 // Loads a file or, for "-", standard input (read into memory, its format told by its content)
 // into the mesh and returns the format's name. On failure "" is returned with *status set to 1
 // and the reason reported by file_error: an unknown format, or the line of the library, which
-// could not read the file. Warnings of the load are reported after it.
-std::string load_input(const std::string& path, Mesh_object& mesh, int* status);
+// could not read the file. Warnings of the load are reported after it. Decimals are read with
+// precision (Read_precision).
+std::string load_input(const std::string& path, Mesh_object& mesh, int* status,
+                       Read_precision precision = Read_precision::single);
 
 // Prints a library failure about a file on standard error as "quillmoor: FILE: LINE"; returns 1.
 int file_error(const std::string& file, const std::string& line);

@@ -55,6 +55,8 @@ const std::string usage_text =
     "  --ascii, --binary      encoding of " +
     encoded_titles() +
     " output (binary by default)\n"
+    "  --exact                reads the decimals of OFF, OBJ, G and ASCII PLY and STL input as\n"
+    "                         doubles (not as floats) and writes them with every digit they need\n"
     "  --stream               passes positions, polygons and vertex colours and normals\n"
     "                         through in blocks, for files larger than memory (.off .obj\n"
     "                         .ply .stl, no transform; taken by itself for an input larger\n"
@@ -72,6 +74,7 @@ struct Options {
   std::string to;       // "" for OFF
   std::string encoding; // "", "ascii" or "binary"
   bool stream = false;
+  bool exact = false;
 };
 
 // Parses the options; returns 0 or the usage error's status.
@@ -100,6 +103,8 @@ int parse(const Arguments& arguments, Options& o)
       o.unitize = true;
     } else if (a == "--stream") {
       o.stream = true;
+    } else if (a == "--exact") {
+      o.exact = true;
     } else if (a == "--ascii" || a == "--binary") {
       o.encoding = a.substr(2);
     } else if (a == "--to") {
@@ -216,12 +221,12 @@ double save_bytes(const Mesh_object& mesh, const std::string& format, bool ascii
 }
 
 int save_output(const Mesh_object& mesh, const std::string& path, const std::string& format,
-                bool ascii, const std::string& name)
+                bool ascii, const std::string& name, Read_precision readers)
 {
   try {
     Progress_line::set_name(name);
     Progress_task progress("saving", path, save_bytes(mesh, format, ascii));
-    save_mesh(mesh, path, format, ascii);
+    save_mesh(mesh, path, format, ascii, readers);
     report_warnings(name);
     return 0;
   } catch (const Failure& failure) {
@@ -240,7 +245,7 @@ bool streamable(const Options& o, const std::string& format)
     return f == "off" || f == "obj" || f == "ply" || f == "stl";
   };
   return o.files.size() == 2 && !o.merge && !o.triangulate && !o.unitize && o.normals.empty() &&
-         o.files[0] != "-" && o.files[1] != "-" && known(format_of_path(o.files[0])) &&
+         !o.exact && o.files[0] != "-" && o.files[1] != "-" && known(format_of_path(o.files[0])) &&
          known(format);
 }
 
@@ -286,6 +291,8 @@ int convert_command(const Arguments& arguments)
   if (!o.encoding.empty() && Mesh_formats::by_name(format)->encodings.empty())
     return usage_error(
         "convert: --" + o.encoding + " applies to " + encoded_titles() + " output only", usage);
+  if (o.stream && o.exact)
+    return usage_error("convert: --exact does not apply to --stream", usage);
   if (o.stream && !streamable(o, format))
     return usage_error("convert: --stream takes one input and one output file (.off .obj .ply "
                        ".stl) and no transform",
@@ -293,11 +300,12 @@ int convert_command(const Arguments& arguments)
   if (o.stream || (streamable(o, format) && larger_than_half_memory(o.files[0])))
     return stream_convert(o);
 
+  const Read_precision precision = o.exact ? Read_precision::exact : Read_precision::single;
   Mesh_object mesh;
   int status = 0;
   for (size_t k = 0; k + 1 < o.files.size(); ++k) {
     Mesh_object part;
-    if (load_input(o.files[k], part, &status).empty())
+    if (load_input(o.files[k], part, &status, precision).empty())
       return status;
     if (k == 0)
       mesh = part;
@@ -312,11 +320,11 @@ int convert_command(const Arguments& arguments)
   report_warnings(o.files[0]);
 
   if (output != "-")
-    return save_output(mesh, output, format, o.encoding == "ascii", output);
+    return save_output(mesh, output, format, o.encoding == "ascii", output, precision);
   // Written straight to standard output, as it goes.
   const Text_writer::Stand_in standard_output("standard output." + format, STDOUT_FILENO);
-  return save_output(mesh, standard_output.name(), format, o.encoding == "ascii",
-                     "standard output");
+  return save_output(mesh, standard_output.name(), format, o.encoding == "ascii", "standard output",
+                     precision);
 }
 
 } // namespace cli

@@ -25,6 +25,7 @@ const std::string usage_text =
     "consistently oriented, bounding box, attributes, area, volume (when\n"
     "closed) and the load time.\n"
     "  --json   one JSON object per file and line, with fixed keys\n"
+    "  --exact  reads the decimals of text files as doubles (not as floats)\n"
     "  --       ends the options: the words after it are files\n";
 const char* const usage = usage_text.c_str();
 
@@ -33,6 +34,7 @@ const char* const usage = usage_text.c_str();
 int info_command(const Arguments& arguments)
 {
   bool json = false;
+  Read_precision precision = Read_precision::single;
   bool options = true;
   Arguments files;
   for (const std::string& a : arguments) {
@@ -48,6 +50,8 @@ int info_command(const Arguments& arguments)
     }
     if (a == "--json")
       json = true;
+    else if (a == "--exact")
+      precision = Read_precision::exact;
     else if (a.size() > 1 && a[0] == '-')
       return usage_error("info: unknown option " + a, usage);
     else
@@ -64,7 +68,7 @@ int info_command(const Arguments& arguments)
     Mesh_object mesh;
     int status = 0;
     const auto start = std::chrono::steady_clock::now();
-    report.format = load_input(file, mesh, &status);
+    report.format = load_input(file, mesh, &status, precision);
     report.load_seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (status != 0) {

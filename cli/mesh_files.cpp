@@ -22,11 +22,12 @@ namespace
 
 // G files: a comment (the mesh's name up to a line end), the counts, the vertex lines and the
 // polygon lines of OFF, replacing the target only once complete.
-void save_g_file(const Mesh_object& mesh, const std::string& path)
+void save_g_file(const Mesh_object& mesh, const std::string& path, Read_precision readers)
 {
   Text_writer out;
   if (!out.open_replace(path))
     throw Failure("cannot write " + path);
+  out.set_readers(readers);
   const std::string& name = mesh.get_name();
   out.text("# ");
   out.text(name.substr(0, name.find_first_of("\r\n")));
@@ -61,18 +62,18 @@ std::string format_of_content(const std::string& head, long long size)
   return format != nullptr ? format->name : "";
 }
 
-std::string load_mesh(const std::string& path, Mesh_object& mesh)
+std::string load_mesh(const std::string& path, Mesh_object& mesh, Read_precision precision)
 {
-  return Mesh_formats::load(path, mesh);
+  return Mesh_formats::load(path, mesh, precision);
 }
 
 void save_mesh(const Mesh_object& mesh, const std::string& path, const std::string& format,
-               bool ascii)
+               bool ascii, Read_precision readers)
 {
   if (format == "g")
-    save_g_file(mesh, path);
+    save_g_file(mesh, path, readers);
   else
-    mesh.save_mesh_file(path, ascii);
+    mesh.save_mesh_file(path, ascii, readers);
 }
 
 long long file_size(const std::string& path)

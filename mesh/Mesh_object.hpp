@@ -12,6 +12,7 @@
 #include "Mesh_material.hpp"
 #include "Mesh_property.hpp"
 #include "Point_set.hpp"
+#include "io/Read_precision.hpp"
 
 #include <string>
 #include <vector>
@@ -542,8 +543,19 @@ public:
   /// The same, leaving the polygon tables of the file's polygons to the first member that reads
   /// them (Connectivity::build_tables_on_first_use for the load only): for a caller that wants
   /// the file's arrays as they are, the vertices and the polygon index. The mesh is the same as
-  /// load_mesh_file(path)'s once a member reads it. Returns 0.
-  int load_mesh_file_tables_on_first_use(const std::string& path);
+  /// load_mesh_file(path, precision)'s once a member reads it. Returns 0.
+  int load_mesh_file_tables_on_first_use(const std::string& path,
+                                         Read_precision precision = Read_precision::single);
+  /// The same, the decimal numbers of OFF, OBJ, G, ASCII PLY and ASCII STL files converted with
+  /// precision: Read_precision::single is the formats' own rule (the nearest float, as
+  /// load_mesh_file(path) reads), Read_precision::exact the nearest double, so that coordinates
+  /// of many digits (4512345.678901) keep them (ASCII STL corners are then welded by their
+  /// doubles). Binary values (binary PLY and STL, glTF) are read alike either way, and PLY
+  /// properties no attribute takes keep their own type.
+  ///@{
+  int load_mesh_file(const std::string& path, Read_precision precision);
+  int load_mesh_file(const char* path, Read_precision precision);
+  ///@}
   /// Writes what the format of the extension can hold of the mesh, values with the fewest
   /// digits that read back exactly: .ply the vertices with per-vertex or per-polygon normals and
   /// colours and the texture coordinates, .stl the polygons as triangles, .off as COFF when
@@ -554,6 +566,16 @@ public:
   ///@{
   int save_mesh_file(const std::string& path, bool ascii = false) const;
   int save_mesh_file(const char* path, bool ascii = false) const;
+  ///@}
+  /// The same, the decimals written for readers of that precision: with Read_precision::exact
+  /// every value of an OFF, OBJ, ASCII PLY or ASCII STL file gets the fewest digits that read
+  /// back as the same double (a value that is a float too, as 0.1f, gets more digits than the
+  /// single precision save gives it), so that load_mesh_file(path, Read_precision::exact) reads
+  /// back every coordinate bit for bit. Binary PLY keeps doubles as double properties either way.
+  /// Binary STL holds floats only: a coordinate that is no float does not come back from it.
+  ///@{
+  int save_mesh_file(const std::string& path, bool ascii, Read_precision readers) const;
+  int save_mesh_file(const char* path, bool ascii, Read_precision readers) const;
   ///@}
 
 private:

@@ -26,24 +26,30 @@ namespace python
 namespace
 {
 
-// Reads the file into mesh by its extension, without the interpreter lock.
-void load_file(Mesh_object& mesh, const std::filesystem::path& path)
+Read_precision precision_of(bool exact)
+{
+  return exact ? Read_precision::exact : Read_precision::single;
+}
+
+// Reads the file into mesh by its extension, without the interpreter lock; exact reads the
+// decimals of text files as doubles.
+void load_file(Mesh_object& mesh, const std::filesystem::path& path, bool exact)
 {
   check_emptiable(mesh);
   py::gil_scoped_release unlocked;
-  mesh.load_mesh_file_tables_on_first_use(path.string());
+  mesh.load_mesh_file_tables_on_first_use(path.string(), precision_of(exact));
 }
 
-void save_file(const Mesh_object& mesh, const std::filesystem::path& path, bool ascii)
+void save_file(const Mesh_object& mesh, const std::filesystem::path& path, bool ascii, bool exact)
 {
   py::gil_scoped_release unlocked;
-  mesh.save_mesh_file(path.string(), ascii);
+  mesh.save_mesh_file(path.string(), ascii, precision_of(exact));
 }
 
-std::unique_ptr<Mesh_object> load(const std::filesystem::path& path)
+std::unique_ptr<Mesh_object> load(const std::filesystem::path& path, bool exact)
 {
   auto mesh = std::make_unique<Mesh_object>();
-  load_file(*mesh, path);
+  load_file(*mesh, path, exact);
   return mesh;
 }
 
@@ -125,9 +131,12 @@ void bind_python_members(py::class_<Mesh_object>& c)
   // pybind11 keeps the docstrings' pointers: the texts live as long as the module.
   static const std::string save_doc =
       "Writes the mesh in the format of the file's extension (" + extension_sentence(true) +
-      ")\nwith the attributes the format holds; PLY and STL are binary unless ascii.";
+      ")\nwith the attributes the format holds; PLY and STL are binary unless ascii. With exact,\n"
+      "every decimal of OFF, OBJ, ASCII PLY and ASCII STL gets the digits that\n"
+      "load(path, exact=True) reads back as the same double (binary STL holds floats only).";
   c.def(py::init<>())
-      .def("save", &save_file, py::arg("path"), py::arg("ascii") = false, save_doc.c_str())
+      .def("save", &save_file, py::arg("path"), py::arg("ascii") = false, py::arg("exact") = false,
+           save_doc.c_str())
       .def("info", &info,
            "The figures `quillmoor info` prints (counts, topology, bounding box, attributes,\n"
            "area, volume) as a dict with the keys of its JSON form; volume and\n"
@@ -240,13 +249,14 @@ void bind_cpp_files(py::class_<Mesh_object>& c)
          "load_g_file(path: str or os.PathLike) -> int: replaces the mesh by the G file's vertices "
          "and polygons (no attributes). Returns 0. Raises quillmoor.Error when the file cannot be "
          "read, BufferError while a vertices or triangles array lives.");
-  c.def("load_mesh_file", &load_file, py::arg("path"),
-        "load_mesh_file(path: str or os.PathLike) -> None: replaces the mesh by the file's, in the "
-        "format of its extension (as quillmoor.load). Raises quillmoor.Error when the file cannot "
-        "be read (the mesh is left empty), BufferError while a vertices or PLY property array "
-        "lives.")
+  c.def("load_mesh_file", &load_file, py::arg("path"), py::arg("exact") = false,
+        "load_mesh_file(path: str or os.PathLike, exact=False) -> None: replaces the mesh by the "
+        "file's, in the format of its extension (as quillmoor.load, exact too). Raises "
+        "quillmoor.Error when the file cannot be read (the mesh is left empty), BufferError "
+        "while a vertices or PLY property array lives.")
       .def("save_mesh_file", &save_file, py::arg("path"), py::arg("ascii") = false,
-           "save_mesh_file(path, ascii=False) -> None: as save().");
+           py::arg("exact") = false,
+           "save_mesh_file(path, ascii=False, exact=False) -> None: as save().");
   c.def(
        "save_off_file",
        [](const Mesh_object& mesh, const std::filesystem::path& path) {
@@ -548,8 +558,10 @@ void bind_mesh(py::module_& module)
 
   static const std::string load_doc =
       "Reads the mesh file at path, in the format of its extension (" + extension_sentence(false) +
-      "), with the attributes the file holds.";
-  module.def("load", &load, py::arg("path"), load_doc.c_str());
+      "), with the attributes the file holds.\nThe decimals of OFF, OBJ, G, ASCII PLY and STL "
+      "files are read as floats (about seven digits),\nor with exact as the nearest double: "
+      "coordinates such as 4512345.678901 keep every digit.";
+  module.def("load", &load, py::arg("path"), py::arg("exact") = false, load_doc.c_str());
   module.def("cube", &Mesh_object::build_cube, "The unit cube [0, 1]^3 of six quads.");
   module.def("torus", &Mesh_object::build_torus, py::arg("R"), py::arg("r"), py::arg("n"),
              py::arg("m"),

@@ -3,6 +3,7 @@
 
 #include "../Mesh_material.hpp"
 #include "../Mesh_property.hpp"
+#include "Read_precision.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +43,9 @@ struct Mesh_arrays {
   std::vector<int> polylines;
   // The PLY properties no attribute takes, in file order (see Mesh_property).
   std::vector<Mesh_property> properties;
+  // The readers a text save writes decimals for (Text_writer::set_readers): exact ones get the
+  // digits of every value as a double.
+  Read_precision readers = Read_precision::single;
 
   int vertex_count() const { return static_cast<int>(positions.size() / 3); }
 

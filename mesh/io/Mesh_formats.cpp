@@ -284,6 +284,7 @@ bool write_text(const Mesh_arrays& mesh, const std::string& path, bool, const st
   Text_writer out;
   if (!out.open_replace(path))
     return false;
+  out.set_readers(mesh.readers);
   Write(out, mesh);
   return out.close();
 }
@@ -305,6 +306,7 @@ bool write_obj(const Mesh_arrays& mesh, const std::string& path, bool, const std
   Text_writer out;
   if (!out.open_replace(path))
     return false;
+  out.set_readers(mesh.readers);
   Obj_format::write_arrays(out, mesh, library);
   return out.close();
 }
@@ -580,7 +582,7 @@ int Mesh_formats::utf_width(std::string_view text)
   return 0;
 }
 
-std::string Mesh_formats::load(const std::string& path, Mesh_object& mesh)
+std::string Mesh_formats::load(const std::string& path, Mesh_object& mesh, Read_precision precision)
 {
   return emptied_load(mesh, path, [&] {
     const Mesh_format* format = by_path(path);
@@ -593,6 +595,7 @@ std::string Mesh_formats::load(const std::string& path, Mesh_object& mesh)
       Text_scanner in;
       if (!in.open(path))
         quill_fail(format->open_error, path.c_str());
+      in.set_precision(precision);
       read = read_with(in, path, format, mesh);
     }
     if (read.finish)
@@ -602,9 +605,11 @@ std::string Mesh_formats::load(const std::string& path, Mesh_object& mesh)
 }
 
 std::string Mesh_formats::load_text(Text_scanner& in, const std::string& name,
-                                    const Mesh_format* format, Mesh_object& mesh)
+                                    const Mesh_format* format, Mesh_object& mesh,
+                                    Read_precision precision)
 {
   return emptied_load(mesh, name, [&] {
+    in.set_precision(precision);
     Mesh_read read = read_with(in, name, format, mesh);
     if (read.finish)
       read.finish(mesh);

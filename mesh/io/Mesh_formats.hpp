@@ -2,6 +2,8 @@
 // content, the command's format names and its messages take their lists from.
 #pragma once
 
+#include "Read_precision.hpp"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -97,12 +99,15 @@ public:
   /// Mesh_object::load_mesh_file: the format by the path's extension (a path with none of them
   /// fails naming them all), the file read once into the emptied mesh. Content that is
   /// certainly another format is read as that one, with a warning naming both; UTF-16 and
-  /// UTF-32 text is refused. Returns the format as found (Mesh_read::display_name).
-  static std::string load(const std::string& path, Mesh_object& mesh);
+  /// UTF-32 text is refused. Returns the format as found (Mesh_read::display_name). The text
+  /// readers convert decimal numbers with precision (Read_precision).
+  static std::string load(const std::string& path, Mesh_object& mesh,
+                          Read_precision precision = Read_precision::single);
   /// The same for a text already read (standard input, say): format by the content when null,
-  /// name in the messages in place of a path.
+  /// name in the messages in place of a path; precision is set on the scanner.
   static std::string load_text(Text_scanner& in, const std::string& name, const Mesh_format* format,
-                               Mesh_object& mesh);
+                               Mesh_object& mesh,
+                               Read_precision precision = Read_precision::single);
 
   /// Fills the mesh with arrays, as the PLY and STL readers give them, path naming the file in
   /// the messages: positions, polygons (tables built when there are any), and the normals,

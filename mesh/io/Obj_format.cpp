@@ -177,7 +177,7 @@ bool line_mark(std::string_view token, const char* last, Line_kind& kind)
 bool read_colored_vertex(Text_scanner& in, const char* from, Vertex_part& part)
 {
   in.seek(from);
-  float values[6];
+  double values[6];
   int read = 0;
   try {
     read = in.read_floats_on_line(values, 6);
@@ -232,7 +232,7 @@ bool read_attribute_line(Text_scanner& in, int n, std::vector<double>& values, c
     Output_array::reserve(values, n * (in.remaining() / 12 + 1));
   // Number by number: a line of plain decimals but one (an exponent, a long number) is not
   // read twice.
-  float numbers[3];
+  double numbers[3];
   bool read = true;
   try {
     for (int k = 0; k < n && read; ++k)
@@ -269,7 +269,7 @@ void read_vertex_part(Text_scanner& in, std::size_t bytes, Vertex_part& part)
       if (in.remaining() >= 2 && line[0] == 'v' && line[1] == ' ') {
         if (part.colored && read_colored_vertex(in, line + 1, part))
           continue;
-        float xyz[3];
+        double xyz[3];
         in.seek(line + 2);
         if (in.read_plain_line(xyz, 3)) {
           part.xyz.insert(part.xyz.end(), xyz, xyz + 3);
@@ -283,7 +283,7 @@ void read_vertex_part(Text_scanner& in, std::size_t bytes, Vertex_part& part)
       if (token == "v") {
         if (part.colored && read_colored_vertex(in, in.position(), part))
           continue;
-        float x, y, z;
+        double x, y, z;
         if (!(in.read_float(x) && in.read_float(y) && in.read_float(z))) {
           part.fault = true;
           part.fault_at = in.position();
@@ -666,7 +666,7 @@ void Obj_format::read_vertices(Text_scanner& in, Point_set& set, const std::stri
     results[0].xyz = std::move(set.vertex);
   // Each part's result is made apart and stored once: parts side by side in results share
   // cache lines.
-  Text_scanner::read_parts(starts, [&](int p, Text_scanner& part) {
+  Text_scanner::read_parts(in.part_rules(), starts, [&](int p, Text_scanner& part) {
     Vertex_part result;
     result.xyz = std::move(results[static_cast<std::size_t>(p)].xyz);
     result.attributes = attributes != nullptr;
@@ -780,7 +780,7 @@ void Obj_format::read_polygons(Text_scanner& in, Connectivity& connectivity, int
     const char* part_last = starts[static_cast<std::size_t>(p) + 1].position;
     if (from.position == part_last)
       return;
-    Text_scanner part(Text_scanner::Part(), from.position, part_last);
+    Text_scanner part(in.part_rules(), from.position, part_last);
     Off_format::Face_part result;
     // A face line of n corners takes 2n + 1 characters at least: the entries are not copied
     // while they grow.

@@ -71,7 +71,7 @@ void read_vertex_part(Text_scanner& in, long long first, long long stored, int n
   try {
     long long g = first;
     for (; g < stored; ++g, ++part.records) {
-      float values[6];
+      double values[6];
       if (!in.read_plain_line(values, needed)) {
         if (!in.next_data_line())
           break;
@@ -355,7 +355,7 @@ void Off_format::read_vertex_block(Text_scanner& in, Point_set& set, bool six_co
                           set.vertex.size() + coordinates_to_reserve(count, in.remaining()));
     for (int stored = 0; stored < count; ++stored) {
       // A line of plain decimals after single blanks, the usual form, read at once.
-      float xyz[6];
+      double xyz[6];
       if (in.read_plain_line(xyz, needed)) {
         set.add_vertex(xyz[0], xyz[1], xyz[2]);
         continue;
@@ -399,7 +399,7 @@ void Off_format::read_vertex_block(Text_scanner& in, Point_set& set, bool six_co
   std::vector<Vertex_part> results(starts.size() - 1);
   // Each part's result is made apart and stored once: parts side by side in results share
   // cache lines.
-  Text_scanner::read_parts(starts, [&](int p, Text_scanner& part) {
+  Text_scanner::read_parts(in.part_rules(), starts, [&](int p, Text_scanner& part) {
     Vertex_part result;
     read_vertex_part(part, first_line[static_cast<std::size_t>(p)], stored, needed,
                      set.vertex.data() + base, result);
@@ -533,7 +533,7 @@ void Off_format::read_colors(Text_scanner& in, Mesh_object& mesh, const std::str
   int count, faces;
   read_counts(in, count, faces);
   for (int i = 0; i < count; ++i) {
-    float values[7];
+    double values[7];
     const int numbers = in.next_data_line() ? in.read_floats_on_line(values, 7) : 0;
     if (numbers < 6)
       in.fail();

@@ -249,6 +249,8 @@ template <bool swap> struct Binary_source {
 template <bool on_lines> struct Ascii_source {
   const char* p;
   const char* end;
+  // float properties read as the nearest double (Read_precision::exact), not as floats.
+  bool exact = false;
   bool not_a_number = false;
 
   // Points p at the next number; false at the end of the text (or of the line).
@@ -299,14 +301,14 @@ template <bool on_lines> struct Ascii_source {
   {
     if (!next())
       return false;
-    if (type == Type::float32) {
+    if (type == Type::float32 && !exact) {
       float f;
       if (!convert(f))
         return false;
       value = f;
       return true;
     }
-    if (type == Type::float64)
+    if (type == Type::float32 || type == Type::float64)
       return convert(value);
     long long n;
     if (!convert(n))
@@ -550,6 +552,7 @@ public:
   const char* read(const Text_scanner& in)
   {
     const std::string_view bytes = in.bytes();
+    exact = in.precision() == Read_precision::exact;
     const std::size_t body = read_header(bytes);
     assign_roles();
     assign_kept();
@@ -562,7 +565,7 @@ public:
       if (!read_ascii_in_parts(text_start, text_end)) {
         mesh = Mesh_arrays();
         declare_kept();
-        Ascii_source<false> source{text_start, text_end};
+        Ascii_source<false> source{text_start, text_end, exact};
         read_body(source);
       }
     } else if ((encoding == Encoding::little_endian) == host_little_endian) {
@@ -975,7 +978,7 @@ private:
       Thread_pool::run(parts, [&](int p) {
         const std::size_t part_number = static_cast<std::size_t>(p);
         Ply_reader reader(*this, read[part_number]);
-        Ascii_source<true> source{starts[part_number], starts[part_number + 1]};
+        Ascii_source<true> source{starts[part_number], starts[part_number + 1], exact};
         // Past the blank lines the part may begin with (a value there is left in place).
         source.end_record();
         for (std::size_t e = 0; e < elements.size(); ++e) {
@@ -1569,6 +1572,8 @@ private:
   const std::string& path;
   Mesh_arrays& mesh;
   bool part = false;
+  // The ASCII body's float properties read as doubles.
+  bool exact = false;
 };
 
 // Writing
@@ -1760,7 +1765,8 @@ public:
       if (type == Type::uint8)
         out.integer(static_cast<long long>(std::round(v * 255)));
       else if (type == Type::float32)
-        out.shortest(static_cast<float>(v));
+        // The value is a float: its fewest digits, or a double's for exact readers.
+        out.exact(v);
       else
         out.shortest(v);
     } else if (type == Type::uint8) {
@@ -1966,6 +1972,7 @@ bool Ply_format::write(const std::string& path, const Mesh_arrays& mesh, bool as
   Text_writer out;
   if (!out.open_replace(path))
     return false;
+  out.set_readers(mesh.readers);
   Ply_writer ply(out, ascii);
   out.text(ascii ? "ply\nformat ascii 1.0\n" : "ply\nformat binary_little_endian 1.0\n");
   out.text("comment written by Quillmoor\nelement vertex ");

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace quillmoor
 {
@@ -48,23 +49,25 @@ float load_float(const unsigned char* p)
 // under 1 MiB are read by one.
 constexpr std::size_t least_bytes_per_part = std::size_t(1) << 19;
 
-// A corner's position as the float bits of x y z, with -0 taken as 0, so that positions that
-// compare equal as floats have one key (NaN positions, which equal none, are never looked up).
-struct Corner_key {
-  std::uint32_t bits[3];
+// A corner's position as the bits of x y z (floats, or the doubles of exact ASCII reads), with
+// -0 taken as 0, so that positions that compare equal have one key (NaN positions, which equal
+// none, are never looked up).
+template <typename Real> struct Corner_key_of {
+  using Bits = std::conditional_t<std::is_same_v<Real, float>, std::uint32_t, std::uint64_t>;
+  Bits bits[3];
 
-  static Corner_key of(const float* xyz)
+  static Corner_key_of of(const Real* xyz)
   {
-    Corner_key key;
+    Corner_key_of key;
     for (int k = 0; k < 3; ++k) {
       // Adding 0 turns -0 into 0.
-      const float value = xyz[k] + 0.0f;
+      const Real value = xyz[k] + Real(0);
       std::memcpy(&key.bits[k], &value, sizeof value);
     }
     return key;
   }
 
-  static Corner_key at(const unsigned char* p)
+  static Corner_key_of at(const unsigned char* p)
   {
     const float xyz[3] = {load_float(p), load_float(p + 4), load_float(p + 8)};
     return of(xyz);
@@ -73,13 +76,16 @@ struct Corner_key {
   // A NaN coordinate: exponent bits all set and a mantissa.
   bool not_a_number() const
   {
-    for (std::uint32_t b : bits)
-      if ((b & 0x7FFFFFFFu) > 0x7F800000u)
+    constexpr Bits sign = Bits(1) << (8 * sizeof(Bits) - 1);
+    constexpr Bits infinity =
+        std::is_same_v<Real, float> ? Bits(0x7F800000u) : Bits(0x7FF0000000000000ull);
+    for (Bits b : bits)
+      if ((b & ~sign) > infinity)
         return true;
     return false;
   }
 
-  bool operator==(const Corner_key& other) const
+  bool operator==(const Corner_key_of& other) const
   {
     return bits[0] == other.bits[0] && bits[1] == other.bits[1] && bits[2] == other.bits[2];
   }
@@ -96,7 +102,7 @@ struct Corner_key {
 // An open-addressing table from corner keys to numbers (a vertex or a corner), kept at most
 // half full. Each slot holds its key beside the number, so that a probe touches one place in
 // memory.
-class Key_table
+template <typename Corner_key> class Key_table
 {
 public:
   // Sized for about expected keys.
@@ -166,6 +172,7 @@ private:
 // The corners of binary facets (50 bytes each: 12 of normal, three corners of three floats,
 // the attribute word), whose vertex numbers go to the index: each facet's three, then -1.
 struct Binary_corners {
+  using Real = float;
   const unsigned char* facets;
   std::size_t count;
 
@@ -180,11 +187,12 @@ struct Binary_corners {
 
 // The corners of ASCII facets as read, x y z each, whose vertex numbers go to an array of
 // their own.
-struct Read_corners {
-  const float* values;
+template <typename Value> struct Read_corners {
+  using Real = Value;
+  const Real* values;
   std::size_t count;
 
-  void xyz(std::size_t c, float* out) const { std::memcpy(out, values + 3 * c, 3 * sizeof(float)); }
+  void xyz(std::size_t c, Real* out) const { std::memcpy(out, values + 3 * c, 3 * sizeof(Real)); }
   static std::size_t entry(std::size_t c) { return c; }
 };
 
@@ -192,7 +200,7 @@ struct Read_corners {
 template <typename Corners>
 void corner_coordinates(const Corners& corners, std::size_t c, double* xyz)
 {
-  float read[3];
+  typename Corners::Real read[3];
   corners.xyz(c, read);
   for (int k = 0; k < 3; ++k)
     xyz[k] = read[k];
@@ -202,7 +210,7 @@ void corner_coordinates(const Corners& corners, std::size_t c, double* xyz)
 constexpr std::size_t corners_per_group = std::size_t(1) << 16;
 
 // A position first used in a group of corners, by its number in the group, with its key.
-struct Dealt_unit {
+template <typename Corner_key> struct Dealt_unit {
   Corner_key key;
   int number;
 };
@@ -210,9 +218,9 @@ struct Dealt_unit {
 // The positions first used in a group of corners, in order of first use: each one's first
 // corner; and, when the group is merged with others, each one dealt by its key's hash into a
 // bucket, in order of first use within each.
-struct Group_vertices {
+template <typename Corner_key> struct Group_vertices {
   std::vector<int> firsts;
-  std::vector<std::vector<Dealt_unit>> buckets;
+  std::vector<std::vector<Dealt_unit<Corner_key>>> buckets;
 };
 
 // Gives corners[c] the number of its vertex at numbers[entry(c)]: the positions of the corners
@@ -225,6 +233,10 @@ template <typename Corners>
 void weld(const Corners& corners, std::size_t input_bytes, int* numbers,
           std::vector<double>& positions)
 {
+  using Real = typename Corners::Real;
+  using Corner_key = Corner_key_of<Real>;
+  using Key_table = quillmoor::Key_table<Corner_key>;
+  using Dealt_unit = quillmoor::Dealt_unit<Corner_key>;
   const std::size_t n = corners.count;
   const int parts = Thread_pool::parts(input_bytes, least_bytes_per_part);
   const std::size_t groups = std::max({(n + corners_per_group - 1) / corners_per_group,
@@ -241,7 +253,7 @@ void weld(const Corners& corners, std::size_t input_bytes, int* numbers,
     first = Thread_pool::part_start(groups, parts, p);
     last = Thread_pool::part_start(groups, parts, p + 1);
   };
-  std::vector<Group_vertices> found(groups);
+  std::vector<Group_vertices<Corner_key>> found(groups);
   // The load's progress: the input's bytes, group by group of the first pass (the longest).
   const bool reported = Progress_task::reports_here();
   const double bytes_per_corner = n > 0 ? static_cast<double>(input_bytes) / n : 0;
@@ -253,14 +265,14 @@ void weld(const Corners& corners, std::size_t input_bytes, int* numbers,
       if (reported && g > first)
         Progress_task::advance(bytes_per_corner * (group_start(g) - group_start(g - 1)));
       table.clear();
-      Group_vertices& group = found[g];
+      Group_vertices<Corner_key>& group = found[g];
       group.buckets.resize(buckets);
       const std::size_t begin = group_start(g), end = group_start(g + 1);
       // Table probes miss the cache: the slots of the corners a few ahead are fetched
       // meanwhile.
       constexpr std::size_t ahead = 16;
       for (std::size_t c = begin; c < end; ++c) {
-        float xyz[3];
+        Real xyz[3];
         if (c + ahead < end) {
           corners.xyz(c + ahead, xyz);
           table.prefetch(Corner_key::of(xyz).hash());
@@ -316,7 +328,7 @@ void weld(const Corners& corners, std::size_t input_bytes, int* numbers,
         }
     }
   });
-  for (Group_vertices& group : found)
+  for (Group_vertices<Corner_key>& group : found)
     group.buckets = {};
 
   // The owners become the vertices, numbered in unit order; every unit takes its owner's.
@@ -440,10 +452,11 @@ public:
       fault(keyword);
   }
 
-  float number()
+  // A float as strtof, or a double as strtod, converts it.
+  template <typename Real = float> Real number()
   {
     skip_white();
-    float value;
+    Real value;
     if (p < end) {
       // A plain decimal is converted where it stands.
       const char* first = p + (*p == '+' && end - p > 1 && !white(p[1]));
@@ -464,7 +477,9 @@ public:
       fault("a number");
     // from_chars leaves value alone out of range: it becomes what strtof gives (infinity or 0).
     if (result.ec == std::errc::result_out_of_range)
-      value = std::strtof(std::string(first, last).c_str(), nullptr);
+      value = std::is_same_v<Real, float>
+                  ? std::strtof(std::string(first, last).c_str(), nullptr)
+                  : static_cast<Real>(std::strtod(std::string(first, last).c_str(), nullptr));
     return value;
   }
 
@@ -517,8 +532,8 @@ private:
 
 // The facets of ASCII text: the corners' coordinates as read, and in the index their corner
 // numbers (from 0) with a -1 after each facet's.
-struct Read_facets {
-  std::vector<float> xyz;
+template <typename Real> struct Read_facets {
+  std::vector<Real> xyz;
   std::vector<int> index;
 };
 
@@ -527,9 +542,10 @@ enum class Text_end { between_facets, after_solid };
 
 // Reads the words up to their end into facets, from the solid line at their start when
 // opening, otherwise from the first facet.
-Text_end read_facets(Stl_words& words, bool opening, Read_facets& facets)
+template <typename Real>
+Text_end read_facets(Stl_words& words, bool opening, Read_facets<Real>& facets)
 {
-  std::vector<float>& xyz_read = facets.xyz;
+  std::vector<Real>& xyz_read = facets.xyz;
   std::vector<int>& index = facets.index;
   std::string_view word;
   if (opening) {
@@ -565,7 +581,7 @@ Text_end read_facets(Stl_words& words, bool opening, Read_facets& facets)
       if (!same_word(word, "vertex"))
         words.fault("vertex or endloop");
       for (int k = 0; k < 3; ++k)
-        xyz_read.push_back(words.number());
+        xyz_read.push_back(words.number<Real>());
       if (index.size() >= INT_MAX - 1)
         words.too_many_facets();
       index.push_back(static_cast<int>(xyz_read.size() / 3 - 1));
@@ -609,7 +625,8 @@ std::vector<const char*> facet_parts(const char* first, const char* last, int pa
 // facet. False when it is read by one thread, or when a part holds a fault or does not end as
 // the text whole would there (between facets, or at the end after an endsolid line): then the
 // text is to be read whole.
-bool read_facets_in_parts(const std::string& path, std::string_view text, Read_facets& facets)
+template <typename Real>
+bool read_facets_in_parts(const std::string& path, std::string_view text, Read_facets<Real>& facets)
 {
   const char* first = text.data();
   const char* last = first + text.size();
@@ -617,7 +634,7 @@ bool read_facets_in_parts(const std::string& path, std::string_view text, Read_f
   if (parts <= 1)
     return false;
   const std::vector<const char*> starts = facet_parts(first, last, parts);
-  std::vector<Read_facets> read(static_cast<std::size_t>(parts));
+  std::vector<Read_facets<Real>> read(static_cast<std::size_t>(parts));
   std::vector<Text_end> ends(static_cast<std::size_t>(parts));
   try {
     Thread_pool::run(parts, [&](int part) {
@@ -662,22 +679,24 @@ bool read_facets_in_parts(const std::string& path, std::string_view text, Read_f
         read[p].index.begin(), read[p].index.end(),
         facets.index.begin() + static_cast<std::ptrdiff_t>(index_at[p]),
         [first_corner](int corner) { return corner == -1 ? -1 : corner + first_corner; });
-    read[p] = Read_facets();
+    read[p] = Read_facets<Real>();
   });
   return true;
 }
 
+// The coordinates read as Real: float, or double for exact reads.
+template <typename Real>
 void read_ascii(const std::string& path, std::string_view text, Mesh_arrays& mesh)
 {
-  Read_facets facets;
+  Read_facets<Real> facets;
   if (!read_facets_in_parts(path, text, facets)) {
-    facets = Read_facets();
+    facets = Read_facets<Real>();
     Stl_words words(path, text);
     if (read_facets(words, true, facets) == Text_end::between_facets)
       words.fault("endsolid");
   }
   std::vector<int> numbers(facets.xyz.size() / 3);
-  weld(Read_corners{facets.xyz.data(), numbers.size()}, text.size(), numbers.data(),
+  weld(Read_corners<Real>{facets.xyz.data(), numbers.size()}, text.size(), numbers.data(),
        mesh.positions);
   mesh.index = std::move(facets.index);
   const int parts = Thread_pool::parts(mesh.index.size() * sizeof(int), least_bytes_per_part);
@@ -785,7 +804,10 @@ const char* Stl_format::read(const Text_scanner& in, const std::string& path, Me
   const std::uint64_t after = bytes.size() >= 84 ? bytes.size() - 84 : 0;
   switch (layout(bytes, bytes.size())) {
   case Layout::ascii:
-    read_ascii(path, bytes, mesh);
+    if (in.precision() == Read_precision::exact)
+      read_ascii<double>(path, bytes, mesh);
+    else
+      read_ascii<float>(path, bytes, mesh);
     return "ascii";
   case Layout::neither:
     quill_fail("ERROR in STL file %s: neither an ASCII file (solid ...) nor a binary one (84 + 50 "
@@ -808,7 +830,8 @@ const char* Stl_format::read(const Text_scanner& in, const std::string& path, Me
   return "binary";
 }
 
-void Stl_format::write_facet(Text_writer& out, const float (&corners)[3][3], bool ascii)
+void Stl_format::write_facet(Text_writer& out, const float (&corners)[3][3], bool ascii,
+                             const double* exact_corners)
 {
   float normal[3];
   facet_normal(corners[0], corners[1], corners[2], normal);
@@ -819,11 +842,14 @@ void Stl_format::write_facet(Text_writer& out, const float (&corners)[3][3], boo
       out.shortest(value);
     }
     out.text("\n    outer loop\n");
-    for (const float* p : corners) {
+    for (int c = 0; c < 3; ++c) {
       out.text("      vertex");
       for (int k = 0; k < 3; ++k) {
         out.text(" ");
-        out.shortest(p[k]);
+        if (exact_corners != nullptr)
+          out.shortest(exact_corners[3 * c + k]);
+        else
+          out.shortest(corners[c][k]);
       }
       out.text("\n");
     }
@@ -874,13 +900,18 @@ bool Stl_format::write(const std::string& path, const Mesh_arrays& mesh, bool as
     std::memcpy(raw, &little, sizeof raw);
     out.text(std::string_view(raw, sizeof raw));
   }
+  // Exact readers of ASCII text are given the doubles.
+  const bool exact = ascii && mesh.readers == Read_precision::exact;
   for (std::size_t t = 0; t < count; ++t) {
     float corner[3][3];
+    double exact_corners[9];
     for (int c = 0; c < 3; ++c)
-      for (int k = 0; k < 3; ++k)
-        corner[c][k] = static_cast<float>(
-            mesh.positions[3 * static_cast<std::size_t>(triangles[3 * t + c]) + k]);
-    write_facet(out, corner, ascii);
+      for (int k = 0; k < 3; ++k) {
+        const double value = mesh.positions[3 * static_cast<std::size_t>(triangles[3 * t + c]) + k];
+        corner[c][k] = static_cast<float>(value);
+        exact_corners[3 * c + k] = value;
+      }
+    write_facet(out, corner, ascii, exact ? exact_corners : nullptr);
   }
   if (ascii) {
     out.text("endsolid ");

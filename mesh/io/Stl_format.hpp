@@ -17,8 +17,9 @@ class Text_writer;
 class Text_scanner;
 
 // Binary and ASCII files are told apart by their content (layout), not by a leading "solid":
-// many binary files begin with "solid" too. Coordinates are single precision. Facet corners at the
-// same position (compared as floats, so 0 and -0 are one position) become one vertex, numbered in
+// many binary files begin with "solid" too. Coordinates are single precision (ASCII ones are
+// doubles when the scanner's precision is exact). Facet corners at the same position (compared
+// as floats, or as those doubles, so 0 and -0 are one position) become one vertex, numbered in
 // order of first use. Stored facet normals and the attribute word of binary facets are not read. An
 // ASCII file may hold several solids, read as one mesh; its keywords may be in any case and its
 // facets may have more than three corners.
@@ -28,8 +29,11 @@ class Stl_format
 {
 public:
   // One facet of the three corners, with its unit normal (0 0 0 for a degenerate triangle): an
-  // ASCII facet block, or the 50-byte binary record (attribute word 0), little-endian.
-  static void write_facet(Text_writer& out, const float (&corners)[3][3], bool ascii);
+  // ASCII facet block, or the 50-byte binary record (attribute word 0), little-endian. With
+  // exact_corners (x y z of each corner as doubles), an ASCII block gives the corners the fewest
+  // digits that read back as those doubles (for exact readers); the normal is the floats'.
+  static void write_facet(Text_writer& out, const float (&corners)[3][3], bool ascii,
+                          const double* exact_corners = nullptr);
   static void read(const std::string& path, Mesh_arrays& mesh);
   // The same from the whole file already read into in, path naming it in the messages;
   // returns "binary" or "ascii", the body read.

@@ -16,6 +16,7 @@
 #include <limits>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 
 namespace quillmoor
@@ -278,7 +279,7 @@ long long Text_scanner::count_data_lines(const char* first, const char* last)
   return count;
 }
 
-void Text_scanner::read_parts(const std::vector<const char*>& starts,
+void Text_scanner::read_parts(Part rules, const std::vector<const char*>& starts,
                               const std::function<void(int p, Text_scanner& part)>& read)
 {
   const bool reported = Progress_task::reports_here();
@@ -288,7 +289,7 @@ void Text_scanner::read_parts(const std::vector<const char*>& starts,
       return;
     const char* first = starts[static_cast<std::size_t>(p)];
     const char* last = starts[static_cast<std::size_t>(p) + 1];
-    Text_scanner part(Part(), first, last);
+    Text_scanner part(rules, first, last);
     read(p, part);
     if (reported)
       Progress_task::advance(static_cast<double>(last - first));
@@ -337,8 +338,8 @@ long long Text_scanner::line_of(const char* p) const
   return 1 + std::count(first, p, '\n');
 }
 
-Text_scanner::Text_scanner(Part, const char* first, const char* last)
-    : begin(first), cursor(first), end(last), part(true)
+Text_scanner::Text_scanner(Part rules, const char* first, const char* last)
+    : begin(first), cursor(first), end(last), part(true), number_precision(rules.precision)
 {
 }
 
@@ -434,11 +435,21 @@ bool Text_scanner::begins_line(std::string_view token) const
 
 bool Text_scanner::convert_float_exactly(float& value)
 {
+  return convert_exactly(value);
+}
+
+bool Text_scanner::convert_float_exactly(double& value)
+{
+  return convert_exactly(value);
+}
+
+template <typename T> bool Text_scanner::convert_exactly(T& value)
+{
   const char* start = cursor;
   if (start == end)
     return false;
-  // from_chars reads what strtof reads except a leading + and hexadecimal numbers, and it
-  // reports overflow and underflow instead of giving strtof's value: those go to strtof.
+  // from_chars reads what strtof (strtod) reads except a leading + and hexadecimal numbers,
+  // and it reports overflow and underflow instead of giving strtof's value: those go to strtof.
   const char* digits = start + (*start == '-');
   bool use_strtof = *start == '+' || (end - digits >= 2 && digits[0] == '0' &&
                                       (digits[1] == 'x' || digits[1] == 'X'));
@@ -459,7 +470,10 @@ bool Text_scanner::convert_float_exactly(float& value)
   memcpy(copy, start, length);
   copy[length] = '\0';
   char* stop = nullptr;
-  value = strtof(copy, &stop);
+  if constexpr (std::is_same_v<T, float>)
+    value = strtof(copy, &stop);
+  else
+    value = strtod(copy, &stop);
   if (stop == copy)
     return false;
   if (static_cast<std::size_t>(stop - copy) > max_length)
@@ -469,6 +483,16 @@ bool Text_scanner::convert_float_exactly(float& value)
 }
 
 int Text_scanner::read_floats_on_line(float* values, int count)
+{
+  return floats_on_line(values, count);
+}
+
+int Text_scanner::read_floats_on_line(double* values, int count)
+{
+  return floats_on_line(values, count);
+}
+
+template <typename T> int Text_scanner::floats_on_line(T* values, int count)
 {
   int read = 0;
   while (read < count) {

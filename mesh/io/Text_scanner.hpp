@@ -4,6 +4,7 @@
 
 #include "../../common/Failure.hpp"
 #include "Plain_decimal.hpp"
+#include "Read_precision.hpp"
 
 #include <cstdarg>
 #include <cstddef>
@@ -20,7 +21,9 @@ namespace quillmoor
 {
 
 // White space is that of isspace in the C locale. Numbers are converted exactly as strtof and
-// strtol (base 10) convert them; integers beyond the int range are saturated to it.
+// strtol (base 10) convert them; integers beyond the int range are saturated to it. The reads
+// into doubles follow the scanner's precision: strtof's value widened (single, the default) or
+// strtod's (exact).
 //
 // Lines and tokens may be of any length. A number is bounded: one of more than max_length
 // characters (a vertex count, a coordinate, an index) prints the reader's message, the format
@@ -72,9 +75,15 @@ public:
   struct Part_fault {
     const char* at = nullptr;
   };
+  // What a part scanner takes over from the scanner of the whole text: its precision.
   struct Part {
+    Read_precision precision = Read_precision::single;
   };
-  Text_scanner(Part, const char* first, const char* last);
+  Text_scanner(Part rules, const char* first, const char* last);
+  Part part_rules() const { return Part{number_precision}; }
+  // How the reads into doubles convert numbers (single unless set).
+  void set_precision(Read_precision precision) { number_precision = precision; }
+  Read_precision precision() const { return number_precision; }
   // Where the scan stands in the text, and a move back to such a place.
   const char* position() const { return cursor; }
   void seek(const char* place) { cursor = place; }
@@ -111,11 +120,17 @@ public:
   // Data lines (see skip_data_lines) of the text [first, last).
   static long long count_data_lines(const char* first, const char* last);
   // Runs read(p, part) on several threads for each part p of the text cut at starts (a part
-  // from starts[p] to starts[p + 1]), part a part scanner of it. Each part's bytes count
+  // from starts[p] to starts[p + 1]), part a part scanner of it with rules (the precision of
+  // the whole text's scanner, part_rules(), where it reads numbers). Each part's bytes count
   // towards the running Progress_task; once its handler asks to cancel, the parts left are
   // skipped and the call fails with "cancelled".
-  static void read_parts(const std::vector<const char*>& starts,
+  static void read_parts(Part rules, const std::vector<const char*>& starts,
                          const std::function<void(int p, Text_scanner& part)>& read);
+  static void read_parts(const std::vector<const char*>& starts,
+                         const std::function<void(int p, Text_scanner& part)>& read)
+  {
+    read_parts(Part(), starts, read);
+  }
   // The \n that ends the line p stands on, or end when none does.
   static const char* line_end(const char* p, const char* end);
 
@@ -143,17 +158,22 @@ public:
   // strtof or strtol accepts is converted. False when no number starts there; then only the
   // white space has been consumed.
   bool read_float(float& value);
+  // The same into a double, converted by the scanner's precision.
+  bool read_float(double& value);
   bool read_int(int& value);
   // The same, skipping only blanks of the current line: false at its end.
   bool read_int_on_line(int& value);
   // Reads up to count floats from the current line into values (blanks between them); stops
   // at the line end or at the first text that is not a number. Returns how many were read.
   int read_floats_on_line(float* values, int count);
+  int read_floats_on_line(double* values, int count);
 
   // The usual form of a vertex record: count plain decimals (Plain_decimal) from the scan
   // position on, single blanks between them, read into values as read_float reads them, and
   // the rest of the line passed; false, the scan not moved, for any other text.
   bool read_plain_line(float* values, int count);
+  // The same into doubles, converted by the scanner's precision.
+  bool read_plain_line(double* values, int count);
 
   // A data line holds something other than blanks and does not begin (after blanks) with #.
   // Passes whole lines until count data lines are passed; false when the text ends first.
@@ -199,9 +219,19 @@ private:
   // The plain decimal forms are converted here; the rest goes to convert_float_exactly.
   bool convert_float(float& value);
   bool convert_float_exactly(float& value);
-  // The end of the plain decimal at p converted into value; nullptr when the text there is no
-  // plain decimal or a hexadecimal form goes on from it (0x...), which convert_float_exactly reads.
-  const char* plain_float_end(const char* p, float& value) const;
+  // The same into a double by the scanner's precision; the exact form as strtod converts.
+  bool convert_float(double& value);
+  bool convert_float_exactly(double& value);
+  // Both exact conversions: T float (strtof) or double (strtod).
+  template <typename T> bool convert_exactly(T& value);
+  // The end of the plain decimal at p converted into value (float as strtof, double as strtod
+  // converts it); nullptr when the text there is no plain decimal or a hexadecimal form goes on
+  // from it (0x...), which convert_float_exactly reads.
+  template <typename T> const char* plain_float_end(const char* p, T& value) const;
+  // read_plain_line with each value converted as Converted and stored as Stored.
+  template <typename Converted, typename Stored> bool plain_line(Stored* values, int count);
+  // Both read_floats_on_line.
+  template <typename T> int floats_on_line(T* values, int count);
   bool convert_int(int& value);
   // Length of the run of non-white characters starting at p.
   std::size_t run_length(const char* p) const;
@@ -221,6 +251,7 @@ private:
   bool close_error = false;
   bool over_limit = false;
   bool part = false;
+  Read_precision number_precision = Read_precision::single;
   std::vector<std::pair<std::string, std::vector<Mark>>> marks;
 };
 
@@ -334,7 +365,8 @@ inline __attribute__((always_inline)) bool Text_scanner::read_int_on_line(int& v
   return convert_int(value);
 }
 
-inline const char* Text_scanner::plain_float_end(const char* p, float& value) const
+template <typename T>
+inline const char* Text_scanner::plain_float_end(const char* p, T& value) const
 {
   const char* stop = Plain_decimal::convert(p, end, value);
   return stop != nullptr && !(stop < end && (*stop == 'x' || *stop == 'X')) ? stop : nullptr;
@@ -350,22 +382,58 @@ inline bool Text_scanner::convert_float(float& value)
   return convert_float_exactly(value);
 }
 
-inline bool Text_scanner::read_plain_line(float* values, int count)
+inline bool Text_scanner::convert_float(double& value)
+{
+  if (number_precision == Read_precision::exact) {
+    if (const char* stop = plain_float_end(cursor, value)) {
+      cursor = stop;
+      return true;
+    }
+    return convert_float_exactly(value);
+  }
+  float single;
+  if (!convert_float(single))
+    return false;
+  value = single;
+  return true;
+}
+
+template <typename Converted, typename Stored>
+inline bool Text_scanner::plain_line(Stored* values, int count)
 {
   const char* p = cursor;
   for (int k = 0; k < count; ++k) {
     if (k > 0 && !(p < end && *p++ == ' '))
       return false;
-    p = plain_float_end(p, values[k]);
+    Converted value;
+    p = plain_float_end(p, value);
     if (p == nullptr)
       return false;
+    values[k] = value;
   }
   const char* stop = line_end(p, end);
   cursor = stop == end ? end : stop + 1;
   return true;
 }
 
+inline bool Text_scanner::read_plain_line(float* values, int count)
+{
+  return plain_line<float>(values, count);
+}
+
+inline bool Text_scanner::read_plain_line(double* values, int count)
+{
+  return number_precision == Read_precision::exact ? plain_line<double>(values, count)
+                                                   : plain_line<float>(values, count);
+}
+
 inline bool Text_scanner::read_float(float& value)
+{
+  skip_space();
+  return convert_float(value);
+}
+
+inline bool Text_scanner::read_float(double& value)
 {
   skip_space();
   return convert_float(value);

@@ -362,7 +362,7 @@ void Text_writer::shortest(float value)
 void Text_writer::exact(double value)
 {
   const float single = static_cast<float>(value);
-  if (static_cast<double>(single) == value)
+  if (readers == Read_precision::single && static_cast<double>(single) == value)
     shortest(single);
   else
     shortest(value);

@@ -2,6 +2,8 @@
 // temporary file that replaces the target only once everything has been written.
 #pragma once
 
+#include "Read_precision.hpp"
+
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -43,8 +45,11 @@ public:
   void shortest(double value);
   void shortest(float value);
   // shortest(float) when value is exactly a float, which a reader of floats gets back exactly,
-  // shortest(double) otherwise.
+  // shortest(double) otherwise; always shortest(double) for readers of exact precision (the
+  // fewest digits of a float may read as another double).
   void exact(double value);
+  // The readers exact() writes for: Read_precision::single unless set.
+  void set_readers(Read_precision precision) { readers = precision; }
 
   // The errno of the latest failure of a writer on the calling thread (an open, or the first
   // failed write or close of a writer), 0 when none failed since the last open there: for a
@@ -90,6 +95,7 @@ private:
   std::string target;
   long long append_start = -1; // length of the regular file opened with "a", else -1
   bool failed = false;
+  Read_precision readers = Read_precision::single;
 };
 
 } // namespace quillmoor

@@ -284,3 +284,23 @@ def test_what_would_free_viewed_properties_is_refused(tmp_path):
     assert list(mesh.vertex_properties) == ["weight"]
     mesh.destroy()
     assert len(mesh.vertex_properties) == 0
+GEOREFERENCED = ["4512345.678901", "5412345.123456789", "-0.1", "1e-300", "273.15",
+                 "0.10000000149011612"]
+
+
+@pytest.mark.parametrize("name,ascii", [("geo.off", False), ("geo.obj", False),
+                                        ("geo.ply", True), ("geo.ply", False)])
+def test_exact_reads_keep_every_digit_through_a_save(write, tmp_path, name, ascii):
+    text = "OFF\n3 1 0\n" + "\n".join(" ".join(GEOREFERENCED[i:i + 3]) for i in (0, 3, 0)) + \
+        "\n3 0 1 2\n"
+    source = write("geo.off", text)
+    expected = np.array([float(v) for v in GEOREFERENCED + GEOREFERENCED[:3]]).reshape(3, 3)
+    exact = quillmoor.load(source, exact=True)
+    np.testing.assert_array_equal(exact.vertices, expected)
+    # The default reads floats.
+    np.testing.assert_array_equal(quillmoor.load(source).vertices,
+                                  expected.astype(np.float32).astype(np.float64))
+    exact.save(tmp_path / name, ascii=ascii, exact=True)
+    again = quillmoor.Mesh()
+    again.load_mesh_file(tmp_path / name, exact=True)
+    assert again.vertices.tobytes() == expected.tobytes()

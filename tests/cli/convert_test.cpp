@@ -336,3 +336,36 @@ TEST(Convert, ConcavePolygonsKeepTheirArea)
     EXPECT_NE(line.find("\"polygons\":64,"), std::string::npos) << line;
   }
 }
+
+// --exact reads the decimals as doubles and writes the digits they need: a georeferenced mesh
+// goes OFF -> PLY -> OBJ -> OFF unchanged; without it the coordinates keep float digits.
+TEST(Convert, ExactKeepsEveryDigitThroughEveryTextFormat)
+{
+  Quillmoor_folder folder;
+  const std::string exact = "OFF\n3 1 0\n4512345.678901 5412345.123456789 -0.1\n"
+                            "1e-300 0.10000000149011612 273.15\n1 2 3\n3 0 1 2\n";
+  folder.write("geo.off", exact);
+  const std::vector<std::vector<std::string>> steps = {
+      {"convert", "--exact", "geo.off", "geo.ply", "--ascii"},
+      {"convert", "--exact", "geo.ply", "geo.obj"},
+      {"convert", "geo.obj", "back.off", "--exact"},
+      {"convert", "--exact", "geo.off", "binary.ply"},
+      {"convert", "--exact", "binary.ply", "binary.off"}};
+  for (const std::vector<std::string>& step : steps) {
+    SCOPED_TRACE(step[2] + " to " + step[3]);
+    const Run_result r = folder.run(step);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+  }
+  EXPECT_EQ(folder.read("back.off"), exact);
+  EXPECT_EQ(folder.read("binary.off"), exact);
+  ASSERT_EQ(folder.run({"convert", "geo.off", "single.off"}).status, 0);
+  EXPECT_EQ(folder.read("single.off"),
+            "OFF\n3 1 0\n4512345.5 5412345 -0.1\n0 0.1 273.15\n1 2 3\n3 0 1 2\n");
+
+  const Run_result refused = folder.run({"convert", "--exact", "geo.off", "out.ply", "--stream"});
+  EXPECT_EQ(refused.status, 2);
+  const std::string line = "quillmoor: convert: --exact does not apply to --stream\n";
+  EXPECT_EQ(refused.err.substr(0, line.size()), line);
+  EXPECT_NE(folder.run({"convert", "--help"}).out.find("  --exact "), std::string::npos);
+}

@@ -350,3 +350,29 @@ TEST(Info, NamedPipesAreReadOnce)
 }
 
 } // namespace
+
+// --exact reads the coordinates as doubles: the bounding box of a georeferenced triangle keeps
+// its decimals, which floats round away.
+TEST(Info, ExactReadsTheDecimalsAsDoubles)
+{
+  Quillmoor_folder folder;
+  folder.write("geo.off", "OFF\n3 1 0\n4512345.678901 5412345.123456789 -0.1\n"
+                          "4512346.678901 5412345.123456789 -0.1\n"
+                          "4512345.678901 5412346.123456789 -0.1\n3 0 1 2\n");
+  const struct {
+    std::vector<std::string> arguments;
+    const char* box;
+  } cases[] = {{{"info", "--json", "geo.off"},
+                "\"bounding_box\":{\"min\":[4512345.5, 5412345, -0.100000001],\"max\":[4512346.5, "
+                "5412346, -0.100000001]}"},
+               {{"info", "--json", "--exact", "geo.off"},
+                "\"bounding_box\":{\"min\":[4512345.68, 5412345.12, -0.1],\"max\":[4512346.68, "
+                "5412346.12, -0.1]}"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments[2]);
+    const Run_result r = folder.run(c.arguments);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(c.box), std::string::npos) << r.out;
+  }
+  EXPECT_NE(folder.run({"info", "--help"}).out.find("  --exact "), std::string::npos);
+}

@@ -352,6 +352,8 @@ Obj_outcome obj_outcome(const std::function<void(Mesh_object&)>& load)
   return outcome;
 }
 
+void check_exact_round_trip(const std::string& file, const std::string& extension);
+
 // load_mesh_file reads the text (as an .obj file) into the polygons and texture that
 // load_obj_file and load_obj_texture give, or fails with the same line.
 void check_obj_mesh_file(const std::string& file)
@@ -397,6 +399,7 @@ void check_obj_mesh_file(const std::string& file)
 int fuzz_obj(const std::string& file)
 {
   check_obj_mesh_file(file);
+  check_exact_round_trip(file, ".obj");
   Mesh_object mesh = read_mesh(&Mesh_object::load_obj_file, file);
   Mesh_object_loader loader;
   load_mesh(mesh, [&] { loader.load_obj_texture(file, &mesh); });
@@ -428,6 +431,7 @@ int fuzz_coff(const std::string& file)
 int fuzz_mesh(const std::string& file)
 {
   const Mesh_object loaded_mesh = read_mesh(&Mesh_object::load_off_file, file);
+  check_exact_round_trip(file, ".off");
   run_stage(
       [&] {
         Mesh_object mesh = loaded_mesh;
@@ -564,6 +568,39 @@ void check_same(const Mesh_values& saved, const Mesh_values& loaded, bool attrib
     check_failed("a saved mesh reads back with other attributes");
 }
 
+// The text (as a file of the extension) read as doubles by load_mesh_file, which may refuse it,
+// then saved for exact readers: the saved file reads back with the same doubles, polygons and
+// attributes. Run in the throwing mode, without output (the copy's name differs from run to
+// run).
+void check_exact_round_trip(const std::string& file, const std::string& extension)
+{
+  Scratch_folder scratch;
+  const std::string copy = scratch.file("text" + extension);
+  const std::string saved = scratch.file("exact" + extension);
+  scratch.file("exact.mtl");
+  {
+    std::ofstream out(copy, std::ios::binary);
+    out << file_text(file);
+  }
+  const quillmoor::Failure_handler previous = quillmoor::throw_on_failure();
+  const Warning_handler earlier = set_warning_handler([](const std::string&) {});
+  Mesh_object mesh, again;
+  bool written = false;
+  try {
+    mesh.load_mesh_file(copy, Read_precision::exact);
+    mesh.save_mesh_file(saved, false, Read_precision::exact);
+    written = true;
+    again.load_mesh_file(saved, Read_precision::exact);
+  } catch (const quillmoor::Failure&) {
+    if (written)
+      check_failed("a mesh saved for exact readers cannot be read");
+  }
+  set_warning_handler(earlier);
+  quillmoor::set_failure_handler(previous);
+  if (written)
+    check_same(values_of(mesh), values_of(again), true);
+}
+
 // Every polygon of three corners or more, every corner a vertex; no polygon at all is allowed.
 void check_polygons(const Mesh_object& mesh)
 {
@@ -588,18 +625,22 @@ int fuzz_mesh_file(const std::string& file, const char* format, bool attributes)
     fprintf(stderr, "fuzz_target: the file must end in %s\n", extension.c_str());
     return 2;
   }
+  // STL holds triangles only: the fan of each polygon from its first corner.
+  auto values_to_compare = [attributes](const Mesh_object& mesh) {
+    Mesh_values values = values_of(mesh);
+    if (!attributes) {
+      std::vector<std::vector<int>> triangles;
+      for (const std::vector<int>& polygon : values.polygons)
+        for (size_t j = 2; j < polygon.size(); ++j)
+          triangles.push_back({polygon[0], polygon[j - 1], polygon[j]});
+      values.polygons = triangles;
+    }
+    return values;
+  };
   Mesh_object mesh;
   load_mesh(mesh, [&] { mesh.load_mesh_file(file); });
   check_polygons(mesh);
-  Mesh_values loaded = values_of(mesh);
-  // STL holds triangles only: the fan of each polygon from its first corner.
-  if (!attributes) {
-    std::vector<std::vector<int>> triangles;
-    for (const std::vector<int>& polygon : loaded.polygons)
-      for (size_t j = 2; j < polygon.size(); ++j)
-        triangles.push_back({polygon[0], polygon[j - 1], polygon[j]});
-    loaded.polygons = triangles;
-  }
+  const Mesh_values loaded = values_to_compare(mesh);
   if (mesh.polygon_number() > 0)
     run_stage([&] { check_drawable(mesh); }, false, "drawing a loaded mesh");
   Scratch_folder scratch;
@@ -613,6 +654,26 @@ int fuzz_mesh_file(const std::string& file, const char* format, bool attributes)
           check_same(loaded, values_of(again), attributes);
         },
         true, "a saved mesh does not read back");
+  }
+  // Read as doubles, saved for exact readers and read so again, the same doubles (binary STL
+  // holds floats: STL as text only).
+  Mesh_object exact;
+  load_mesh(exact, [&] { exact.load_mesh_file(file, Read_precision::exact); });
+  check_polygons(exact);
+  const Mesh_values exact_loaded = values_to_compare(exact);
+  for (bool ascii : {false, true}) {
+    if (!attributes && !ascii)
+      continue;
+    const std::string saved_file =
+        scratch.file(ascii ? "exact" + extension : "exact_binary" + extension);
+    run_stage(
+        [&] {
+          exact.save_mesh_file(saved_file, ascii, Read_precision::exact);
+          Mesh_object again;
+          again.load_mesh_file(saved_file, Read_precision::exact);
+          check_same(exact_loaded, values_of(again), attributes);
+        },
+        true, "a mesh saved for exact readers does not read back");
   }
   return 0;
 }
