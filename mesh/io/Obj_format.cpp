@@ -392,6 +392,7 @@ void read_face_part(Text_scanner& in, long long records, int vertex_number,
       // is read on here, as for_each_face would hand it over.
       for (;;) {
         face_start = entries.size();
+        const char* face_at = in.position();
         bool double_slash = false;
         int v, normal;
         in.skip_space();
@@ -437,7 +438,8 @@ void read_face_part(Text_scanner& in, long long records, int vertex_number,
           }
         if (face_names_pairs)
           attributes->texture_corners.push_back(-1);
-        part.end_face(entries.data() + face_start, entries.size() - face_start, face_start);
+        part.end_face(entries.data() + face_start, entries.size() - face_start, face_start,
+                      face_at);
         entries.push_back(-1);
         p = in.position();
         if (!(end - p >= 2 && p[0] == 'f' && Text_scanner::is_space(p[1]) && p[-1] == '\n'))
@@ -653,7 +655,7 @@ void Obj_format::read_polygons(Text_scanner& in, Connectivity& connectivity, int
   if (reported)
     Progress_task::cancel_point();
   Off_format::append_face_parts(
-      connectivity, results, INT_MAX, [&](const Off_format::Face_part& part, int polygon) {
+      in, connectivity, results, INT_MAX, [&](const Off_format::Face_part& part, int polygon) {
         if (part.fault == vertex_fault)
           quill_fail_at(Off_format::vertex_fault_place(in, part, polygon, vertex_number),
                         "ERROR in load_obj_file %s in Connectivity, polygon %d uses vertex %d but "
@@ -755,6 +757,7 @@ void Obj_format::read_polylines(Text_scanner& in, int vertex_number, std::vector
   const char* counted = first; // v lines are counted up to here
   long long v_before = 0;
   long long dropped = 0;
+  const char* first_dropped = nullptr;
   for (const char* at = Text_scanner::find_line_beginning_with(first, last, "l"); at < last;
        at = Text_scanner::find_line_beginning_with(at, last, "l")) {
     v_before += Text_scanner::count_lines_beginning_with(counted, at, "v");
@@ -783,14 +786,19 @@ void Obj_format::read_polylines(Text_scanner& in, int vertex_number, std::vector
       vertices.push_back(-1);
     } else {
       vertices.resize(start);
-      ++dropped;
+      if (dropped++ == 0)
+        first_dropped = at;
     }
     at = end == last ? last : end + 1;
   }
-  if (dropped > 0)
-    quill_warn("Warning in load_mesh_file, %s: %lld polyline records (l) without two vertices of "
-               "the file left out\n",
-               path.c_str(), dropped);
+  if (dropped > 0) {
+    Failure_place place;
+    place.line = in.line_of(first_dropped);
+    quill_warn_at(place,
+                  "Warning in load_mesh_file, %s: %lld polyline records (l) without two vertices "
+                  "of the file left out\n",
+                  path.c_str(), dropped);
+  }
 }
 
 namespace
