@@ -314,6 +314,8 @@ void Off_format::check_face_parts(const Text_scanner& in, const Connectivity& co
   const char* counted = in.bytes().data();
   long long line = 1;
   Failure_locator locate([&](Failure_place& place) {
+    if (tested == nullptr)
+      return;
     const long long face = place.polygon - tested->faces_before;
     const auto found = std::lower_bound(
         tested->suspects.begin(), tested->suspects.end(), face,
