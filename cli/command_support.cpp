@@ -3,6 +3,7 @@
 #include "cli/commands.hpp"
 #include "cli/mesh_files.hpp"
 #include "common/Failure.hpp"
+#include "common/fail.hpp"
 #include "mesh/io/Mesh_formats.hpp"
 #include "mesh/io/Text_scanner.hpp"
 
@@ -20,10 +21,12 @@ namespace
 {
 
 // The warnings of the file being read, by kind (the text with its numbers left out), in the
-// order their kinds first came: the first of each kind and how many there were.
+// order their kinds first came: the first of each kind, where in the file it was met, and how
+// many there were.
 struct Warning_kind {
   std::string key, first;
-  int count = 0;
+  Failure_place place;
+  long long count = 0;
 };
 std::vector<Warning_kind> warning_kinds;
 
@@ -102,17 +105,24 @@ void record_warning(const std::string& line)
       ++kind.count;
       return;
     }
-  warning_kinds.push_back({key, text, 1});
+  warning_kinds.push_back({key, text, warning_place(), 1});
 }
 
 void report_warnings(const std::string& file)
 {
-  for (const Warning_kind& kind : warning_kinds)
+  for (const Warning_kind& kind : warning_kinds) {
+    // "FILE:LINE" or "FILE: byte N" where the first of the kind was met.
+    std::string where = file;
+    if (kind.place.line > 0)
+      where += ":" + std::to_string(kind.place.line);
+    else if (kind.place.byte >= 0)
+      where += ": byte " + std::to_string(kind.place.byte);
     if (kind.count == 1)
-      fprintf(stderr, "quillmoor: %s: %s\n", file.c_str(), kind.first.c_str());
+      fprintf(stderr, "quillmoor: %s: %s\n", where.c_str(), kind.first.c_str());
     else
-      fprintf(stderr, "quillmoor: %s: %s (and %d more warnings)\n", file.c_str(),
+      fprintf(stderr, "quillmoor: %s: %s (and %lld more warnings)\n", where.c_str(),
               kind.first.c_str(), kind.count - 1);
+  }
   warning_kinds.clear();
 }
 

@@ -47,7 +47,8 @@ int failure_error(const std::string& file, const Failure& failure);
 // The library's warnings, routed here by main (set_warning_handler), are kept until
 // report_warnings prints those of one file on standard error, one line per kind of warning
 // (the text with its numbers left out), "quillmoor: FILE: the first warning of the kind (and N
-// more warnings)", and forgets them.
+// more warnings)", FILE followed by ":LINE" (": byte N" in a binary file) where the reader
+// placed the first one (warning_place), and forgets them.
 void record_warning(const std::string& line);
 void report_warnings(const std::string& file);
 

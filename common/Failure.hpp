@@ -19,6 +19,11 @@ struct Failure_place {
   long long byte = -1;
   /// What was wrong, in a few words ("expected a number, found 'zz'"); empty when unknown.
   std::string reason;
+  /// The polygon, counted from 0, the failure or warning is about, when the code that met it
+  /// knows the polygon but not its line (the mesh building); -1 when none. The reader of the
+  /// file, which still holds the text, gives it its line (Failure_locator); the text does not
+  /// show it.
+  long long polygon = -1;
 
   /// "FILE:LINE: REASON" (or "FILE: byte N: REASON"), the parts known; empty when the reason
   /// is unknown.

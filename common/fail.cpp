@@ -22,6 +22,9 @@ thread_local bool in_warning_handler = false;
 // The place of the failure being reported, and the file of the innermost file scope.
 thread_local Failure_place current_place;
 thread_local std::string scope_file;
+thread_local const Failure_locator* innermost_locator = nullptr;
+// The place of the warning being reported.
+thread_local Failure_place current_warning_place;
 
 std::string format_line(const char* format, va_list args)
 {
@@ -63,6 +66,7 @@ bool run_handler(std::function<void(const std::string&)> handler, const std::str
 {
   if (place.file.empty() && !place.reason.empty())
     place.file = scope_file;
+  Failure_locator::apply(place);
   current_place = std::move(place);
   run_handler(failure_handler, line, in_failure_handler);
   fwrite(line.data(), 1, line.size(), stdout);
@@ -105,14 +109,60 @@ Failure_file_scope::~Failure_file_scope()
   scope_file = std::move(previous);
 }
 
+namespace
+{
+
+void warn_with(Failure_place place, const std::string& line)
+{
+  if (place.file.empty() &&
+      (!place.reason.empty() || place.line > 0 || place.byte >= 0 || place.polygon >= 0))
+    place.file = scope_file;
+  Failure_locator::apply(place);
+  current_warning_place = std::move(place);
+  if (!run_handler(warning_handler, line, in_warning_handler))
+    fwrite(line.data(), 1, line.size(), stdout);
+}
+
+} // namespace
+
 void quill_warn(const char* format, ...)
 {
   va_list args;
   va_start(args, format);
   const std::string line = format_line(format, args);
   va_end(args);
-  if (!run_handler(warning_handler, line, in_warning_handler))
-    fwrite(line.data(), 1, line.size(), stdout);
+  warn_with({}, line);
+}
+
+void quill_warn_at(const Failure_place& place, const char* format, ...)
+{
+  va_list args;
+  va_start(args, format);
+  const std::string line = format_line(format, args);
+  va_end(args);
+  warn_with(place, line);
+}
+
+const Failure_place& warning_place()
+{
+  return current_warning_place;
+}
+
+Failure_locator::Failure_locator(std::function<void(Failure_place&)> locate_place)
+    : locate(std::move(locate_place)), previous(std::exchange(innermost_locator, this))
+{
+}
+
+Failure_locator::~Failure_locator()
+{
+  innermost_locator = previous;
+}
+
+void Failure_locator::apply(Failure_place& place)
+{
+  if (innermost_locator != nullptr && innermost_locator->locate && place.polygon >= 0 &&
+      place.line <= 0 && place.byte < 0)
+    innermost_locator->locate(place);
 }
 
 Failure_handler set_failure_handler(Failure_handler handler)

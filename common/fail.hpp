@@ -34,6 +34,27 @@ using Warning_handler = std::function<void(const std::string& line)>;
 /// quill_fail_at was given; no reason after a plain quill_fail).
 const Failure_place& failure_place();
 
+/// While alive, failures and warnings on this thread whose place names a polygon but no line
+/// (Failure_place::polygon) go through locate, which may set the line (or byte) of the polygon
+/// in the file being read, before their handler sees them; it runs only when one is reported.
+/// Scopes nest; the innermost locates.
+class Failure_locator
+{
+public:
+  /// Locates this thread's places with locate until the scope ends.
+  explicit Failure_locator(std::function<void(Failure_place& place)> locate);
+  ~Failure_locator();
+  Failure_locator(const Failure_locator&) = delete;
+  Failure_locator& operator=(const Failure_locator&) = delete;
+  /// Runs this thread's innermost locator on place when place names a polygon and neither a
+  /// line nor a byte.
+  static void apply(Failure_place& place);
+
+private:
+  std::function<void(Failure_place&)> locate;
+  const Failure_locator* previous;
+};
+
 /// While alive, failures on this thread that name no file name file (a reader's path, or
 /// "standard input"); scopes nest.
 class Failure_file_scope
@@ -53,6 +74,15 @@ private:
 /// the message is printed on standard output; with one, the handler gets the formatted line
 /// instead and nothing is printed. Every warning of the library goes through here.
 __attribute__((format(printf, 1, 2))) void quill_warn(const char* format, ...);
+
+/// The same, with where in a file the warning was met (warning_place() for the handler): the
+/// line printed is the same. A place that tells something but names no file takes the file of
+/// the innermost Failure_file_scope of this thread, as failures do.
+__attribute__((format(printf, 2, 3))) void quill_warn_at(const Failure_place& place,
+                                                         const char* format, ...);
+/// The place of the warning being reported on this thread, for warning handlers (what
+/// quill_warn_at was given, located; nothing known after a plain quill_warn).
+const Failure_place& warning_place();
 
 /// Installs handler for the whole process and returns the one it replaces; an empty handler
 /// restores the default (print and exit). The handlers are plain process-wide state without
@@ -94,9 +124,11 @@ Warning_handler set_warning_handler(Warning_handler handler);
 #ifndef QUILLMOOR_NO_GLOBAL_NAMES
 using quillmoor::Failure_file_scope;
 using quillmoor::Failure_handler;
+using quillmoor::Failure_locator;
 using quillmoor::quill_fail;
 using quillmoor::quill_fail_at;
 using quillmoor::quill_warn;
+using quillmoor::quill_warn_at;
 using quillmoor::set_failure_handler;
 using quillmoor::set_warning_handler;
 using quillmoor::throw_on_failure;

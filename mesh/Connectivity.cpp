@@ -4,6 +4,7 @@
 #include "common/fail.hpp"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 namespace quillmoor
@@ -244,10 +245,20 @@ int Connectivity::append_polygon(const int* corners, int n)
   return 0;
 }
 
-void Connectivity::check_corners(const int* corners, int n)
+void Connectivity::check_corners(const int* corners, int n, long long polygon)
 {
+  // The place of a read polygon: its number, and what is wrong with it; none for others.
+  auto place = [polygon](const std::string& reason) {
+    Failure_place where;
+    if (polygon >= 0) {
+      where.polygon = polygon;
+      where.reason = "polygon " + std::to_string(polygon) + " " + reason;
+    }
+    return where;
+  };
   if (n < 3)
-    quill_fail("Error polygon size [%d] in add_polygon<3\n", n);
+    quill_fail_at(place("has " + std::to_string(n) + " corners"),
+                  "Error polygon size [%d] in add_polygon<3\n", n);
   // Triangles and quads, by far the most polygons, are told free of repeats without a copy.
   const int a = corners[0], b = corners[1], c = corners[2];
   if (n == 3 && a != b && a != c && b != c)
@@ -271,9 +282,10 @@ void Connectivity::check_corners(const int* corners, int n)
   std::sort(sorted, sorted + n);
   for (int i = 1; i < n; ++i)
     if (sorted[i] == sorted[i - 1])
-      quill_warn("Error polygon given in add_polygon in Connectivity is not correct, two index are "
-                 "the same=degenerated polygon [%d]\n",
-                 sorted[i]);
+      quill_warn_at(place("names vertex " + std::to_string(sorted[i]) + " more than once"),
+                    "Error polygon given in add_polygon in Connectivity is not correct, two index "
+                    "are the same=degenerated polygon [%d]\n",
+                    sorted[i]);
 }
 
 void Connectivity::check_appended_polygons(std::size_t first)

@@ -262,8 +262,9 @@ private:
 
   int append_polygon(const int* corners, int n);
   /// The tests of add_polygon on a polygon's corners: fewer than 3 fail, a repeated vertex
-  /// index is warned about.
-  static void check_corners(const int* corners, int n);
+  /// index is warned about. A reader gives the number of the polygon (counted from 0) it read
+  /// them for, which the failure's or warning's place names (Failure_place::polygon).
+  static void check_corners(const int* corners, int n, long long polygon = -1);
   /// The same for each polygon appended (with its terminator) from entry first on, in order.
   void check_appended_polygons(std::size_t first);
   /// The polygon sizes and starts (with the failures of build_size_and_polygon_access), and

@@ -53,6 +53,7 @@ void Obj_format::read_polylines(Text_scanner& in, const Attributes& attributes, 
   in.set_message("ERROR loading %s in load_mesh_file\n", path.c_str());
   const char* const last = in.position() + in.remaining();
   long long dropped = 0;
+  const char* first_dropped = nullptr;
   for (const Attributes::Line_mark& mark : attributes.marks) {
     if (mark.kind != Line_kind::polyline)
       continue;
@@ -81,13 +82,18 @@ void Obj_format::read_polylines(Text_scanner& in, const Attributes& attributes, 
       vertices.push_back(-1);
     } else {
       vertices.resize(start);
-      ++dropped;
+      if (dropped++ == 0)
+        first_dropped = mark.at;
     }
   }
-  if (dropped > 0)
-    quill_warn("Warning in load_mesh_file, %s: %lld polyline records (l) without two vertices of "
-               "the file left out\n",
-               path.c_str(), dropped);
+  if (dropped > 0) {
+    Failure_place place;
+    place.line = in.line_of(first_dropped);
+    quill_warn_at(place,
+                  "Warning in load_mesh_file, %s: %lld polyline records (l) without two vertices "
+                  "of the file left out\n",
+                  path.c_str(), dropped);
+  }
 }
 
 namespace

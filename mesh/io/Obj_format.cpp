@@ -464,6 +464,7 @@ void read_face_part(Text_scanner& in, long long records, int vertex_number,
         if (attributes != nullptr && in.remaining() > 0)
           ++attributes->f_lines;
         face_start = entries.size();
+        const char* face_at = in.position();
         bool double_slash = false;
         int v, normal;
         in.skip_space();
@@ -509,7 +510,8 @@ void read_face_part(Text_scanner& in, long long records, int vertex_number,
           }
         if (face_names_pairs)
           attributes->texture_corners.push_back(-1);
-        part.end_face(entries.data() + face_start, entries.size() - face_start, face_start);
+        part.end_face(entries.data() + face_start, entries.size() - face_start, face_start,
+                      face_at);
         entries.push_back(-1);
         p = in.position();
         if (!(end - p >= 2 && p[0] == 'f' && Text_scanner::is_space(p[1]) && p[-1] == '\n'))
@@ -795,7 +797,7 @@ void Obj_format::read_polygons(Text_scanner& in, Connectivity& connectivity, int
   if (reported)
     Progress_task::cancel_point();
   Off_format::append_face_parts(
-      connectivity, results, INT_MAX, [&](const Off_format::Face_part& part, int polygon) {
+      in, connectivity, results, INT_MAX, [&](const Off_format::Face_part& part, int polygon) {
         if (part.fault == vertex_fault)
           quill_fail_at(Off_format::vertex_fault_place(in, part, polygon, vertex_number),
                         "ERROR in load_obj_file %s in Connectivity, polygon %d uses vertex %d but "

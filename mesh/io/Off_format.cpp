@@ -160,6 +160,7 @@ void read_face_part(Text_scanner& in, int vertices, int most, Entries& entries,
       face_start = entries.size();
       int m;
       if (in.read_int(m)) {
+        const char* face_at = in.position();
         // Indices of a short run of digits after one blank, the usual form, are read here; from
         // the first of any other form on, by read_int_on_line.
         int j = 0;
@@ -199,7 +200,8 @@ void read_face_part(Text_scanner& in, int vertices, int most, Entries& entries,
         if (part.fault != no_fault)
           break;
         in.skip_line();
-        part.end_face(entries.data() + face_start, entries.size() - face_start, face_start);
+        part.end_face(entries.data() + face_start, entries.size() - face_start, face_start,
+                      face_at);
         entries.push_back(-1);
         continue;
       }
@@ -259,8 +261,8 @@ Failure_place Off_format::vertex_fault_place(const Text_scanner& in, const Face_
   return place;
 }
 
-void Off_format::append_face_parts(Connectivity& connectivity, std::vector<Face_part>& parts,
-                                   int most,
+void Off_format::append_face_parts(const Text_scanner& in, Connectivity& connectivity,
+                                   std::vector<Face_part>& parts, int most,
                                    const std::function<void(const Face_part&, int)>& report)
 {
   // The entries taken from each part, and where they go in the index.
@@ -297,21 +299,46 @@ void Off_format::append_face_parts(Connectivity& connectivity, std::vector<Face_
               index.begin() + static_cast<std::ptrdiff_t>(part.place));
     part.entries = std::vector<int>();
   });
-  check_face_parts(connectivity, parts, most, report);
+  check_face_parts(in, connectivity, parts, most, report);
 }
 
-void Off_format::check_face_parts(const Connectivity& connectivity,
+void Off_format::check_face_parts(const Text_scanner& in, const Connectivity& connectivity,
                                   const std::vector<Face_part>& parts, int most,
                                   const std::function<void(const Face_part&, int)>& report)
 {
   const int* index = connectivity.index_polygon.data();
+  // A warning or fault of add_polygon's tests names its polygon; the polygon's line is found
+  // from the part's suspect faces, the line ends counted on from the last one found (the
+  // polygons are tested in file order), so only when one is reported.
+  const Face_part* tested = nullptr;
+  const char* counted = in.bytes().data();
+  long long line = 1;
+  Failure_locator locate([&](Failure_place& place) {
+    if (tested == nullptr)
+      return;
+    const long long face = place.polygon - tested->faces_before;
+    const auto found = std::lower_bound(
+        tested->suspects.begin(), tested->suspects.end(), face,
+        [](const Face_part::Suspect& suspect, long long f) { return suspect.face < f; });
+    if (found == tested->suspects.end() || found->face != face || found->at == nullptr)
+      return;
+    if (found->at < counted) {
+      counted = in.bytes().data();
+      line = 1;
+    }
+    line += std::count(counted, found->at, '\n');
+    counted = found->at;
+    place.line = line;
+  });
   for (const Face_part& part : parts) {
-    if (part.suspect < part.length) {
+    if (part.suspect < part.length && !part.suspects.empty()) {
+      tested = &part;
       const int* corner = index + part.place + part.suspect;
       const int* stop = index + part.place + part.length;
-      while (corner < stop) {
+      long long polygon = part.faces_before + part.suspects.front().face;
+      for (; corner < stop; ++polygon) {
         const int* terminator = std::find(corner, stop, -1);
-        Connectivity::check_corners(corner, static_cast<int>(terminator - corner));
+        Connectivity::check_corners(corner, static_cast<int>(terminator - corner), polygon);
         corner = terminator + 1;
       }
     }
@@ -502,7 +529,7 @@ void Off_format::read_face_block(Text_scanner& in, Connectivity& connectivity, c
   int added = 0;
   for (const Face_part& result : results)
     added += result.faces;
-  check_face_parts(connectivity, results, faces, [&](const Face_part& part, int polygon) {
+  check_face_parts(in, connectivity, results, faces, [&](const Face_part& part, int polygon) {
     if (part.fault == vertex_fault)
       quill_fail_at(Off_format::vertex_fault_place(in, part, polygon, vertices),
                     "ERROR in %s %s in Connectivity, polygon %d uses vertex %d but the file has "

@@ -73,16 +73,29 @@ public:
     std::size_t place = 0;
     std::size_t length = 0;
     int faces_before = 0;
+    // The suspect faces, by their number in the part, and where each stands in the text.
+    struct Suspect {
+      int face;
+      const char* at;
+    };
+    std::vector<Suspect> suspects;
 
-    // Ends a face of n corners, those at corners, the first entry first of the part.
-    void end_face(const int* corners, std::size_t n, std::size_t first)
+    // Whether n corners are three or four distinct vertices, which add_polygon's tests pass.
+    static bool plain(const int* c, std::size_t n)
     {
-      const int* c = corners;
-      const bool plain = (n == 3 && c[0] != c[1] && c[0] != c[2] && c[1] != c[2]) ||
-                         (n == 4 && c[0] != c[1] && c[0] != c[2] && c[0] != c[3] && c[1] != c[2] &&
-                          c[1] != c[3] && c[2] != c[3]);
-      if (!plain && suspect == no_suspect)
-        suspect = first;
+      return (n == 3 && c[0] != c[1] && c[0] != c[2] && c[1] != c[2]) ||
+             (n == 4 && c[0] != c[1] && c[0] != c[2] && c[0] != c[3] && c[1] != c[2] &&
+              c[1] != c[3] && c[2] != c[3]);
+    }
+    // Ends a face of n corners, those at corners, the first entry first of the part, read from
+    // the text at (a place on the face's first line).
+    void end_face(const int* corners, std::size_t n, std::size_t first, const char* at = nullptr)
+    {
+      if (!plain(corners, n)) {
+        if (suspect == no_suspect)
+          suspect = first;
+        suspects.push_back({faces, at});
+      }
       ++faces;
     }
   };
@@ -92,14 +105,16 @@ public:
                                           int polygon, int vertices);
   // Appends the first most faces of the parts' own entries to the connectivity's index in file
   // order, copied on several threads, and then tests them as check_face_parts does.
-  static void append_face_parts(Connectivity& connectivity, std::vector<Face_part>& parts, int most,
+  static void append_face_parts(const Text_scanner& in, Connectivity& connectivity,
+                                std::vector<Face_part>& parts, int most,
                                 const std::function<void(const Face_part&, int)>& report);
   // Part by part, of the parts whose entries stand in the index (place, length, faces_before
-  // set), tests each face as add_polygon does (its messages and warnings) and, when the part
+  // set), tests each face as add_polygon does (its messages and warnings, placed on the face's
+  // line of in, the text the parts were read from) and, when the part
   // ended at a fault before the most faces, calls report(part, number of the faulty face),
   // which must end the process. Parts after the one that holds the most-th face are not looked
   // at.
-  static void check_face_parts(const Connectivity& connectivity,
+  static void check_face_parts(const Text_scanner& in, const Connectivity& connectivity,
                                const std::vector<Face_part>& parts, int most,
                                const std::function<void(const Face_part&, int)>& report);
 

@@ -662,8 +662,11 @@ private:
       } else {
         // A line that begins with no keyword at all, such as the bare "Created by Blender ..."
         // line of some exporters.
-        quill_warn("Warning: PLY file %s: header line %d begins with no keyword; skipped\n",
-                   path.c_str(), line_number);
+        Failure_place place;
+        place.line = line_number;
+        quill_warn_at(place,
+                      "Warning: PLY file %s: header line %d begins with no keyword; skipped\n",
+                      path.c_str(), line_number);
       }
     }
   }

@@ -818,11 +818,14 @@ const char* Stl_format::read(const Text_scanner& in, const std::string& path, Me
                "%llu whole facets\n",
                path.c_str(), static_cast<unsigned long long>(facets),
                static_cast<unsigned long long>(after), static_cast<unsigned long long>(after / 50));
-  case Layout::binary_with_tail:
-    quill_warn("Warning: %llu bytes after the %llu facets of %s are not read\n",
-               static_cast<unsigned long long>(after - 50 * facets),
-               static_cast<unsigned long long>(facets), path.c_str());
+  case Layout::binary_with_tail: {
+    Failure_place place;
+    place.byte = static_cast<long long>(84 + 50 * facets);
+    quill_warn_at(place, "Warning: %llu bytes after the %llu facets of %s are not read\n",
+                  static_cast<unsigned long long>(after - 50 * facets),
+                  static_cast<unsigned long long>(facets), path.c_str());
     break;
+  }
   default:
     break;
   }

@@ -14,10 +14,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <mutex>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <type_traits>
 #include <unistd.h>
+#include <utility>
 
 namespace quillmoor
 {
@@ -30,6 +32,53 @@ constexpr std::size_t least_bytes_per_read = std::size_t(4) << 20;
 // Bytes of text per part before it is scanned on several threads, and parts per thread then.
 constexpr std::size_t least_bytes_per_part = std::size_t(1) << 19;
 constexpr int parts_per_thread = 4;
+
+// The buffer of the last text let go, kept for the next one: its pages are already there, so
+// the next read pays no first touch and no zero fill (a program that loads many files reads
+// each at the speed of a copy). One buffer of up to 64 MiB, the larger when two are let go: the
+// memory a load holds on to after it. (Handing its pages back with MADV_FREE made the reuse
+// cost more than it saved.)
+struct Spare_buffer {
+  static std::mutex& lock()
+  {
+    static std::mutex m;
+    return m;
+  }
+  static char*& data()
+  {
+    static char* d = nullptr;
+    return d;
+  }
+  static std::size_t& capacity()
+  {
+    static std::size_t c = 0;
+    return c;
+  }
+  // Keeps the buffer; false when it is larger than most, or the one kept is larger (then the
+  // caller unmaps it).
+  static bool keep(char* buffer, std::size_t size)
+  {
+    constexpr std::size_t most = std::size_t(64) << 20;
+    std::lock_guard<std::mutex> hold(lock());
+    if (size > most || size <= capacity())
+      return false;
+    if (data() != nullptr)
+      munmap(data(), capacity());
+    data() = buffer;
+    capacity() = size;
+    return true;
+  }
+  // The spare buffer when it has at least size bytes (its size in *got), else null.
+  static char* take(std::size_t size, std::size_t& got)
+  {
+    std::lock_guard<std::mutex> hold(lock());
+    if (data() == nullptr || capacity() < size)
+      return nullptr;
+    got = capacity();
+    capacity() = 0;
+    return std::exchange(data(), nullptr);
+  }
+};
 
 } // namespace
 
@@ -88,7 +137,7 @@ Text_scanner::~Text_scanner()
 
 void Text_scanner::release()
 {
-  if (data != nullptr)
+  if (data != nullptr && !Spare_buffer::keep(data, capacity))
     munmap(data, capacity);
   data = nullptr;
   length = 0;
@@ -101,9 +150,19 @@ bool Text_scanner::grow(size_t at_least)
   // cost more than the scan itself.
   constexpr size_t huge_page = size_t(2) << 20;
   const size_t wanted = (std::max(at_least, 2 * capacity) + huge_page - 1) & ~(huge_page - 1);
-  void* grown = data == nullptr ? mmap(nullptr, wanted, PROT_READ | PROT_WRITE,
-                                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-                                : mremap(data, capacity, wanted, MREMAP_MAYMOVE);
+  void* grown = nullptr;
+  if (data == nullptr) {
+    size_t spare_capacity = 0;
+    grown = Spare_buffer::take(wanted, spare_capacity);
+    if (grown != nullptr) {
+      data = static_cast<char*>(grown);
+      capacity = spare_capacity;
+      return true;
+    }
+  }
+  grown = data == nullptr
+              ? mmap(nullptr, wanted, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+              : mremap(data, capacity, wanted, MREMAP_MAYMOVE);
   if (grown == MAP_FAILED)
     return false;
   madvise(grown, wanted, MADV_HUGEPAGE);
@@ -196,6 +255,9 @@ bool Text_scanner::read_whole(int file)
     release();
     return false;
   }
+  // The bytes after the text are zero, as in a fresh buffer, whatever a text read before into
+  // the same buffer left there.
+  std::memset(data + length, 0, std::min<size_t>(capacity - length, 64));
   rewind();
   return true;
 }

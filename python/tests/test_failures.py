@@ -67,6 +67,23 @@ def test_a_failed_load_tells_where_and_why(tmp_path):
     assert (caught.value.file, caught.value.line, caught.value.reason) == ("", 0, "")
 
 
+@pytest.mark.parametrize("name, text, line, reason", [
+    ("short.off", "OFF\n3 2 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n# c\n2 0 1\n", 8,
+     "polygon 1 has 2 corners"),
+    ("short.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n\nf 1 2\n", 6, "polygon 1 has 2 corners"),
+    ("far.g", "3 2\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n3 0 1 40\n", 6,
+     "polygon 1 names vertex 40 of 3"),
+])
+def test_a_fault_building_the_polygons_names_the_polygons_line(tmp_path, name, text, line, reason):
+    path = tmp_path / name
+    path.write_text(text)
+    with pytest.raises(quillmoor.Error) as caught:
+        quillmoor.load(str(path))
+    error = caught.value
+    assert (error.file, error.line, error.reason) == (str(path), line, reason)
+    assert getattr(error, "__notes__", [f"{path}:{line}: {reason}"]) == [f"{path}:{line}: {reason}"]
+
+
 def fifo(tmp_path, name):
     path = str(tmp_path / name)
     os.mkfifo(path)

@@ -265,9 +265,10 @@ TEST(Errors, WarningsGoToStandardErrorOneLinePerFile)
   folder.write("repeated.off", "OFF\n3 2 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 1\n4 0 2 2 2\n");
   const Run_result r = folder.run({"info", "--json", "repeated.off"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "quillmoor: repeated.off: Error polygon given in add_polygon in Connectivity is "
-                   "not correct, two index are the same=degenerated polygon [1] (and 2 more "
-                   "warnings)\n");
+  EXPECT_EQ(r.err,
+            "quillmoor: repeated.off:6: Error polygon given in add_polygon in Connectivity is "
+            "not correct, two index are the same=degenerated polygon [1] (and 2 more "
+            "warnings)\n");
   EXPECT_EQ(r.out.find("{\"file\":\"repeated.off\""), 0u) << r.out;
   EXPECT_NE(r.out.find("\"degenerate_polygons\":2"), std::string::npos) << r.out;
 
@@ -277,7 +278,7 @@ TEST(Errors, WarningsGoToStandardErrorOneLinePerFile)
   EXPECT_EQ(kinds.status, 0);
   EXPECT_EQ(kinds.err, "quillmoor: repeated.obj: Warning: repeated.obj has the extension .obj but "
                        "its content is OFF; read as OFF\n"
-                       "quillmoor: repeated.obj: Error polygon given in add_polygon in "
+                       "quillmoor: repeated.obj:6: Error polygon given in add_polygon in "
                        "Connectivity is not correct, two index are the same=degenerated polygon "
                        "[1] (and 2 more warnings)\n");
 }

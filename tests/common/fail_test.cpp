@@ -168,3 +168,57 @@ TEST(Warning, WarningInsideTheWarningHandlerIsPrintedAndFailureHandlerStillAppli
       },
       0, "nested after [outer]\ncaught from the warning handler\n"));
 }
+
+namespace
+{
+
+// The file and line a warning handler saw for each warning, "FILE:LINE" (":-" for no line).
+std::vector<std::string> placed;
+
+void record_place(const std::string&)
+{
+  const quillmoor::Failure_place& place = quillmoor::warning_place();
+  placed.push_back(place.file + ":" + (place.line > 0 ? std::to_string(place.line) : "-"));
+}
+
+quillmoor::Failure_place polygon_place(long long polygon, long long line = 0)
+{
+  quillmoor::Failure_place place;
+  place.polygon = polygon;
+  place.line = line;
+  return place;
+}
+
+} // namespace
+
+// A place that names a polygon but no line is located by the innermost locator of the thread,
+// for warnings and failures alike; one with a line, or a plain warning, is left as it is.
+TEST(Warning, PlacesNamingAPolygonAreLocatedByTheInnermostLocator)
+{
+  placed.clear();
+  const quillmoor::Warning_handler previous = quillmoor::set_warning_handler(record_place);
+  {
+    quillmoor::Failure_file_scope file("x.off");
+    quill_warn_at(polygon_place(3), "w\n");
+    quillmoor::Failure_locator outer([](quillmoor::Failure_place& p) { p.line = 10 * p.polygon; });
+    quill_warn_at(polygon_place(3), "w\n");
+    quill_warn_at(polygon_place(3, 7), "w\n");
+    {
+      quillmoor::Failure_locator inner([](quillmoor::Failure_place& p) { p.line = p.polygon + 1; });
+      quill_warn_at(polygon_place(3), "w\n");
+    }
+    quill_warn_at(polygon_place(4), "w\n");
+    quill_warn("plain\n");
+    Throwing_failures mode;
+    try {
+      quill_fail_at(polygon_place(5), "f\n");
+    } catch (const quillmoor::Failure& failure) {
+      EXPECT_EQ(failure.place().line, 50);
+      EXPECT_EQ(failure.place().polygon, 5);
+    }
+  }
+  quill_warn_at(polygon_place(3), "w\n");
+  quillmoor::set_warning_handler(previous);
+  EXPECT_EQ(placed, (std::vector<std::string>{"x.off:-", "x.off:30", "x.off:7", "x.off:4",
+                                              "x.off:40", ":-", ":-"}));
+}

@@ -358,6 +358,46 @@ TEST_F(Scanner_test, FileShortenedAfterTheOpenStaysReadable)
   }
 }
 
+// A text read after a longer one, into the memory the longer one had: its own bytes and
+// nothing after them, on every path (a file read in parts, one read whole, a pipe). Its last
+// number runs to the end of the text, where the longer text's digits stood.
+TEST_F(Scanner_test, TextAfterALongerOneEndsAtItsOwnEnd)
+{
+  const std::string digits(std::size_t(20) << 20, '9');
+  const std::string longer = write("longer.txt", digits);
+  const std::string shorter_text = "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2";
+  const std::string shorter = write("shorter.off", shorter_text);
+  for (const bool from_pipe : {false, true}) {
+    SCOPED_TRACE(from_pipe);
+    {
+      Text_scanner in;
+      ASSERT_TRUE(in.open(longer));
+      ASSERT_EQ(in.bytes().size(), digits.size());
+    }
+    Text_scanner in;
+    if (from_pipe) {
+      int ends[2];
+      ASSERT_EQ(pipe(ends), 0);
+      ASSERT_EQ(::write(ends[1], shorter_text.data(), shorter_text.size()),
+                static_cast<ssize_t>(shorter_text.size()));
+      close(ends[1]);
+      ASSERT_TRUE(in.read_whole(ends[0]));
+    } else {
+      ASSERT_TRUE(in.open(shorter));
+    }
+    EXPECT_EQ(in.bytes(), shorter_text);
+    EXPECT_EQ(in.bytes().data()[in.bytes().size()], '\0');
+    std::string_view token;
+    while (in.next_token(token)) {
+    }
+    EXPECT_EQ(token, "2");
+  }
+  Mesh_object mesh;
+  mesh.load_off_file(shorter);
+  EXPECT_EQ(std::vector<int>(mesh.get_index(), mesh.get_index() + mesh.size_index()),
+            (std::vector<int>{0, 1, 2, -1}));
+}
+
 // Input that is not a regular file is read up to the limit and refused past it, with a line
 // naming the limit; regular files have none.
 TEST_F(Scanner_test, InputLimit)
