@@ -318,8 +318,8 @@ void Header::assign_kept()
 {
   int kept = 0;
   for (std::size_t e = 0; e < elements.size(); ++e) {
-    const int kind = kind_of(e);
-    if (kind == 0 && (elements[e].name == "vertex" || elements[e].name == "face"))
+    if (kind_of(e) == Element_kind::other &&
+        (elements[e].name == "vertex" || elements[e].name == "face"))
       continue;
     for (Property& property : elements[e].properties)
       if (property.role == role_skip)
@@ -327,9 +327,11 @@ void Header::assign_kept()
   }
 }
 
-int Header::kind_of(std::size_t e) const
+Element_kind Header::kind_of(std::size_t e) const
 {
-  return static_cast<int>(e) == vertices ? 1 : static_cast<int>(e) == faces ? 2 : 0;
+  return static_cast<int>(e) == vertices ? Element_kind::vertex
+         : static_cast<int>(e) == faces  ? Element_kind::face
+                                         : Element_kind::other;
 }
 
 } // namespace ply

@@ -51,6 +51,10 @@ struct Element {
 
 enum class Encoding { ascii, little_endian, big_endian };
 
+// What the reader makes of an element's records: the vertex element's (the first named vertex),
+// the face element's (the first named face), or other records, only kept or passed over.
+enum class Element_kind { other, vertex, face };
+
 // What the header declares, and where the declared values go.
 struct Header {
   // The file, as the messages name it.
@@ -74,8 +78,7 @@ struct Header {
   // role, and every property of the other elements (an element named vertex or face again
   // is passed over).
   void assign_kept();
-  // Kind of element e for read_records.
-  int kind_of(std::size_t e) const;
+  Element_kind kind_of(std::size_t e) const;
 
 private:
   [[noreturn]] void header_fault(int line) const;

@@ -439,12 +439,12 @@ private:
       const Element& element = elements[e];
       if (element.properties.empty())
         continue;
-      const int kind = kind_of(e);
+      const Element_kind kind = kind_of(e);
       long long read = 0;
       if constexpr (!std::is_same_v<Source, Ascii_source<false>>) {
-        if (kind == 1)
+        if (kind == Element_kind::vertex)
           read = read_fixed_vertices(source, element);
-        else if (kind == 2)
+        else if (kind == Element_kind::face)
           read = read_listed_faces(source, element);
       }
       if (read == element.count)
@@ -455,15 +455,15 @@ private:
   }
 
   template <typename Source>
-  void read_records(int kind, Source& source, const Element& element, long long first,
+  void read_records(Element_kind kind, Source& source, const Element& element, long long first,
                     long long last)
   {
-    if (kind == 1)
-      read_records<1>(source, element, first, last);
-    else if (kind == 2)
-      read_records<2>(source, element, first, last);
+    if (kind == Element_kind::vertex)
+      read_records<Element_kind::vertex>(source, element, first, last);
+    else if (kind == Element_kind::face)
+      read_records<Element_kind::face>(source, element, first, last);
     else
-      read_records<0>(source, element, first, last);
+      read_records<Element_kind::other>(source, element, first, last);
   }
 
   // An ASCII body of 1 MiB or more, on several threads, read in parts of whole lines on the
@@ -921,9 +921,9 @@ private:
   }
 
   // Room for the records, as many as the rest of the data can hold at the least.
-  void reserve(const Element& element, int kind, std::size_t left)
+  void reserve(const Element& element, Element_kind kind, std::size_t left)
   {
-    if (kind == 0)
+    if (kind == Element_kind::other)
       return;
     std::size_t least = 0;
     for (const Property& property : element.properties)
@@ -933,11 +933,11 @@ private:
     reserve_records(kind, std::min(static_cast<std::size_t>(element.count), left / least + 1));
   }
 
-  // Room for records of the vertex element (kind 1) or the face element (kind 2, the index
+  // Room for records of the vertex element or the face element (the index
   // for triangles).
-  void reserve_records(int kind, std::size_t records)
+  void reserve_records(Element_kind kind, std::size_t records)
   {
-    if (kind == 1) {
+    if (kind == Element_kind::vertex) {
       mesh.positions.reserve(3 * records);
       if (vertex_normals)
         mesh.normals.reserve(3 * records);
@@ -945,7 +945,7 @@ private:
         mesh.colors.reserve(4 * records);
       if (vertex_texture)
         mesh.texture_pairs.reserve(2 * records);
-    } else if (kind == 2) {
+    } else if (kind == Element_kind::face) {
       mesh.index.reserve(4 * records);
       if (face_normals)
         mesh.normals.reserve(3 * records);
@@ -965,9 +965,8 @@ private:
                path.c_str(), element.name.c_str(), record);
   }
 
-  // The records from record first, one value at a time. Kind 1 is the vertex element, 2 the
-  // face element, 0 any element passed over.
-  template <int kind, typename Source>
+  // The records from record first, one value at a time.
+  template <Element_kind kind, typename Source>
   void read_records(Source& source, const Element& element, long long first, long long last)
   {
     double values[value_slots] = {};
@@ -989,7 +988,7 @@ private:
         long long n;
         if (!source.integer(property.count_type, n))
           data_fault(source, element, r);
-        if (kind == 2 && property.role == role_corners) {
+        if (kind == Element_kind::face && property.role == role_corners) {
           // The corner rules, in this order (read_listed_faces reads only lists that pass
           // the first three): at least three corners, a list within the data (every index
           // takes a byte at the least), a mesh's index holding them, and every index one of
@@ -1017,7 +1016,7 @@ private:
                      "length\n",
                      path.c_str(), element.name.c_str(), r);
         }
-        if (kind == 2 && property.role == role_corner_pairs) {
+        if (kind == Element_kind::face && property.role == role_corner_pairs) {
           pairs = n;
           if (static_cast<unsigned long long>(n) > source.left())
             data_fault(source, element, r);
@@ -1048,7 +1047,7 @@ private:
       }
       if (!source.end_record())
         throw Part_break();
-      if constexpr (kind == 1) {
+      if constexpr (kind == Element_kind::vertex) {
         mesh.positions.insert(mesh.positions.end(), values + role_x, values + role_z + 1);
         if (vertex_normals)
           mesh.normals.insert(mesh.normals.end(), values + role_nx, values + role_nz + 1);
@@ -1056,7 +1055,7 @@ private:
           mesh.colors.insert(mesh.colors.end(), values + role_red, values + role_alpha + 1);
         if (vertex_texture)
           mesh.texture_pairs.insert(mesh.texture_pairs.end(), values + role_u, values + role_v + 1);
-      } else if constexpr (kind == 2) {
+      } else if constexpr (kind == Element_kind::face) {
         if (face_normals)
           mesh.normals.insert(mesh.normals.end(), values + role_nx, values + role_nz + 1);
         if (face_colours)
