@@ -37,6 +37,9 @@ template <bool swap> struct Binary_source {
   const unsigned char* p;
   const unsigned char* end;
 
+  // Where the value of the type just read begins.
+  const void* last_value(Type type) const { return p - size_of(type); }
+
   bool number(Type type, double& value)
   {
     if (static_cast<std::size_t>(end - p) < size_of(type))
@@ -92,8 +95,13 @@ template <bool on_lines> struct Ascii_source {
     return true;
   }
 
+  // Where the value just read ends, on its line.
+  const void* last_value(Type) const { return p; }
+
+  // The number at p; false, p left at its start, when the word there is not one.
   template <typename T> bool convert(T& value)
   {
+    const char* const start = p;
     if (const char* stop = Plain_decimal::convert(p, end, value))
       if (stop == end || white(*stop)) {
         p = stop;
@@ -118,6 +126,7 @@ template <bool on_lines> struct Ascii_source {
     }
     if (p < end && !white(*p)) {
       not_a_number = true;
+      p = start;
       return false;
     }
     return true;
@@ -236,7 +245,9 @@ struct Face_part {
   bool other_size = false;
   bool vertex_fault = false;
   long long bad_vertex = 0;
+  const unsigned char* bad_at = nullptr; // where bad_vertex stands
 };
+
 // Calls f(count_type, index_type) with std::integral_constant<Type, ...> for two integer types.
 template <typename F> void with_integer_types(Type count_type, Type index_type, F&& f)
 {
@@ -327,17 +338,21 @@ struct Part_break {
 class Ply_reader : Header
 {
 public:
-  Ply_reader(const std::string& file, Mesh_arrays& mesh) : mesh(mesh) { path = file; }
+  Ply_reader(const std::string& file, const Text_scanner& in, Mesh_arrays& mesh)
+      : in(in), mesh(mesh)
+  {
+    path = file;
+  }
   // A reader of a part of the body of the file whole has read the header of, into arrays of
   // the part's own.
   Ply_reader(const Ply_reader& whole, Mesh_arrays& part_mesh)
-      : Header(whole), mesh(part_mesh), part(true)
+      : Header(whole), in(whole.in), mesh(part_mesh), part(true)
   {
     declare_kept();
   }
 
   // The whole file, read into in; returns the header's encoding word.
-  const char* read(const Text_scanner& in)
+  const char* read()
   {
     const std::string_view bytes = in.bytes();
     const std::size_t body = Header::read(bytes);
@@ -873,6 +888,7 @@ private:
       if (v < 0 || v >= vertex_count) {
         result.vertex_fault = true;
         result.bad_vertex = v;
+        result.bad_at = p;
         return false;
       }
       index[j] = static_cast<int>(v);
@@ -887,37 +903,54 @@ private:
   {
     for (const Face_part& result : results) {
       if (result.vertex_fault)
-        vertex_fault(static_cast<long long>(result.end), result.bad_vertex);
+        vertex_fault(static_cast<long long>(result.end), result.bad_vertex, result.bad_at);
       if (result.other_size)
         return result.end;
     }
     return records;
   }
 
-  [[noreturn]] void vertex_fault(long long face, long long v) const
+  // The place of a fault met at p: in an ASCII body its line, in a binary one its byte offset.
+  Failure_place place_at(const void* p, std::string reason) const
+  {
+    Failure_place place;
+    if (encoding == Encoding::ascii)
+      place.line = in.line_of(static_cast<const char*>(p));
+    else
+      place.byte = static_cast<const char*>(p) - in.bytes().data();
+    place.reason = std::move(reason);
+    return place;
+  }
+
+  // Vertex v of face, named at p.
+  [[noreturn]] void vertex_fault(long long face, long long v, const void* p) const
   {
     leave_part();
     const long long count = elements[static_cast<std::size_t>(vertices)].count;
-    Failure_place place;
-    place.reason = "face " + std::to_string(face) + " names vertex " + std::to_string(v) + " of " +
-                   std::to_string(count);
+    const Failure_place place = place_at(p, "face " + std::to_string(face) + " names vertex " +
+                                                std::to_string(v) + " of " + std::to_string(count));
     quill_fail_at(place,
                   "ERROR in PLY file %s: face %lld uses vertex %lld but the file has %lld "
                   "vertices\n",
                   path.c_str(), face, v, count);
   }
 
-  [[noreturn]] void corner_count_fault(long long face, long long n) const
+  // The list length n of face, read at p.
+  [[noreturn]] void corner_count_fault(long long face, long long n, const void* p) const
   {
     leave_part();
-    quill_fail("ERROR in PLY file %s: face %lld has %lld corners\n", path.c_str(), face, n);
+    quill_fail_at(place_at(p, std::to_string(n) + " corners, a face needs 3 or more"),
+                  "ERROR in PLY file %s: face %lld has %lld corners\n", path.c_str(), face, n);
   }
 
-  [[noreturn]] void corner_total_fault() const
+  // The list length n, read at p, that takes the index past what a mesh holds.
+  [[noreturn]] void corner_total_fault(long long n, const void* p) const
   {
     leave_part();
-    quill_fail("ERROR in PLY file %s: the faces have more corners than a mesh holds\n",
-               path.c_str());
+    quill_fail_at(
+        place_at(p, "a list of " + std::to_string(n) + " corners after " +
+                        std::to_string(mesh.index.size()) + " index entries passes 2147483647"),
+        "ERROR in PLY file %s: the faces have more corners than a mesh holds\n", path.c_str());
   }
 
   // Room for the records, as many as the rest of the data can hold at the least.
@@ -954,15 +987,48 @@ private:
     }
   }
 
+  // A value of the type that the data at source do not hold: a word that is no number, or
+  // the data's end.
   template <typename Source>
-  [[noreturn]] void data_fault(const Source& source, const Element& element, long long record) const
+  [[noreturn]] void data_fault(const Source& source, const Element& element, long long record,
+                               Type type) const
   {
     leave_part();
+    Failure_place place;
+    if (encoding == Encoding::ascii) {
+      place = in.place_at(reinterpret_cast<const char*>(source.p));
+    } else {
+      const Ply_type word = static_cast<Ply_type>(type);
+      place = place_at(source.p, std::string("the next ") + Mesh_property::type_name(word) +
+                                     " takes " + std::to_string(size_of(type)) + " bytes, " +
+                                     std::to_string(source.left()) + " left");
+    }
     if (source.bad_number())
-      quill_fail("ERROR in PLY file %s: a value in element %.64s record %lld is not a number\n",
-                 path.c_str(), element.name.c_str(), record);
-    quill_fail("ERROR in PLY file %s: the data end inside element %.64s record %lld\n",
-               path.c_str(), element.name.c_str(), record);
+      quill_fail_at(place,
+                    "ERROR in PLY file %s: a value in element %.64s record %lld is not a number\n",
+                    path.c_str(), element.name.c_str(), record);
+    data_end(place, element, record);
+  }
+
+  // A list of n values, its length read just before source, that the data cannot hold.
+  template <typename Source>
+  [[noreturn]] void list_fault(const Source& source, const Element& element, long long record,
+                               long long n, Type count_type) const
+  {
+    leave_part();
+    const std::string values = "a list of " + std::to_string(n) + " values";
+    data_end(place_at(source.last_value(count_type),
+                      static_cast<unsigned long long>(n) > source.left()
+                          ? values + " with " + std::to_string(source.left()) + " bytes left"
+                          : values + ", more than a property holds"),
+             element, record);
+  }
+
+  [[noreturn]] void data_end(const Failure_place& place, const Element& element,
+                             long long record) const
+  {
+    quill_fail_at(place, "ERROR in PLY file %s: the data end inside element %.64s record %lld\n",
+                  path.c_str(), element.name.c_str(), record);
   }
 
   // The records from record first, one value at a time.
@@ -975,11 +1041,12 @@ private:
     for (long long r = first; r < last; ++r) {
       const std::size_t first_corner = mesh.index.size();
       long long pairs = -1;
+      const void* pairs_at = nullptr; // where the texcoord list's length stands
       for (const Property& property : element.properties) {
         if (!property.list) {
           double value;
           if (!source.number(property.type, value))
-            data_fault(source, element, r);
+            data_fault(source, element, r, property.type);
           values[property.role] = property.divisor == 1 ? value : value / property.divisor;
           if (property.kept >= 0)
             keep_value(property.kept, property.type, value);
@@ -987,24 +1054,24 @@ private:
         }
         long long n;
         if (!source.integer(property.count_type, n))
-          data_fault(source, element, r);
+          data_fault(source, element, r, property.count_type);
         if (kind == Element_kind::face && property.role == role_corners) {
           // The corner rules, in this order (read_listed_faces reads only lists that pass
           // the first three): at least three corners, a list within the data (every index
           // takes a byte at the least), a mesh's index holding them, and every index one of
           // the vertices.
           if (n < 3)
-            corner_count_fault(r, n);
+            corner_count_fault(r, n, source.last_value(property.count_type));
           if (static_cast<unsigned long long>(n) > source.left())
-            data_fault(source, element, r);
+            list_fault(source, element, r, n, property.count_type);
           if (!corner_count_fits(n, source.left(), mesh.index.size()))
-            corner_total_fault();
+            corner_total_fault(n, source.last_value(property.count_type));
           for (long long j = 0; j < n; ++j) {
             long long v = 0;
             if (!source.integer(property.type, v))
-              data_fault(source, element, r);
+              data_fault(source, element, r, property.type);
             if (v < 0 || v >= vertex_count)
-              vertex_fault(r, v);
+              vertex_fault(r, v, source.last_value(property.type));
             mesh.index.push_back(static_cast<int>(v));
           }
           mesh.index.push_back(-1);
@@ -1012,18 +1079,21 @@ private:
         }
         if (n < 0) {
           leave_part();
-          quill_fail("ERROR in PLY file %s: a list in element %.64s record %lld has a negative "
-                     "length\n",
-                     path.c_str(), element.name.c_str(), r);
+          quill_fail_at(place_at(source.last_value(property.count_type),
+                                 "a list length of " + std::to_string(n)),
+                        "ERROR in PLY file %s: a list in element %.64s record %lld has a negative "
+                        "length\n",
+                        path.c_str(), element.name.c_str(), r);
         }
         if (kind == Element_kind::face && property.role == role_corner_pairs) {
           pairs = n;
+          pairs_at = source.last_value(property.count_type);
           if (static_cast<unsigned long long>(n) > source.left())
-            data_fault(source, element, r);
+            list_fault(source, element, r, n, property.count_type);
           for (long long j = 0; j < n; ++j) {
             double value;
             if (!source.number(property.type, value))
-              data_fault(source, element, r);
+              data_fault(source, element, r, property.type);
             mesh.texture_pairs.push_back(value);
           }
           continue;
@@ -1031,19 +1101,23 @@ private:
         if (property.kept >= 0) {
           if (static_cast<unsigned long long>(n) > source.left() ||
               static_cast<unsigned long long>(n) > UINT32_MAX)
-            data_fault(source, element, r);
+            list_fault(source, element, r, n, property.count_type);
           for (long long j = 0; j < n; ++j) {
             double value;
             if (!source.number(property.type, value))
-              data_fault(source, element, r);
+              data_fault(source, element, r, property.type);
             keep_value(property.kept, property.type, value);
           }
           mesh.properties[static_cast<std::size_t>(property.kept)].counts.push_back(
               static_cast<std::uint32_t>(n));
           continue;
         }
-        if (!source.skip(n, property.type))
-          data_fault(source, element, r);
+        if (!source.skip(n, property.type)) {
+          // ASCII values are passed one by one, to the first that is missing or no number.
+          if (encoding == Encoding::ascii)
+            data_fault(source, element, r, property.type);
+          list_fault(source, element, r, n, property.count_type);
+        }
       }
       if (!source.end_record())
         throw Part_break();
@@ -1061,20 +1135,25 @@ private:
         if (face_colours)
           mesh.colors.insert(mesh.colors.end(), values + role_red, values + role_alpha + 1);
         if (face_texture)
-          add_corner_pairs(r, first_corner, pairs);
+          add_corner_pairs(r, first_corner, pairs, pairs_at);
       }
     }
   }
 
   // The pair numbers of the face just read, whose corners start at first_corner of the index
-  // and whose texcoord list held pairs values.
-  void add_corner_pairs(long long r, std::size_t first_corner, long long values)
+  // and whose texcoord list held pairs values, its length read at values_at.
+  void add_corner_pairs(long long r, std::size_t first_corner, long long values,
+                        const void* values_at)
   {
     const long long corners = static_cast<long long>(mesh.index.size() - first_corner) - 1;
     if (values != 2 * corners) {
       leave_part();
-      quill_fail("ERROR in PLY file %s: face %lld has %lld texture coordinates for %lld corners\n",
-                 path.c_str(), r, values, corners);
+      quill_fail_at(
+          place_at(values_at, "a texcoord list of " + std::to_string(values) + " values for " +
+                                  std::to_string(corners) + " corners, not " +
+                                  std::to_string(2 * corners)),
+          "ERROR in PLY file %s: face %lld has %lld texture coordinates for %lld corners\n",
+          path.c_str(), r, values, corners);
     }
     int pair = static_cast<int>((mesh.texture_pairs.size() - static_cast<std::size_t>(values)) / 2);
     for (long long j = 0; j < corners; ++j)
@@ -1089,6 +1168,7 @@ private:
       throw Part_break();
   }
 
+  const Text_scanner& in;
   Mesh_arrays& mesh;
   bool part = false;
 };
@@ -1106,7 +1186,7 @@ void Ply_format::read(const std::string& path, Mesh_arrays& mesh)
 const char* Ply_format::read(const Text_scanner& in, const std::string& path, Mesh_arrays& mesh)
 {
   mesh = Mesh_arrays();
-  return Ply_reader(path, mesh).read(in);
+  return Ply_reader(path, in, mesh).read();
 }
 
 Mesh_content Ply_format::content(std::string_view head)

@@ -306,9 +306,14 @@ void Text_scanner::fail() const
 
 Failure_place Text_scanner::fault_place() const
 {
+  return place_at(cursor);
+}
+
+Failure_place Text_scanner::place_at(const char* at) const
+{
   Failure_place place;
-  place.line = line_of(cursor);
-  const char* p = cursor;
+  place.line = line_of(at);
+  const char* p = at;
   while (p < end && is_blank(*p))
     ++p;
   if (p == end) {

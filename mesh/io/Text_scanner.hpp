@@ -64,6 +64,8 @@ public:
   // What fail() would report now: the reader's line, and the scan position's place.
   const std::string& message() const { return format_message; }
   Failure_place fault_place() const;
+  // The same place for p, a place in the text: its line and what stands there.
+  Failure_place place_at(const char* p) const;
 
   // Parts of a text read on several threads: a part scanner reads the text [first, last) of
   // another scanner (which must outlive it) with the same rules, and its fail() throws
