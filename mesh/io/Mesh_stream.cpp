@@ -6,6 +6,8 @@
 #include "mesh/Connectivity.hpp"
 #include "mesh/Mesh_object.hpp"
 #include "mesh/io/Plain_decimal.hpp"
+#include "mesh/io/Ply_header.hpp"
+#include "mesh/io/Ply_values.hpp"
 #include "mesh/io/Stl_format.hpp"
 #include "mesh/io/Text_scanner.hpp"
 #include "mesh/io/Text_writer.hpp"
@@ -755,199 +757,7 @@ private:
   Polygon_checks checks;
 };
 
-// PLY
-
-enum class Ply_type : unsigned char { int8, uint8, int16, uint16, int32, uint32, float32, float64 };
-
-std::size_t size_of(Ply_type type)
-{
-  static constexpr std::size_t sizes[] = {1, 1, 2, 2, 4, 4, 4, 8};
-  return sizes[static_cast<int>(type)];
-}
-
-bool is_integer(Ply_type type)
-{
-  return type < Ply_type::float32;
-}
-
-bool parse_type(std::string_view word, Ply_type& type)
-{
-  static constexpr struct {
-    const char* name;
-    Ply_type type;
-  } names[] = {
-      {"char", Ply_type::int8},      {"int8", Ply_type::int8},       {"uchar", Ply_type::uint8},
-      {"uint8", Ply_type::uint8},    {"short", Ply_type::int16},     {"int16", Ply_type::int16},
-      {"ushort", Ply_type::uint16},  {"uint16", Ply_type::uint16},   {"int", Ply_type::int32},
-      {"int32", Ply_type::int32},    {"uint", Ply_type::uint32},     {"uint32", Ply_type::uint32},
-      {"float", Ply_type::float32},  {"float32", Ply_type::float32}, {"double", Ply_type::float64},
-      {"float64", Ply_type::float64}};
-  for (const auto& entry : names)
-    if (word == entry.name) {
-      type = entry.type;
-      return true;
-    }
-  return false;
-}
-
-// The roles of the properties the stream passes on.
-enum Ply_role { skip, x, y, z, nx, ny, nz, red, green, blue, alpha, corners, roles };
-
-struct Ply_property {
-  std::string name;
-  bool list = false;
-  Ply_type count_type = Ply_type::uint8;
-  Ply_type type = Ply_type::float32;
-  Ply_role role = skip;
-  double divisor = 1;
-};
-
-struct Ply_element {
-  std::string name;
-  long long count = 0;
-  std::vector<Ply_property> properties;
-};
-
-bool ply_white(char c)
-{
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-// The values of a binary body.
-struct Binary_values {
-  const unsigned char* p;
-  const unsigned char* end;
-  bool swap;
-
-  template <typename T> T load()
-  {
-    unsigned char raw[sizeof(T)];
-    std::memcpy(raw, p, sizeof raw);
-    if (swap)
-      std::reverse(raw, raw + sizeof raw);
-    T value;
-    std::memcpy(&value, raw, sizeof value);
-    p += sizeof(T);
-    return value;
-  }
-
-  bool number(Ply_type type, double& value)
-  {
-    if (static_cast<std::size_t>(end - p) < size_of(type))
-      return false;
-    switch (type) {
-    case Ply_type::int8:
-      value = load<std::int8_t>();
-      break;
-    case Ply_type::uint8:
-      value = load<std::uint8_t>();
-      break;
-    case Ply_type::int16:
-      value = load<std::int16_t>();
-      break;
-    case Ply_type::uint16:
-      value = load<std::uint16_t>();
-      break;
-    case Ply_type::int32:
-      value = load<std::int32_t>();
-      break;
-    case Ply_type::uint32:
-      value = load<std::uint32_t>();
-      break;
-    case Ply_type::float32:
-      value = load<float>();
-      break;
-    case Ply_type::float64:
-      value = load<double>();
-      break;
-    }
-    return true;
-  }
-
-  bool integer(Ply_type type, long long& value)
-  {
-    double number_value;
-    if (!number(type, number_value))
-      return false;
-    value = static_cast<long long>(number_value);
-    return true;
-  }
-
-  std::size_t left() const { return static_cast<std::size_t>(end - p); }
-  bool bad_number() const { return false; }
-};
-
-// The values of an ASCII body: numbers separated by white space, line ends not significant.
-struct Text_values {
-  const char* p;
-  const char* end;
-  bool not_a_number = false;
-
-  bool next()
-  {
-    while (p < end && ply_white(*p))
-      ++p;
-    if (p == end)
-      return false;
-    if (*p == '+' && end - p > 1 && !ply_white(p[1]))
-      ++p;
-    return true;
-  }
-
-  template <typename T> bool convert(T& value)
-  {
-    if (const char* stop = Plain_decimal::convert(p, end, value))
-      if (stop == end || ply_white(*stop)) {
-        p = stop;
-        return true;
-      }
-    const std::from_chars_result result = std::from_chars(p, end, value);
-    if (result.ec == std::errc::result_out_of_range) {
-      const std::string number(p, result.ptr);
-      if constexpr (std::is_same_v<T, float>)
-        value = std::strtof(number.c_str(), nullptr);
-      else if constexpr (std::is_same_v<T, double>)
-        value = std::strtod(number.c_str(), nullptr);
-      else
-        value = std::strtoll(number.c_str(), nullptr, 10);
-      p = result.ptr;
-    } else if (result.ec != std::errc()) {
-      not_a_number = true;
-      return false;
-    } else {
-      p = result.ptr;
-    }
-    if (p < end && !ply_white(*p)) {
-      not_a_number = true;
-      return false;
-    }
-    return true;
-  }
-
-  bool number(Ply_type type, double& value)
-  {
-    if (!next())
-      return false;
-    if (type == Ply_type::float32) {
-      float f;
-      if (!convert(f))
-        return false;
-      value = f;
-      return true;
-    }
-    if (type == Ply_type::float64)
-      return convert(value);
-    long long n;
-    if (!convert(n))
-      return false;
-    value = static_cast<double>(n);
-    return true;
-  }
-
-  bool integer(Ply_type, long long& value) { return next() && convert(value); }
-  std::size_t left() const { return static_cast<std::size_t>(end - p); }
-  bool bad_number() const { return not_a_number; }
-};
+// PLY: the header through ply::Header, the body's values through ply's sources.
 
 // How reading one record went.
 enum class Record { read, short_data, bad_number, negative_list, few_corners, bad_vertex };
@@ -955,13 +765,18 @@ enum class Record { read, short_data, bad_number, negative_list, few_corners, ba
 class Ply_reader : public Mesh_stream_reader::Format_reader
 {
 public:
-  Ply_reader(const std::string& path, std::size_t block) : path(path), input(path, block) {}
+  Ply_reader(const std::string& path, std::size_t block) : path(path), input(path, block)
+  {
+    header.path = path;
+  }
 
   void open() override
   {
     input.open();
     read_header();
-    assign_roles();
+    header.assign_roles();
+    normals = header.vertex_normals;
+    colors = header.vertex_colours;
     start_body();
   }
 
@@ -978,10 +793,10 @@ public:
     block.clear();
     if (vertices_done)
       return false;
-    pass_to(vertex_element);
-    while (block.positions.empty() && element == vertex_element)
+    pass_to(header.vertices);
+    while (block.positions.empty() && element == header.vertices)
       read_records(block);
-    vertices_done = element > vertex_element;
+    vertices_done = element > header.vertices;
     return !block.positions.empty();
   }
 
@@ -991,9 +806,9 @@ public:
     while (read_vertices(passed)) {
     }
     block.clear();
-    if (face_element < 0 || faces_done)
+    if (header.faces < 0 || faces_done)
       return false;
-    if (!faces_begun && element > face_element) {
+    if (!faces_begun && element > header.faces) {
       // The faces come before the vertices in the file: read again from the body's start.
       input.rewind();
       input.keep(body);
@@ -1002,233 +817,38 @@ public:
       record = 0;
     }
     faces_begun = true;
-    pass_to(face_element);
-    while (block.index.empty() && element == face_element)
+    pass_to(header.faces);
+    while (block.index.empty() && element == header.faces)
       read_records(block);
-    faces_done = element > face_element;
+    faces_done = element > header.faces;
     return !block.index.empty();
   }
 
 private:
-  [[noreturn]] void header_fault(int line) const
-  {
-    quill_fail("ERROR in PLY file %s: header line %d is not a PLY header line\n", path.c_str(),
-               line);
-  }
-
-  static std::vector<std::string_view> words_of(std::string_view line)
-  {
-    std::vector<std::string_view> words;
-    std::size_t i = 0;
-    while (i < line.size()) {
-      while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
-        ++i;
-      const std::size_t start = i;
-      while (i < line.size() && line[i] != ' ' && line[i] != '\t')
-        ++i;
-      if (i > start)
-        words.push_back(line.substr(start, i - start));
-    }
-    return words;
-  }
-
   // The header's lines up to end_header; body becomes where the data start.
   void read_header()
   {
-    int line_number = 0;
-    bool has_format = false;
     std::size_t at = 0;
-    for (;;) {
-      const char* text = input.data();
-      const void* found =
-          at < input.size() ? std::memchr(text + at, '\n', input.size() - at) : nullptr;
-      if (found == nullptr && input.more())
-        continue;
-      // A read that found the end may still have moved what is kept.
-      text = input.data();
-      if (at >= input.size()) {
-        if (line_number == 0)
-          quill_fail("ERROR in PLY file %s: it does not begin with a ply line\n", path.c_str());
-        quill_fail("ERROR in PLY file %s: the header has no end_header line\n", path.c_str());
-      }
-      const std::size_t line_end =
-          found == nullptr ? input.size()
-                           : static_cast<std::size_t>(static_cast<const char*>(found) - text);
-      std::string_view line(text + at, line_end - at);
-      at = line_end + 1;
-      if (!line.empty() && line.back() == '\r')
-        line.remove_suffix(1);
-      ++line_number;
-      const std::vector<std::string_view> words = words_of(line);
-      if (line_number == 1) {
-        if (words.size() != 1 || words[0] != "ply")
-          quill_fail("ERROR in PLY file %s: it does not begin with a ply line\n", path.c_str());
-        continue;
-      }
-      if (words.empty())
-        continue;
-      const std::string_view keyword = words[0];
-      if (keyword == "comment" || keyword == "obj_info")
-        continue;
-      for (char c : line)
-        if (!(c == '\t' || (c >= ' ' && c <= '~')))
-          quill_fail("ERROR in PLY file %s: header line %d is not text\n", path.c_str(),
-                     line_number);
-      if (keyword == "format") {
-        if (words.size() != 3)
-          header_fault(line_number);
-        if (words[1] == "ascii")
-          ascii = true;
-        else if (words[1] == "binary_little_endian")
-          swap = !little_endian_host;
-        else if (words[1] == "binary_big_endian")
-          swap = little_endian_host;
-        else
-          quill_fail("ERROR in PLY file %s: header line %d is an unknown format line\n",
-                     path.c_str(), line_number);
-        has_format = true;
-      } else if (keyword == "element") {
-        Ply_element e;
-        const char* end = words.size() == 3 ? words[2].data() + words[2].size() : nullptr;
-        if (words.size() != 3 || std::from_chars(words[2].data(), end, e.count).ptr != end ||
-            e.count < 0)
-          header_fault(line_number);
-        e.name = std::string(words[1]);
-        elements.push_back(std::move(e));
-      } else if (keyword == "property") {
-        if (elements.empty())
-          header_fault(line_number);
-        elements.back().properties.push_back(read_property(words, line_number));
-      } else if (keyword == "end_header") {
-        if (words.size() != 1)
-          header_fault(line_number);
-        if (!has_format)
-          quill_fail("ERROR in PLY file %s: the header has no format line\n", path.c_str());
-        body = std::min(at, input.size());
-        input.consume(body);
-        return;
-      } else {
-        header_fault(line_number);
-      }
-    }
+    int line_number = 0;
+    while (!header.read_lines(std::string_view(input.data(), input.size()), input.at_end(), at,
+                              line_number))
+      input.more();
+    body = at;
+    input.consume(body);
   }
 
-  Ply_property read_property(const std::vector<std::string_view>& words, int line_number) const
-  {
-    Ply_property property;
-    std::string_view type_word;
-    if (words.size() == 3) {
-      type_word = words[1];
-    } else if (words.size() == 5 && words[1] == "list") {
-      property.list = true;
-      if (!parse_type(words[2], property.count_type))
-        not_a_type(words[2], line_number);
-      if (!is_integer(property.count_type))
-        quill_fail("ERROR in PLY file %s: header line %d has a list length of a floating type\n",
-                   path.c_str(), line_number);
-      type_word = words[3];
-    } else {
-      header_fault(line_number);
-    }
-    if (!parse_type(type_word, property.type))
-      not_a_type(type_word, line_number);
-    property.name = std::string(words.back());
-    return property;
-  }
-
-  [[noreturn]] void not_a_type(std::string_view word, int line_number) const
-  {
-    quill_fail("ERROR in PLY file %s: header line %d: %.*s is not a PLY type\n", path.c_str(),
-               line_number, static_cast<int>(std::min<std::size_t>(word.size(), 64)), word.data());
-  }
-
-  static Ply_role vertex_role(const std::string& name)
-  {
-    static constexpr struct {
-      const char* name;
-      Ply_role role;
-    } names[] = {{"x", x},
-                 {"y", y},
-                 {"z", z},
-                 {"nx", nx},
-                 {"ny", ny},
-                 {"nz", nz},
-                 {"red", red},
-                 {"green", green},
-                 {"blue", blue},
-                 {"alpha", alpha},
-                 {"diffuse_red", red},
-                 {"diffuse_green", green},
-                 {"diffuse_blue", blue},
-                 {"diffuse_alpha", alpha}};
-    for (const auto& entry : names)
-      if (name == entry.name)
-        return entry.role;
-    return skip;
-  }
-
-  static bool has_role(const Ply_element& e, Ply_role role)
-  {
-    for (const Ply_property& property : e.properties)
-      if (property.role == role)
-        return true;
-    return false;
-  }
-
-  void assign_roles()
-  {
-    for (std::size_t e = 0; e < elements.size(); ++e) {
-      if (elements[e].name == "vertex" && vertex_element < 0)
-        vertex_element = static_cast<int>(e);
-      if (elements[e].name == "face" && face_element < 0)
-        face_element = static_cast<int>(e);
-    }
-    if (vertex_element < 0)
-      quill_fail("ERROR in PLY file %s: the header declares no vertex element\n", path.c_str());
-    Ply_element& vertex = elements[static_cast<std::size_t>(vertex_element)];
-    for (Ply_property& property : vertex.properties)
-      if (!property.list)
-        property.role = vertex_role(property.name);
-    if (!has_role(vertex, x) || !has_role(vertex, y) || !has_role(vertex, z))
-      quill_fail("ERROR in PLY file %s: element vertex has no x, y and z\n", path.c_str());
-    normals = has_role(vertex, nx) || has_role(vertex, ny) || has_role(vertex, nz);
-    colors = has_role(vertex, red) || has_role(vertex, green) || has_role(vertex, blue);
-    for (Ply_property& property : vertex.properties) {
-      if (property.role >= red && property.role <= alpha && !colors)
-        property.role = skip;
-      if (property.role >= red && property.role <= alpha && is_integer(property.type)) {
-        static constexpr double maxima[] = {127, 255, 32767, 65535, 2147483647.0, 4294967295.0};
-        property.divisor = maxima[static_cast<int>(property.type)];
-      }
-    }
-    if (vertex.count > INT_MAX)
-      quill_fail("ERROR in PLY file %s: element vertex has more records than a mesh holds\n",
-                 path.c_str());
-    if (face_element < 0)
-      return;
-    Ply_element& face = elements[static_cast<std::size_t>(face_element)];
-    for (Ply_property& property : face.properties)
-      if (property.list && (property.name == "vertex_indices" || property.name == "vertex_index") &&
-          !has_role(face, corners)) {
-        if (!is_integer(property.type))
-          quill_fail("ERROR in PLY file %s: the vertex indices of element face are of a "
-                     "floating type\n",
-                     path.c_str());
-        property.role = corners;
-      }
-    if (!has_role(face, corners))
-      quill_fail("ERROR in PLY file %s: element face has no vertex_indices list\n", path.c_str());
-    if (face.count > INT_MAX)
-      quill_fail("ERROR in PLY file %s: element face has more records than a mesh holds\n",
-                 path.c_str());
-  }
-
+  // Whether a property is one the blocks do not carry: the vertex element's carry x y z and
+  // the normals and colours, the face element's the corners.
   bool more_properties() const override
   {
-    for (const Ply_element& element : elements)
-      for (const Ply_property& property : element.properties)
-        if (property.role == skip)
+    for (std::size_t e = 0; e < header.elements.size(); ++e)
+      for (const ply::Property& property : header.elements[e].properties) {
+        const ply::Element_kind kind = header.kind_of(e);
+        if (!(kind == ply::Element_kind::vertex && !property.list &&
+              property.role <= ply::role_alpha) &&
+            !(kind == ply::Element_kind::face && property.role == ply::role_corners))
           return true;
+      }
     return false;
   }
 
@@ -1253,14 +873,18 @@ private:
   // read (then the next element begins).
   void read_records(Mesh_block& block)
   {
+    const std::vector<ply::Element>& elements = header.elements;
     while (element < static_cast<int>(elements.size()) && record == elements[element].count) {
       ++element;
       record = 0;
     }
     if (element >= static_cast<int>(elements.size()))
       return;
-    const Ply_element& e = elements[element];
-    const int kind = element == vertex_element ? 1 : element == face_element ? 2 : 0;
+    const ply::Element& e = elements[element];
+    const ply::Element_kind kind = header.kind_of(static_cast<std::size_t>(element));
+    const bool ascii = header.encoding == ply::Encoding::ascii;
+    const bool swap =
+        !ascii && (header.encoding == ply::Encoding::little_endian) != little_endian_host;
     bool read_one = false;
     for (;;) {
       const bool final = input.at_end();
@@ -1269,11 +893,15 @@ private:
       std::size_t used = 0;
       long long bad = 0;
       if (ascii) {
-        Text_values values{input.data(), input.data() + n};
+        ply::Ascii_source<false> values{input.data(), input.data() + n};
+        result = read_block(values, e, kind, block, used, bad);
+      } else if (swap) {
+        const auto* start = reinterpret_cast<const unsigned char*>(input.data());
+        ply::Binary_source<true> values{start, start + n};
         result = read_block(values, e, kind, block, used, bad);
       } else {
         const auto* start = reinterpret_cast<const unsigned char*>(input.data());
-        Binary_values values{start, start + n, swap};
+        ply::Binary_source<false> values{start, start + n};
         result = read_block(values, e, kind, block, used, bad);
       }
       input.consume(used);
@@ -1300,8 +928,8 @@ private:
   // Records from values up to the element's end, the data's end or a full block; used the
   // bytes they took. A record cut by the data's end is left whole for later (short_data).
   template <typename Values>
-  Record read_block(Values& values, const Ply_element& e, int kind, Mesh_block& block,
-                    std::size_t& used, long long& bad)
+  Record read_block(Values& values, const ply::Element& e, ply::Element_kind kind,
+                    Mesh_block& block, std::size_t& used, long long& bad)
   {
     const auto* first = values.p;
     while (record < e.count) {
@@ -1323,12 +951,12 @@ private:
   }
 
   template <typename Values>
-  Record read_record(Values& values, const Ply_element& e, int kind, Mesh_block& block,
-                     long long& bad)
+  Record read_record(Values& values, const ply::Element& e, ply::Element_kind kind,
+                     Mesh_block& block, long long& bad)
   {
-    double slots[roles] = {};
-    slots[alpha] = 1;
-    for (const Ply_property& property : e.properties) {
+    double slots[ply::value_slots] = {};
+    slots[ply::role_alpha] = 1;
+    for (const ply::Property& property : e.properties) {
       if (!property.list) {
         double value;
         if (!values.number(property.type, value))
@@ -1339,7 +967,7 @@ private:
       long long n;
       if (!values.integer(property.count_type, n))
         return values.bad_number() ? Record::bad_number : Record::short_data;
-      if (kind == 2 && property.role == corners) {
+      if (kind == ply::Element_kind::face && property.role == ply::role_corners) {
         if (n < 3) {
           bad = n;
           return Record::few_corners;
@@ -1350,7 +978,7 @@ private:
           long long v = 0;
           if (!values.integer(property.type, v))
             return values.bad_number() ? Record::bad_number : Record::short_data;
-          if (v < 0 || v >= elements[vertex_element].count) {
+          if (v < 0 || v >= header.elements[static_cast<std::size_t>(header.vertices)].count) {
             bad = v;
             return Record::bad_vertex;
           }
@@ -1366,27 +994,30 @@ private:
           return values.bad_number() ? Record::bad_number : Record::short_data;
       }
     }
-    if (kind == 1) {
-      block.positions.insert(block.positions.end(), {slots[x], slots[y], slots[z]});
+    if (kind == ply::Element_kind::vertex) {
+      block.positions.insert(block.positions.end(),
+                             {slots[ply::role_x], slots[ply::role_y], slots[ply::role_z]});
       if (normals)
-        block.normals.insert(block.normals.end(), {slots[nx], slots[ny], slots[nz]});
+        block.normals.insert(block.normals.end(),
+                             {slots[ply::role_nx], slots[ply::role_ny], slots[ply::role_nz]});
       if (colors)
-        block.colors.insert(block.colors.end(),
-                            {slots[red], slots[green], slots[blue], slots[alpha]});
-    } else if (kind == 2) {
+        block.colors.insert(block.colors.end(), {slots[ply::role_red], slots[ply::role_green],
+                                                 slots[ply::role_blue], slots[ply::role_alpha]});
+    } else if (kind == ply::Element_kind::face) {
       block.index.push_back(-1);
     }
     return Record::read;
   }
 
-  [[noreturn]] void fault(Record result, const Ply_element& e, long long bad) const
+  [[noreturn]] void fault(Record result, const ply::Element& e, long long bad) const
   {
     if (result == Record::few_corners)
       quill_fail("ERROR in PLY file %s: face %lld has %lld corners\n", path.c_str(), record, bad);
     if (result == Record::bad_vertex)
       quill_fail(
           "ERROR in PLY file %s: face %lld uses vertex %lld but the file has %lld vertices\n",
-          path.c_str(), record, bad, elements[vertex_element].count);
+          path.c_str(), record, bad,
+          header.elements[static_cast<std::size_t>(header.vertices)].count);
     if (result == Record::negative_list)
       quill_fail("ERROR in PLY file %s: a list in element %.64s record %lld has a negative "
                  "length\n",
@@ -1402,10 +1033,8 @@ private:
 
   const std::string path;
   Input input;
-  std::vector<Ply_element> elements;
-  bool ascii = false, swap = false;
+  ply::Header header;
   std::size_t body = 0;
-  int vertex_element = -1, face_element = -1;
   // The element being read and its next record.
   int element = 0;
   long long record = 0;
@@ -1566,7 +1195,7 @@ private:
   bool starts_white() const
   {
     for (std::size_t i = 0; i < input.size(); ++i)
-      if (!ply_white(input.data()[i]))
+      if (!Text_scanner::is_space(input.data()[i]))
         return false;
     return true;
   }
@@ -1575,12 +1204,12 @@ private:
   {
     const char* text = input.data();
     std::size_t i = 0;
-    while (i < input.size() && ply_white(text[i]))
+    while (i < input.size() && Text_scanner::is_space(text[i]))
       ++i;
     if (input.size() - i < 5)
       return false;
     return same_word(std::string_view(text + i, 5), "solid") &&
-           (input.size() - i == 5 || ply_white(text[i + 5]));
+           (input.size() - i == 5 || Text_scanner::is_space(text[i + 5]));
   }
 
   void start()

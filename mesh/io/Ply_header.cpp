@@ -149,14 +149,21 @@ std::size_t Header::read(std::string_view text)
 {
   std::size_t at = 0;
   int line_number = 0;
-  bool has_format = false;
+  read_lines(text, true, at, line_number);
+  return at;
+}
+
+bool Header::read_lines(std::string_view text, bool complete, std::size_t& at, int& line_number)
+{
   for (;;) {
+    std::size_t line_end = at < text.size() ? text.find('\n', at) : std::string_view::npos;
+    if (line_end == std::string_view::npos && !complete)
+      return false;
     if (at >= text.size()) {
       if (line_number == 0)
         quill_fail("ERROR in PLY file %s: it does not begin with a ply line\n", path.c_str());
       quill_fail("ERROR in PLY file %s: the header has no end_header line\n", path.c_str());
     }
-    std::size_t line_end = text.find('\n', at);
     if (line_end == std::string_view::npos)
       line_end = text.size();
     std::string_view line = text.substr(at, line_end - at);
@@ -206,7 +213,8 @@ std::size_t Header::read(std::string_view text)
         header_fault(line_number);
       if (!has_format)
         quill_fail("ERROR in PLY file %s: the header has no format line\n", path.c_str());
-      return std::min(at, text.size());
+      at = std::min(at, text.size());
+      return true;
     } else if (std::all_of(keyword.begin(), keyword.end(),
                            [](char c) { return (c >= 'a' && c <= 'z') || c == '_'; })) {
       // A word of lower-case letters and underscores is taken for a keyword misspelt.

@@ -72,6 +72,10 @@ struct Header {
 
   // The header's lines up to end_header; returns where the body starts.
   std::size_t read(std::string_view text);
+  // The same for a text read a block at a time: the lines from at, line_number of them read
+  // before it, up to end_header (true; at is then where the body starts). Where text ends
+  // within the header and more may follow (complete false), false, at the first line not read.
+  bool read_lines(std::string_view text, bool complete, std::size_t& at, int& line_number);
   // Gives the properties of the first vertex and the first face element their roles.
   void assign_roles();
   // Numbers the properties no slot takes: of the vertex and face elements, those without a
@@ -81,6 +85,8 @@ struct Header {
   Element_kind kind_of(std::size_t e) const;
 
 private:
+  bool has_format = false;
+
   [[noreturn]] void header_fault(int line) const;
   Property read_property(const std::vector<std::string_view>& words, int line_number) const;
   [[noreturn]] void not_a_type(std::string_view word, int line_number) const;
