@@ -309,17 +309,6 @@ private:
 
 // STL
 
-bool same_word(std::string_view word, const char* keyword)
-{
-  const std::size_t n = std::strlen(keyword);
-  if (word.size() != n)
-    return false;
-  for (std::size_t i = 0; i < n; ++i)
-    if ((word[i] | 0x20) != keyword[i])
-      return false;
-  return true;
-}
-
 // The vertex numbers of corner positions, welded as the STL reader welds them: the float bits
 // of x y z with -0 taken as 0; a position with a NaN coordinate is never looked up.
 class Weld_table
@@ -400,7 +389,7 @@ public:
       if (!little_endian_host)
         facets = __builtin_bswap32(facets);
     }
-    const bool solid = starts_with_solid();
+    const bool solid = Stl_format::starts_with_solid(std::string_view(input.data(), input.size()));
     if ((size >= 84 && 84 + 50ull * facets == size) || (!solid && size >= 84)) {
       binary = true;
       facet_count = facets;
@@ -464,18 +453,6 @@ private:
       if (!Text_scanner::is_space(input.data()[i]))
         return false;
     return true;
-  }
-
-  bool starts_with_solid() const
-  {
-    const char* text = input.data();
-    std::size_t i = 0;
-    while (i < input.size() && Text_scanner::is_space(text[i]))
-      ++i;
-    if (input.size() - i < 5)
-      return false;
-    return same_word(std::string_view(text + i, 5), "solid") &&
-           (input.size() - i == 5 || Text_scanner::is_space(text[i + 5]));
   }
 
   void start()
@@ -655,7 +632,7 @@ private:
     };
     std::string_view w;
     if (!opened) {
-      if (!word(in, w) || !same_word(w, "solid"))
+      if (!word(in, w) || !Stl_format::same_word(w, "solid"))
         return fault("solid");
       pass_line(in);
       opened = true;
@@ -663,38 +640,38 @@ private:
     }
     if (!word(in, w))
       return after_solid ? Step::end : fault("endsolid");
-    if (same_word(w, "endsolid")) {
+    if (Stl_format::same_word(w, "endsolid")) {
       pass_line(in);
       after_solid = true;
       return Step::next;
     }
     if (after_solid) {
-      if (!same_word(w, "solid"))
+      if (!Stl_format::same_word(w, "solid"))
         return fault("solid");
       pass_line(in);
       after_solid = false;
       return Step::next;
     }
-    if (!same_word(w, "facet"))
+    if (!Stl_format::same_word(w, "facet"))
       return fault("facet or endsolid");
-    if (!word(in, w) || !same_word(w, "normal"))
+    if (!word(in, w) || !Stl_format::same_word(w, "normal"))
       return fault("normal");
     float value;
     for (int k = 0; k < 3; ++k)
       if (!number(in, value))
         return fault("a number");
-    if (!word(in, w) || !same_word(w, "outer"))
+    if (!word(in, w) || !Stl_format::same_word(w, "outer"))
       return fault("outer");
-    if (!word(in, w) || !same_word(w, "loop"))
+    if (!word(in, w) || !Stl_format::same_word(w, "loop"))
       return fault("loop");
     std::vector<float>& xyz = corner_values;
     xyz.clear();
     for (;;) {
       if (!word(in, w))
         return fault("vertex or endloop");
-      if (same_word(w, "endloop"))
+      if (Stl_format::same_word(w, "endloop"))
         break;
-      if (!same_word(w, "vertex"))
+      if (!Stl_format::same_word(w, "vertex"))
         return fault("vertex or endloop");
       for (int k = 0; k < 3; ++k) {
         if (!number(in, value))
@@ -704,7 +681,7 @@ private:
     }
     if (xyz.size() < 9)
       return fault("a third vertex");
-    if (!word(in, w) || !same_word(w, "endfacet"))
+    if (!word(in, w) || !Stl_format::same_word(w, "endfacet"))
       return fault("endfacet");
     corners(xyz.data(), static_cast<int>(xyz.size() / 3), vertices, block);
     return Step::next;

@@ -4,6 +4,7 @@
 
 #include "common/fail.hpp"
 #include "mesh/io/Mesh_stream_parts.hpp"
+#include "mesh/io/Ply_record_writer.hpp"
 #include "mesh/io/Stl_format.hpp"
 #include "mesh/io/Text_writer.hpp"
 #include "mesh/processing/Polygon_triangulation.hpp"
@@ -33,31 +34,13 @@ struct Survey {
   bool float_positions = true, float_normals = true, float_colors = true, byte_colors = true;
   bool opaque = true;
 
-  static bool exact_floats(const std::vector<double>& values)
-  {
-    for (double value : values)
-      if (!(static_cast<double>(static_cast<float>(value)) == value || std::isnan(value)))
-        return false;
-    return true;
-  }
-
-  static bool exact_bytes(const std::vector<double>& values)
-  {
-    for (double value : values) {
-      const double k = std::round(value * 255);
-      if (!(k >= 0 && k <= 255 && k / 255 == value))
-        return false;
-    }
-    return true;
-  }
-
   void add(const Mesh_block& block)
   {
     vertices += block.vertex_count();
-    float_positions = float_positions && exact_floats(block.positions);
-    float_normals = float_normals && exact_floats(block.normals);
-    float_colors = float_colors && exact_floats(block.colors);
-    byte_colors = byte_colors && exact_bytes(block.colors);
+    float_positions = float_positions && ply::exact_floats(block.positions);
+    float_normals = float_normals && ply::exact_floats(block.normals);
+    float_colors = float_colors && ply::exact_floats(block.colors);
+    byte_colors = byte_colors && ply::exact_bytes(block.colors);
     for (std::size_t i = 3; i < block.colors.size(); i += 4)
       opaque = opaque && block.colors[i] == 1;
     for (std::size_t i = 0, start = 0; i < block.index.size(); ++i)
@@ -277,11 +260,11 @@ public:
   void header() override
   {
     wide = 2 * totals.largest > 255;
-    position_type = totals.float_positions ? Ply_type::float32 : Ply_type::float64;
-    normal_type = totals.float_normals ? Ply_type::float32 : Ply_type::float64;
-    color_type = totals.byte_colors    ? Ply_type::uint8
-                 : totals.float_colors ? Ply_type::float32
-                                       : Ply_type::float64;
+    position_type = totals.float_positions ? ply::Type::float32 : ply::Type::float64;
+    normal_type = totals.float_normals ? ply::Type::float32 : ply::Type::float64;
+    color_type = totals.byte_colors    ? ply::Type::uint8
+                 : totals.float_colors ? ply::Type::float32
+                                       : ply::Type::float64;
     color_count = totals.opaque ? 3 : 4;
     out.text(ascii ? "ply\nformat ascii 1.0\n" : "ply\nformat binary_little_endian 1.0\n");
     out.text("comment written by Quillmoor\nelement vertex ");
@@ -305,12 +288,12 @@ public:
   {
     for (std::size_t v = 0; v < block.vertex_count(); ++v) {
       for (int k = 0; k < 3; ++k)
-        value(position_type, block.positions[3 * v + k]);
+        record.value(position_type, block.positions[3 * v + k]);
       for (int k = 0; normals && k < 3; ++k)
-        value(normal_type, block.normals[3 * v + k]);
+        record.value(normal_type, block.normals[3 * v + k]);
       for (int k = 0; colors && k < color_count; ++k)
-        value(color_type, block.colors[4 * v + k]);
-      end_record();
+        record.value(color_type, block.colors[4 * v + k]);
+      record.end_record();
     }
   }
   void polygons(const Mesh_block& block) override
@@ -320,82 +303,30 @@ public:
       std::size_t end = i;
       while (index[end] != -1)
         ++end;
-      integer(end - i, wide);
+      record.integer(end - i, wide);
       for (; i < end; ++i)
-        integer(static_cast<std::size_t>(index[i]), true);
-      end_record();
+        record.integer(static_cast<std::size_t>(index[i]), true);
+      record.end_record();
     }
   }
 
 private:
-  static const char* type_word(Ply_type type)
-  {
-    return type == Ply_type::uint8 ? "uchar" : type == Ply_type::float32 ? "float" : "double";
-  }
-  void properties(Ply_type type, const char* const* names, int count)
+  void properties(ply::Type type, const char* const* names, int count)
   {
     for (int k = 0; k < count; ++k) {
       out.text("property ");
-      out.text(type_word(type));
+      out.text(ply::type_word(type));
       out.text(" ");
       out.text(names[k]);
       out.text("\n");
     }
   }
-  void separate()
-  {
-    if (!record_start)
-      out.text(" ");
-    record_start = false;
-  }
-  void value(Ply_type type, double v)
-  {
-    if (ascii) {
-      separate();
-      if (type == Ply_type::uint8)
-        out.integer(static_cast<long long>(std::round(v * 255)));
-      else if (type == Ply_type::float32)
-        out.shortest(static_cast<float>(v));
-      else
-        out.shortest(v);
-    } else if (type == Ply_type::uint8) {
-      bytes(static_cast<std::uint8_t>(std::round(v * 255)));
-    } else if (type == Ply_type::float32) {
-      bytes(static_cast<float>(v));
-    } else {
-      bytes(v);
-    }
-  }
-  void integer(std::size_t n, bool wide_list)
-  {
-    if (ascii) {
-      separate();
-      out.integer(static_cast<long long>(n));
-    } else if (wide_list) {
-      bytes(static_cast<std::int32_t>(n));
-    } else {
-      bytes(static_cast<std::uint8_t>(n));
-    }
-  }
-  void end_record()
-  {
-    if (ascii)
-      out.text("\n");
-    record_start = true;
-  }
-  template <typename T> void bytes(T v)
-  {
-    char raw[sizeof(T)];
-    std::memcpy(raw, &v, sizeof raw);
-    if (!little_endian_host)
-      std::reverse(raw, raw + sizeof raw);
-    out.text(std::string_view(raw, sizeof raw));
-  }
 
-  bool wide = false, record_start = true;
+  ply::Record_writer record{out, ascii};
+  bool wide = false;
   int color_count = 3;
-  Ply_type position_type = Ply_type::float32, normal_type = Ply_type::float32,
-           color_type = Ply_type::float32;
+  ply::Type position_type = ply::Type::float32, normal_type = ply::Type::float32,
+            color_type = ply::Type::float32;
 };
 
 class Stl_writer : public Mesh_stream_writer::Format_writer

@@ -2,7 +2,7 @@
 // arrays and the properties they keep.
 #include "common/fail.hpp"
 #include "mesh/io/Ply_format.hpp"
-#include "mesh/io/Ply_types.hpp"
+#include "mesh/io/Ply_record_writer.hpp"
 #include "mesh/io/Text_writer.hpp"
 
 #include <algorithm>
@@ -18,24 +18,6 @@ namespace
 {
 
 using namespace ply;
-
-bool exact_floats(const std::vector<double>& values)
-{
-  for (double value : values)
-    if (!(static_cast<double>(static_cast<float>(value)) == value || std::isnan(value)))
-      return false;
-  return true;
-}
-
-bool exact_bytes(const std::vector<double>& values)
-{
-  for (double value : values) {
-    const double k = std::round(value * 255);
-    if (!(k >= 0 && k <= 255 && k / 255 == value))
-      return false;
-  }
-  return true;
-}
 
 bool opaque(const std::vector<double>& colors)
 {
@@ -91,11 +73,6 @@ Column column(const std::vector<double>& values, std::size_t stride, std::size_t
                     : exact_floats(values)        ? Type::float32
                                                   : Type::float64;
   return Column{&values, stride, count, names, type};
-}
-
-const char* type_word(Type type)
-{
-  return type == Type::uint8 ? "uchar" : type == Type::float32 ? "float" : "double";
 }
 
 // Kept properties of one element, written after the element's own.
@@ -173,10 +150,10 @@ Kept_properties kept_properties(const std::string& path, const std::vector<Mesh_
 }
 
 // The header lines and the records, in ASCII or in binary little-endian.
-class Ply_writer
+class Ply_writer : public Record_writer
 {
 public:
-  Ply_writer(Text_writer& out, bool ascii) : out(out), ascii(ascii) {}
+  Ply_writer(Text_writer& out, bool ascii) : Record_writer(out, ascii) {}
 
   void properties(const std::vector<Column>& columns)
   {
@@ -197,45 +174,6 @@ public:
       for (std::size_t k = 0; k < c.count; ++k)
         value(c.type, v[k]);
     }
-  }
-
-  void value(Type type, double v)
-  {
-    if (ascii) {
-      separate();
-      if (type == Type::uint8)
-        out.integer(static_cast<long long>(std::round(v * 255)));
-      else if (type == Type::float32)
-        out.shortest(static_cast<float>(v));
-      else
-        out.shortest(v);
-    } else if (type == Type::uint8) {
-      bytes(static_cast<std::uint8_t>(std::round(v * 255)));
-    } else if (type == Type::float32) {
-      bytes(static_cast<float>(v));
-    } else {
-      bytes(v);
-    }
-  }
-
-  // A list length (uchar, or int when wide) or a vertex index (int).
-  void integer(std::size_t n, bool wide)
-  {
-    if (ascii) {
-      separate();
-      out.integer(static_cast<long long>(n));
-    } else if (wide) {
-      bytes(static_cast<std::int32_t>(n));
-    } else {
-      bytes(static_cast<std::uint8_t>(n));
-    }
-  }
-
-  void end_record()
-  {
-    if (ascii)
-      out.text("\n");
-    record_start = true;
   }
 
   // The header line of a kept property.
@@ -317,29 +255,6 @@ private:
       }
     });
   }
-
-public:
-private:
-  void separate()
-  {
-    if (!record_start)
-      out.text(" ");
-    record_start = false;
-  }
-
-  // The value's bytes in little-endian order.
-  template <typename T> void bytes(T value)
-  {
-    char raw[sizeof(T)];
-    std::memcpy(raw, &value, sizeof raw);
-    if (!host_little_endian)
-      std::reverse(raw, raw + sizeof raw);
-    out.text(std::string_view(raw, sizeof raw));
-  }
-
-  Text_writer& out;
-  bool ascii;
-  bool record_start = true;
 };
 
 } // namespace

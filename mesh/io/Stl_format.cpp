@@ -739,6 +739,16 @@ bool holds_binary_bytes(std::string_view head)
 
 } // namespace
 
+bool Stl_format::starts_with_solid(std::string_view text)
+{
+  return quillmoor::starts_with_solid(text);
+}
+
+bool Stl_format::same_word(std::string_view word, const char* keyword)
+{
+  return quillmoor::same_word(word, keyword);
+}
+
 Stl_format::Layout Stl_format::layout(std::string_view head, std::uint64_t size)
 {
   const bool solid = starts_with_solid(head);
