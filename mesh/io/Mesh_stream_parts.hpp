@@ -48,8 +48,6 @@ struct Mesh_stream_checks {
 namespace mesh_stream
 {
 
-constexpr bool little_endian_host = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
-
 // The name a mesh loaded from a file has, which its saves write (STL's solid) and report.
 constexpr const char* mesh_name = "NO_NAME";
 

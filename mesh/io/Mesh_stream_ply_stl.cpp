@@ -150,7 +150,7 @@ private:
     const ply::Element_kind kind = header.kind_of(static_cast<std::size_t>(element));
     const bool ascii = header.encoding == ply::Encoding::ascii;
     const bool swap =
-        !ascii && (header.encoding == ply::Encoding::little_endian) != little_endian_host;
+        !ascii && (header.encoding == ply::Encoding::little_endian) != ply::host_little_endian;
     bool read_one = false;
     for (;;) {
       const bool final = input.at_end();
@@ -385,9 +385,8 @@ public:
     }
     std::uint32_t facets = 0;
     if (input.size() >= 84) {
-      std::memcpy(&facets, input.data() + 80, 4);
-      if (!little_endian_host)
-        facets = __builtin_bswap32(facets);
+      facets = byte_order::load_little<std::uint32_t>(
+          reinterpret_cast<const unsigned char*>(input.data()) + 80);
     }
     const bool solid = Stl_format::starts_with_solid(std::string_view(input.data(), input.size()));
     if ((size >= 84 && 84 + 50ull * facets == size) || (!solid && size >= 84)) {
@@ -535,14 +534,8 @@ private:
     const auto* p = reinterpret_cast<const unsigned char*>(input.data());
     for (; facets_read < facet_count && input.size() - used >= 50; ++facets_read, used += 50) {
       float xyz[9];
-      std::memcpy(xyz, p + used + 12, sizeof xyz);
-      if (!little_endian_host)
-        for (float& value : xyz) {
-          std::uint32_t bits;
-          std::memcpy(&bits, &value, 4);
-          bits = __builtin_bswap32(bits);
-          std::memcpy(&value, &bits, 4);
-        }
+      for (int k = 0; k < 9; ++k)
+        xyz[k] = byte_order::load_little<float>(p + used + 12 + 4 * k);
       corners(xyz, 3, vertices, block);
     }
     input.consume(used);

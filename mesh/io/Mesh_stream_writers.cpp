@@ -3,6 +3,7 @@
 #include "mesh/io/Mesh_stream.hpp"
 
 #include "common/fail.hpp"
+#include "mesh/io/Byte_order.hpp"
 #include "mesh/io/Mesh_stream_parts.hpp"
 #include "mesh/io/Ply_record_writer.hpp"
 #include "mesh/io/Stl_format.hpp"
@@ -347,11 +348,8 @@ public:
     std::string head = "binary STL written by Quillmoor";
     head.resize(80, ' ');
     out.text(head);
-    std::uint32_t n = static_cast<std::uint32_t>(totals.triangles);
-    if (!little_endian_host)
-      n = __builtin_bswap32(n);
     char raw[4];
-    std::memcpy(raw, &n, sizeof raw);
+    byte_order::store_little(static_cast<std::uint32_t>(totals.triangles), raw);
     out.text(std::string_view(raw, sizeof raw));
   }
   void trailer() override

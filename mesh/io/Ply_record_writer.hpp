@@ -100,9 +100,7 @@ protected:
   template <typename T> void bytes(T value)
   {
     char raw[sizeof(T)];
-    std::memcpy(raw, &value, sizeof raw);
-    if (!host_little_endian)
-      std::reverse(raw, raw + sizeof raw);
+    byte_order::store_little(value, raw);
     out.text(std::string_view(raw, sizeof raw));
   }
 

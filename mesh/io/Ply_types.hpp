@@ -1,6 +1,8 @@
 // The PLY value types: their sizes, and their values loaded from a body in either byte order.
 #pragma once
 
+#include "Byte_order.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -38,22 +40,8 @@ inline double type_maximum(Type type)
   return maxima[static_cast<int>(type)];
 }
 
-template <typename Bits> Bits load_bits(const unsigned char* p, bool swap)
-{
-  Bits bits;
-  std::memcpy(&bits, p, sizeof bits);
-  if (swap) {
-    if constexpr (sizeof(Bits) == 2)
-      bits = __builtin_bswap16(bits);
-    else if constexpr (sizeof(Bits) == 4)
-      bits = __builtin_bswap32(bits);
-    else
-      bits = __builtin_bswap64(bits);
-  }
-  return bits;
-}
-
-constexpr bool host_little_endian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+using byte_order::host_little_endian;
+using byte_order::load_bits;
 
 // The value of an integer type at p, in the byte order swap says.
 template <bool swap> long long load_integer(const unsigned char* p, Type type)

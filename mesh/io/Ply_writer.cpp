@@ -234,8 +234,7 @@ private:
     if (!ascii) {
       char raw[8];
       std::memcpy(raw, p, size);
-      if (!host_little_endian)
-        std::reverse(raw, raw + size);
+      byte_order::to_little(raw, size);
       out.text(std::string_view(raw, size));
       return;
     }

@@ -5,6 +5,7 @@
 #include "common/Thread_pool.hpp"
 #include "common/fail.hpp"
 #include "common/progress.hpp"
+#include "mesh/io/Byte_order.hpp"
 #include "mesh/io/Mesh_formats.hpp"
 #include "mesh/io/Plain_decimal.hpp"
 #include "mesh/io/Text_scanner.hpp"
@@ -27,21 +28,14 @@ namespace quillmoor
 namespace
 {
 
-constexpr bool host_little_endian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
-
 std::uint32_t load_u32(const unsigned char* p)
 {
-  std::uint32_t bits;
-  std::memcpy(&bits, p, sizeof bits);
-  return host_little_endian ? bits : __builtin_bswap32(bits);
+  return byte_order::load_little<std::uint32_t>(p);
 }
 
 float load_float(const unsigned char* p)
 {
-  const std::uint32_t bits = load_u32(p);
-  float value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
+  return byte_order::load_little<float>(p);
 }
 
 // Binary facets of at least this many bytes per part are read on several threads: files
@@ -497,7 +491,7 @@ public:
   }
 
 private:
-  static bool white(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+  static bool white(char c) { return Text_scanner::is_space(c); }
 
   void skip_white()
   {
@@ -584,7 +578,7 @@ bool facet_line(const char* p, const char* end)
   while (p < end && (*p == ' ' || *p == '\t'))
     ++p;
   return end - p >= 5 && same_word(std::string_view(p, 5), "facet") &&
-         (end - p == 5 || p[5] == ' ' || (p[5] >= '\t' && p[5] <= '\r'));
+         (end - p == 5 || Text_scanner::is_space(p[5]));
 }
 
 // The starts of parts text [first, last) is cut into, followed by last: each part after the
@@ -693,13 +687,12 @@ void read_ascii(const std::string& path, std::string_view text, Mesh_arrays& mes
 bool starts_with_solid(std::string_view text)
 {
   std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+  while (i < text.size() && Text_scanner::is_space(text[i]))
     ++i;
   if (text.size() - i < 5)
     return false;
   const std::string_view word = text.substr(i, 5);
-  return same_word(word, "solid") && (text.size() - i == 5 || text[i + 5] == ' ' ||
-                                      (text[i + 5] >= '\t' && text[i + 5] <= '\r'));
+  return same_word(word, "solid") && (text.size() - i == 5 || Text_scanner::is_space(text[i + 5]));
 }
 
 // Unit normal of the triangle in single precision, 0 0 0 when it has no area.
@@ -731,7 +724,7 @@ bool holds_binary_bytes(std::string_view head)
 {
   for (const char c : head.substr(0, Mesh_formats::content_head_bytes)) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte < ' ' && !(byte >= '\t' && byte <= '\r'))
+    if (byte < ' ' && !Text_scanner::is_space(c))
       return true;
   }
   return false;
@@ -846,10 +839,7 @@ void Stl_format::write_facet(Text_writer& out, const float (&corners)[3][3], boo
   std::memcpy(values, normal, sizeof normal);
   std::memcpy(values + 3, corners, sizeof corners);
   for (int k = 0; k < 12; ++k) {
-    char* raw = record + 4 * k;
-    std::memcpy(raw, &values[k], 4);
-    if (!host_little_endian)
-      std::reverse(raw, raw + 4);
+    byte_order::store_little(values[k], record + 4 * k);
   }
   out.text(std::string_view(record, sizeof record));
 }
@@ -879,9 +869,8 @@ bool Stl_format::write(const std::string& path, const Mesh_arrays& mesh, bool as
     header.resize(80, ' ');
     out.text(header);
     const std::uint32_t n = static_cast<std::uint32_t>(count);
-    const std::uint32_t little = host_little_endian ? n : __builtin_bswap32(n);
     char raw[4];
-    std::memcpy(raw, &little, sizeof raw);
+    byte_order::store_little(n, raw);
     out.text(std::string_view(raw, sizeof raw));
   }
   for (std::size_t t = 0; t < count; ++t) {

@@ -1,6 +1,7 @@
 // Text_scanner: the whole-file buffer and its token, number and line scans.
 #include "mesh/io/Text_scanner.hpp"
 
+#include "common/Table_allocator.hpp"
 #include "common/Thread_pool.hpp"
 #include "common/fail.hpp"
 #include "common/progress.hpp"
@@ -98,8 +99,8 @@ bool Text_scanner::grow(size_t at_least)
 {
   // Whole huge pages: a mesh file is large and read once, and first touches of small pages
   // cost more than the scan itself.
-  constexpr size_t huge_page = size_t(2) << 20;
-  const size_t wanted = (std::max(at_least, 2 * capacity) + huge_page - 1) & ~(huge_page - 1);
+  const size_t wanted =
+      (std::max(at_least, 2 * capacity) + huge_page_bytes - 1) & ~(huge_page_bytes - 1);
   void* grown = data == nullptr ? mmap(nullptr, wanted, PROT_READ | PROT_WRITE,
                                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
                                 : mremap(data, capacity, wanted, MREMAP_MAYMOVE);
