@@ -5,10 +5,11 @@
 #include "common/fail.hpp"
 #include "common/progress.hpp"
 #include "mesh/Mesh_object.hpp"
+#include "mesh/io/Face_parts.hpp"
 #include "mesh/io/Mesh_arrays.hpp"
 #include "mesh/io/Mtl_format.hpp"
-#include "mesh/io/Off_format.hpp"
 #include "mesh/io/Output_array.hpp"
+#include "mesh/io/Saved_file_lines.hpp"
 #include "mesh/io/Text_scanner.hpp"
 #include "mesh/io/Text_writer.hpp"
 
@@ -363,8 +364,8 @@ struct Face_attributes {
 // The faces of a part, records the v records before it, into part up to its first fault; a
 // faulty face leaves none of its corners there. With attributes, what the faces name of the
 // texture pairs and normals too.
-void read_face_part(Text_scanner& in, long long records, int vertex_number,
-                    Off_format::Face_part& part, Face_attributes* attributes)
+void read_face_part(Text_scanner& in, long long records, int vertex_number, Face_parts::Part& part,
+                    Face_attributes* attributes)
 {
   std::vector<int>& entries = part.entries;
   std::size_t face_start = entries.size();
@@ -619,7 +620,7 @@ void Obj_format::read_polygons(Text_scanner& in, Connectivity& connectivity, int
   }
 
   const int parts = static_cast<int>(faces.size());
-  std::vector<Off_format::Face_part> results(static_cast<std::size_t>(parts));
+  std::vector<Face_parts::Part> results(static_cast<std::size_t>(parts));
   // The faces' attributes, part by part, from the vt and vn lines before each part's first
   // face on (as the vertex pass of this text counted them).
   std::vector<Face_attributes> named;
@@ -639,7 +640,7 @@ void Obj_format::read_polygons(Text_scanner& in, Connectivity& connectivity, int
     if (from.position == part_last)
       return;
     Text_scanner part(Text_scanner::Part(), from.position, part_last);
-    Off_format::Face_part result;
+    Face_parts::Part result;
     // A face line of n corners takes 2n + 1 characters at least: the entries are not copied
     // while they grow.
     Output_array::reserve(result.entries,
@@ -652,10 +653,10 @@ void Obj_format::read_polygons(Text_scanner& in, Connectivity& connectivity, int
   });
   if (reported)
     Progress_task::cancel_point();
-  Off_format::append_face_parts(
-      connectivity, results, INT_MAX, [&](const Off_format::Face_part& part, int polygon) {
+  Face_parts::append(
+      connectivity, results, INT_MAX, [&](const Face_parts::Part& part, int polygon) {
         if (part.fault == vertex_fault)
-          quill_fail_at(Off_format::vertex_fault_place(in, part, polygon, vertex_number),
+          quill_fail_at(Face_parts::vertex_fault_place(in, part, polygon, vertex_number),
                         "ERROR in load_obj_file %s in Connectivity, polygon %d uses vertex %d but "
                         "the file has %d vertices\n",
                         path.c_str(), polygon, part.fault_value, vertex_number);
@@ -1007,10 +1008,10 @@ void Obj_format::write_polygon_lines(Text_writer& out, const Connectivity& conne
 
 void Obj_format::write_mesh(Text_writer& out, const Mesh_object& mesh, const std::string& path)
 {
-  Off_format::write_saved_header(out, mesh, path);
-  Off_format::write_vertex_lines(out, mesh.point_set, "v ");
+  Saved_file_lines::write_header(out, mesh, path);
+  Saved_file_lines::write_vertex_lines(out, mesh.point_set, "v ");
   write_polygon_lines(out, mesh.connectivity);
-  Off_format::write_saved_trailer(out, path);
+  Saved_file_lines::write_trailer(out, path);
 }
 
 void Obj_format::write_arrays(Text_writer& out, const Mesh_arrays& mesh,

@@ -83,9 +83,9 @@ struct Face_layout {
   std::size_t fixed() const { return before + size_of(count_type) + after; }
 };
 
-// What a part of a face element read: the faces before end, where it stopped (at a record of
-// another size, or at the first index outside the vertices, bad_vertex).
-struct Face_part {
+// What a run of a face element's binary records read on one thread: the faces before end, where it
+// stopped (at a record of another size, or at the first index outside the vertices, bad_vertex).
+struct Face_run {
   std::size_t end = 0;
   bool other_size = false;
   bool vertex_fault = false;
@@ -174,11 +174,6 @@ void copy_column(const Raw_column& column, const unsigned char* records, std::si
     }
   });
 }
-
-// A part of an ASCII body read on several threads ends at the first fault or the first record
-// that is not one line; then the body is read as one stream of values instead.
-struct Part_break {
-};
 
 class Ply_reader : Header
 {
@@ -355,27 +350,23 @@ private:
       element_start[e + 1] = element_start[e] + count;
     }
     std::vector<Mesh_arrays> read(static_cast<std::size_t>(parts));
-    try {
-      Thread_pool::run(parts, [&](int p) {
-        const std::size_t part_number = static_cast<std::size_t>(p);
-        Ply_reader reader(*this, read[part_number]);
-        Ascii_source<true> source{starts[part_number], starts[part_number + 1]};
-        // Past the blank lines the part may begin with (a value there is left in place).
-        source.end_record();
-        for (std::size_t e = 0; e < elements.size(); ++e) {
-          const long long from = std::max(lines_before[part_number], element_start[e]);
-          const long long to = std::min(lines_before[part_number + 1], element_start[e + 1]);
-          if (from >= to)
-            continue;
-          reader.reserve_records(kind_of(e), static_cast<std::size_t>(to - from));
-          reader.read_records(kind_of(e), source, elements[e], from - element_start[e],
-                              to - element_start[e]);
-        }
-      });
-    } catch (const Part_break&) {
-      return false;
-    }
-    return join_parts(read);
+    const bool whole = run_parts(parts, [&](int p) {
+      const std::size_t part_number = static_cast<std::size_t>(p);
+      Ply_reader reader(*this, read[part_number]);
+      Ascii_source<true> source{starts[part_number], starts[part_number + 1]};
+      // Past the blank lines the part may begin with (a value there is left in place).
+      source.end_record();
+      for (std::size_t e = 0; e < elements.size(); ++e) {
+        const long long from = std::max(lines_before[part_number], element_start[e]);
+        const long long to = std::min(lines_before[part_number + 1], element_start[e + 1]);
+        if (from >= to)
+          continue;
+        reader.reserve_records(kind_of(e), static_cast<std::size_t>(to - from));
+        reader.read_records(kind_of(e), source, elements[e], from - element_start[e],
+                            to - element_start[e]);
+      }
+    });
+    return whole && join_parts(read);
   }
 
   // The arrays the parts read, one after the other; false when the index has more entries
@@ -594,11 +585,11 @@ private:
     mesh.index.resize((n + 1) * records);
     const unsigned char* start = source.p;
     const int parts = Thread_pool::parts(records * size, least_bytes_per_part);
-    std::vector<Face_part> results(static_cast<std::size_t>(parts));
+    std::vector<Face_run> results(static_cast<std::size_t>(parts));
     const bool reported = Progress_task::reports_here();
     Thread_pool::run(parts, [&](int p) {
       const std::size_t first = Thread_pool::part_start(records, parts, p);
-      Face_part& result = results[static_cast<std::size_t>(p)];
+      Face_run& result = results[static_cast<std::size_t>(p)];
       result.end = Thread_pool::part_start(records, parts, p + 1);
       with_integer_types(
           layout.count_type, layout.index_type, [&](auto count_type, auto index_type) {
@@ -670,12 +661,12 @@ private:
     const std::size_t block_count = (records + block - 1) / block;
     const int parts =
         Thread_pool::parts(static_cast<std::size_t>(p - source.p), least_bytes_per_part);
-    std::vector<Face_part> results(static_cast<std::size_t>(parts));
+    std::vector<Face_run> results(static_cast<std::size_t>(parts));
     const bool reported = Progress_task::reports_here();
     Thread_pool::run(parts, [&](int part) {
       const std::size_t first_block = Thread_pool::part_start(block_count, parts, part);
       const std::size_t last_block = Thread_pool::part_start(block_count, parts, part + 1);
-      Face_part& result = results[static_cast<std::size_t>(part)];
+      Face_run& result = results[static_cast<std::size_t>(part)];
       result.end = first + std::min(records, last_block * block);
       if (first_block == last_block)
         return;
@@ -721,7 +712,7 @@ private:
   // at the first outside the vertices, kept in the part's result.
   template <bool swap, typename Index_type>
   bool decode_corners(const unsigned char* p, std::size_t n, Index_type, int* index,
-                      Face_part& result) const
+                      Face_run& result) const
   {
     const long long vertex_count = elements[static_cast<std::size_t>(vertices)].count;
     constexpr Type type = Index_type::value;
@@ -744,9 +735,9 @@ private:
 
   // The faces the parts read before the first that stopped; the first part's vertex fault,
   // when it comes first, is reported.
-  std::size_t faces_done(const std::vector<Face_part>& results, std::size_t records) const
+  std::size_t faces_done(const std::vector<Face_run>& results, std::size_t records) const
   {
-    for (const Face_part& result : results) {
+    for (const Face_run& result : results) {
       if (result.vertex_fault)
         vertex_fault(static_cast<long long>(result.end), result.bad_vertex, result.bad_at);
       if (result.other_size)
@@ -965,7 +956,7 @@ private:
         }
       }
       if (!source.end_record())
-        throw Part_break();
+        throw Part_fault();
       if constexpr (kind == Element_kind::vertex) {
         mesh.positions.insert(mesh.positions.end(), values + role_x, values + role_z + 1);
         if (vertex_normals)
@@ -1010,7 +1001,7 @@ private:
   void leave_part() const
   {
     if (part)
-      throw Part_break();
+      throw Part_fault();
   }
 
   const Text_scanner& in;

@@ -389,11 +389,6 @@ bool same_word(std::string_view word, const char* keyword)
   return true;
 }
 
-// A part of an ASCII file read on several threads ends at the first fault, and at the end of a
-// part that does not end between facets; then the file is read whole by one thread instead.
-struct Part_break {
-};
-
 // The words of an ASCII file with their line numbers, or of a part of it (whose faults break
 // the part off).
 class Stl_words
@@ -465,7 +460,7 @@ public:
   [[noreturn]] void too_many_facets() const
   {
     if (part)
-      throw Part_break();
+      throw Part_fault();
     quill_fail("ERROR in STL file %s: more facets than a mesh holds\n", path.c_str());
   }
 
@@ -479,7 +474,7 @@ public:
   [[noreturn]] void fault(const char* expected) const
   {
     if (part)
-      throw Part_break();
+      throw Part_fault();
     Failure_place place;
     place.line = line;
     place.reason = std::string(expected) + (at_end ? " expected where the file ends" : " expected");
@@ -613,17 +608,14 @@ bool read_facets_in_parts(const std::string& path, std::string_view text, Read_f
   const std::vector<const char*> starts = facet_parts(first, last, parts);
   std::vector<Read_facets> read(static_cast<std::size_t>(parts));
   std::vector<Text_end> ends(static_cast<std::size_t>(parts));
-  try {
-    Thread_pool::run(parts, [&](int part) {
-      const std::size_t p = static_cast<std::size_t>(part);
-      Stl_words words(
-          path, std::string_view(starts[p], static_cast<std::size_t>(starts[p + 1] - starts[p])),
-          true);
-      ends[p] = read_facets(words, p == 0, read[p]);
-    });
-  } catch (const Part_break&) {
+  if (!run_parts(parts, [&](int part) {
+        const std::size_t p = static_cast<std::size_t>(part);
+        Stl_words words(
+            path, std::string_view(starts[p], static_cast<std::size_t>(starts[p + 1] - starts[p])),
+            true);
+        ends[p] = read_facets(words, p == 0, read[p]);
+      }))
     return false;
-  }
   // Each part that reads a word must begin where the one before ended between facets, and
   // the last must end after an endsolid line; an empty part reads nothing.
   Text_end end = ends[0];

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "../../common/Failure.hpp"
+#include "Parts_reading.hpp"
 #include "Plain_decimal.hpp"
 
 #include <cstdarg>
@@ -69,11 +70,10 @@ public:
 
   // Parts of a text read on several threads: a part scanner reads the text [first, last) of
   // another scanner (which must outlive it) with the same rules, and its fail() throws
-  // Part_fault, so that the part's reader can record the fault and the whole text's reader
-  // report the first one in file order. Parts begin at line starts (line_parts).
-  struct Part_fault {
-    const char* at = nullptr;
-  };
+  // Part_fault (Parts_reading.hpp), so that the part's reader can record the fault and the
+  // whole text's reader report the first one in file order. Parts begin at line starts
+  // (line_parts).
+  using Part_fault = quillmoor::Part_fault;
   struct Part {
   };
   Text_scanner(Part, const char* first, const char* last);
