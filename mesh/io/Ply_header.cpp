@@ -2,6 +2,7 @@
 #include "mesh/io/Ply_header.hpp"
 
 #include "common/fail.hpp"
+#include "mesh/io/Ply_format.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -343,4 +344,11 @@ Element_kind Header::kind_of(std::size_t e) const
 }
 
 } // namespace ply
+
+Mesh_content Ply_format::content(std::string_view head)
+{
+  return head.substr(0, 4) == "ply\n" || head.substr(0, 5) == "ply\r\n" ? Mesh_content::certain
+                                                                        : Mesh_content::none;
+}
+
 } // namespace quillmoor

@@ -7,6 +7,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <type_traits>
 
@@ -165,6 +166,25 @@ template <bool on_lines> struct Ascii_source {
     return true;
   }
 };
+
+inline // Lines of the text [first, last) that hold something other than white space.
+    long long
+    data_lines(const char* first, const char* last)
+{
+  long long lines = 0;
+  for (const char* p = first; p < last;) {
+    while (p < last && Text_scanner::is_space(*p) && *p != '\n')
+      ++p;
+    if (p == last)
+      break;
+    lines += *p != '\n';
+    const void* line_end = std::memchr(p, '\n', static_cast<std::size_t>(last - p));
+    if (line_end == nullptr)
+      break;
+    p = static_cast<const char*>(line_end) + 1;
+  }
+  return lines;
+}
 
 } // namespace ply
 } // namespace quillmoor
