@@ -724,13 +724,38 @@ private:
                   path.c_str(), element.name.c_str(), record);
   }
 
+  // The corner list of face record r, of n corners, into the index, followed by -1. The
+  // corner rules, in this order (read_listed_faces reads only lists that pass the first
+  // three): at least three corners, a list within the data (every index takes a byte at the
+  // least), a mesh's index holding them, and every index one of the vertices.
+  template <typename Source>
+  void read_corners(Source& source, const Element& element, const Property& property, long long r,
+                    long long n)
+  {
+    if (n < 3)
+      corner_count_fault(r, n, source.last_value(property.count_type));
+    if (static_cast<unsigned long long>(n) > source.left())
+      list_fault(source, element, r, n, property.count_type);
+    if (!corner_count_fits(n, source.left(), mesh.index.size()))
+      corner_total_fault(n, source.last_value(property.count_type));
+    const long long vertex_count = elements[static_cast<std::size_t>(vertices)].count;
+    for (long long j = 0; j < n; ++j) {
+      long long v = 0;
+      if (!source.integer(property.type, v))
+        data_fault(source, element, r, property.type);
+      if (v < 0 || v >= vertex_count)
+        vertex_fault(r, v, source.last_value(property.type));
+      mesh.index.push_back(static_cast<int>(v));
+    }
+    mesh.index.push_back(-1);
+  }
+
   // The records from record first, one value at a time.
   template <Element_kind kind, typename Source>
   void read_records(Source& source, const Element& element, long long first, long long last)
   {
     double values[value_slots] = {};
     values[role_alpha] = 1;
-    const long long vertex_count = elements[static_cast<std::size_t>(vertices)].count;
     for (long long r = first; r < last; ++r) {
       const std::size_t first_corner = mesh.index.size();
       long long pairs = -1;
@@ -749,25 +774,7 @@ private:
         if (!source.integer(property.count_type, n))
           data_fault(source, element, r, property.count_type);
         if (kind == Element_kind::face && property.role == role_corners) {
-          // The corner rules, in this order (read_listed_faces reads only lists that pass
-          // the first three): at least three corners, a list within the data (every index
-          // takes a byte at the least), a mesh's index holding them, and every index one of
-          // the vertices.
-          if (n < 3)
-            corner_count_fault(r, n, source.last_value(property.count_type));
-          if (static_cast<unsigned long long>(n) > source.left())
-            list_fault(source, element, r, n, property.count_type);
-          if (!corner_count_fits(n, source.left(), mesh.index.size()))
-            corner_total_fault(n, source.last_value(property.count_type));
-          for (long long j = 0; j < n; ++j) {
-            long long v = 0;
-            if (!source.integer(property.type, v))
-              data_fault(source, element, r, property.type);
-            if (v < 0 || v >= vertex_count)
-              vertex_fault(r, v, source.last_value(property.type));
-            mesh.index.push_back(static_cast<int>(v));
-          }
-          mesh.index.push_back(-1);
+          read_corners(source, element, property, r, n);
           continue;
         }
         if (n < 0) {

@@ -256,16 +256,32 @@ private:
   }
 };
 
-} // namespace
+// What a PLY save writes: the counts, the columns of the vertex and face attributes, the
+// texture layout and the kept properties. Its columns point into the mesh and into its own
+// vertex_pairs, so it stays where it is made.
+struct Written_layout {
+  Written_layout(const std::string& path, const Mesh_arrays& mesh);
+  Written_layout(const Written_layout&) = delete;
+  Written_layout& operator=(const Written_layout&) = delete;
 
-bool Ply_format::write(const std::string& path, const Mesh_arrays& mesh, bool ascii)
+  std::size_t vertex_count = 0, polygon_count = 0;
+  // List lengths as int rather than uchar.
+  bool wide = false;
+  std::vector<Column> vertex_columns, face_columns;
+  // One u v per vertex, where the texture layout is per vertex.
+  std::vector<double> vertex_pairs;
+  Texture_layout texture = Texture_layout::none;
+  Type pair_type = Type::float32;
+  Kept_properties kept;
+};
+
+Written_layout::Written_layout(const std::string& path, const Mesh_arrays& mesh)
 {
   static const char* const position_names[] = {"x", "y", "z"};
   static const char* const normal_names[] = {"nx", "ny", "nz"};
   static const char* const colour_names[] = {"red", "green", "blue", "alpha"};
   static const char* const uv_names[] = {"u", "v"};
-  const std::size_t vertex_count = static_cast<std::size_t>(mesh.vertex_count());
-  std::size_t polygon_count = 0;
+  vertex_count = static_cast<std::size_t>(mesh.vertex_count());
   std::size_t largest = 0;
   for (std::size_t i = 0, start = 0; i < mesh.index.size(); ++i)
     if (mesh.index[i] == -1) {
@@ -274,10 +290,9 @@ bool Ply_format::write(const std::string& path, const Mesh_arrays& mesh, bool as
       start = i + 1;
     }
   // List lengths as uchar unless a polygon has more corners (or a texcoord list more values).
-  const bool wide = 2 * largest > 255;
+  wide = 2 * largest > 255;
 
-  std::vector<Column> vertex_columns = {column(mesh.positions, 3, 3, position_names, false)};
-  std::vector<Column> face_columns;
+  vertex_columns = {column(mesh.positions, 3, 3, position_names, false)};
   auto attribute = [&](Mesh_arrays::Binding binding, const std::vector<double>& values,
                        std::size_t stride, std::size_t count, const char* const* names,
                        bool colour) {
@@ -289,44 +304,49 @@ bool Ply_format::write(const std::string& path, const Mesh_arrays& mesh, bool as
   };
   attribute(mesh.normal_binding, mesh.normals, 3, 3, normal_names, false);
   attribute(mesh.color_binding, mesh.colors, 4, opaque(mesh.colors) ? 3 : 4, colour_names, true);
-  std::vector<double> vertex_pairs;
-  const Texture_layout layout = texture_layout(mesh, vertex_pairs);
-  if (layout == Texture_layout::per_vertex)
+  texture = texture_layout(mesh, vertex_pairs);
+  if (texture == Texture_layout::per_vertex)
     vertex_columns.push_back(column(vertex_pairs, 2, 2, uv_names, false));
-  const Type pair_type = exact_floats(mesh.texture_pairs) ? Type::float32 : Type::float64;
+  pair_type = exact_floats(mesh.texture_pairs) ? Type::float32 : Type::float64;
   std::vector<std::string> vertex_names, face_names;
   for (const Column& c : vertex_columns)
     vertex_names.insert(vertex_names.end(), c.names, c.names + c.count);
   for (const Column& c : face_columns)
     face_names.insert(face_names.end(), c.names, c.names + c.count);
   face_names.insert(face_names.end(), {"vertex_indices", "texcoord"});
-  const Kept_properties kept =
+  kept =
       kept_properties(path, mesh.properties, vertex_count, polygon_count, vertex_names, face_names);
+}
 
+} // namespace
+
+bool Ply_format::write(const std::string& path, const Mesh_arrays& mesh, bool ascii)
+{
+  const Written_layout plan(path, mesh);
   Text_writer out;
   if (!out.open_replace(path))
     return false;
   Ply_writer ply(out, ascii);
   out.text(ascii ? "ply\nformat ascii 1.0\n" : "ply\nformat binary_little_endian 1.0\n");
   out.text("comment written by Quillmoor\nelement vertex ");
-  out.integer(static_cast<long long>(vertex_count));
+  out.integer(static_cast<long long>(plan.vertex_count));
   out.text("\n");
-  ply.properties(vertex_columns);
-  for (const Mesh_property* property : kept.vertex.properties)
+  ply.properties(plan.vertex_columns);
+  for (const Mesh_property* property : plan.kept.vertex.properties)
     ply.kept_property(*property);
   out.text("element face ");
-  out.integer(static_cast<long long>(polygon_count));
-  out.text(wide ? "\nproperty list int int vertex_indices\n"
-                : "\nproperty list uchar int vertex_indices\n");
-  for (const Mesh_property* property : kept.face.properties)
+  out.integer(static_cast<long long>(plan.polygon_count));
+  out.text(plan.wide ? "\nproperty list int int vertex_indices\n"
+                     : "\nproperty list uchar int vertex_indices\n");
+  for (const Mesh_property* property : plan.kept.face.properties)
     ply.kept_property(*property);
-  ply.properties(face_columns);
-  if (layout == Texture_layout::per_corner) {
-    out.text(wide ? "property list int " : "property list uchar ");
-    out.text(type_word(pair_type));
+  ply.properties(plan.face_columns);
+  if (plan.texture == Texture_layout::per_corner) {
+    out.text(plan.wide ? "property list int " : "property list uchar ");
+    out.text(type_word(plan.pair_type));
     out.text(" texcoord\n");
   }
-  for (const Kept_element& element : kept.others) {
+  for (const Kept_element& element : plan.kept.others) {
     out.text("element ");
     out.text(element.name);
     out.text(" ");
@@ -337,36 +357,36 @@ bool Ply_format::write(const std::string& path, const Mesh_arrays& mesh, bool as
   }
   out.text("end_header\n");
 
-  std::vector<std::size_t> starts(kept.vertex.properties.size(), 0);
-  for (std::size_t v = 0; v < vertex_count; ++v) {
-    ply.values(vertex_columns, v);
+  std::vector<std::size_t> starts(plan.kept.vertex.properties.size(), 0);
+  for (std::size_t v = 0; v < plan.vertex_count; ++v) {
+    ply.values(plan.vertex_columns, v);
     for (std::size_t k = 0; k < starts.size(); ++k)
-      ply.kept_values(*kept.vertex.properties[k], v, starts[k]);
+      ply.kept_values(*plan.kept.vertex.properties[k], v, starts[k]);
     ply.end_record();
   }
-  std::vector<std::size_t> face_starts(kept.face.properties.size(), 0);
+  std::vector<std::size_t> face_starts(plan.kept.face.properties.size(), 0);
   for (std::size_t i = 0, k = 0; i < mesh.index.size(); ++k) {
     std::size_t end = i;
     while (mesh.index[end] != -1)
       ++end;
-    ply.integer(end - i, wide);
+    ply.integer(end - i, plan.wide);
     for (std::size_t j = i; j < end; ++j)
       ply.integer(static_cast<std::size_t>(mesh.index[j]), true);
-    ply.values(face_columns, k);
-    if (layout == Texture_layout::per_corner) {
-      ply.integer(2 * (end - i), wide);
+    ply.values(plan.face_columns, k);
+    if (plan.texture == Texture_layout::per_corner) {
+      ply.integer(2 * (end - i), plan.wide);
       for (std::size_t j = i; j < end; ++j) {
         const std::size_t t = static_cast<std::size_t>(mesh.texture_corners[j]);
-        ply.value(pair_type, mesh.texture_pairs[2 * t]);
-        ply.value(pair_type, mesh.texture_pairs[2 * t + 1]);
+        ply.value(plan.pair_type, mesh.texture_pairs[2 * t]);
+        ply.value(plan.pair_type, mesh.texture_pairs[2 * t + 1]);
       }
     }
     for (std::size_t p = 0; p < face_starts.size(); ++p)
-      ply.kept_values(*kept.face.properties[p], k, face_starts[p]);
+      ply.kept_values(*plan.kept.face.properties[p], k, face_starts[p]);
     ply.end_record();
     i = end + 1;
   }
-  for (const Kept_element& element : kept.others) {
+  for (const Kept_element& element : plan.kept.others) {
     std::vector<std::size_t> at(element.properties.size(), 0);
     for (std::size_t r = 0; r < element.records; ++r) {
       for (std::size_t p = 0; p < at.size(); ++p)
