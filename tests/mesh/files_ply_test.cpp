@@ -714,16 +714,8 @@ TEST_F(Ply_test, BodyFaultsTellTheirPlace)
     const std::string file = write("bad.ply", c.text);
     EXPECT_FAILS_WITH(Mesh_object().load_mesh_file(file), with_path(c.line, file));
     on_compared_thread_counts([&] {
-      Throwing_failures mode;
-      try {
-        Mesh_object().load_mesh_file(file);
-        ADD_FAILURE() << "no failure";
-      } catch (const quillmoor::Failure& failure) {
-        std::string line = with_path(c.line, file);
-        line.pop_back();
-        EXPECT_EQ(failure.what(), line);
-        EXPECT_EQ(failure.place().text(), with_path(c.place, file));
-      }
+      EXPECT_TRUE(throws_failure_at([&] { Mesh_object().load_mesh_file(file); },
+                                    with_path(c.line, file), with_path(c.place, file)));
     });
   }
 }

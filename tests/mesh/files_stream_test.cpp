@@ -398,17 +398,33 @@ TEST_F(Stream_test, BadFilesFailWithTheLoadersLineAndLeaveNoOutput)
   }
 }
 
+namespace
+{
+
+// The warnings load_mesh_file of in gives.
+std::vector<std::string> load_warnings(const std::string& in)
+{
+  Collected_warnings warnings;
+  Mesh_object().load_mesh_file(in);
+  return warnings.lines;
+}
+
+// The warnings the conversion of in to out gives, read in blocks of 5 bytes.
+std::vector<std::string> stream_warnings(const std::string& in, const std::string& out)
+{
+  Collected_warnings warnings;
+  convert_mesh_stream(in, out, false, 5);
+  return warnings.lines;
+}
+
+} // namespace
+
 TEST_F(Stream_test, WarningsOfPolygonsThatRepeatAVertexAsTheLoaders)
 {
   const std::string in = write("repeat.off", "OFF\n4 2 0\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n"
                                              "4 0 1 1 2\n3 1 3 2\n");
-  std::vector<std::string> loaded, streamed;
-  auto previous =
-      quillmoor::set_warning_handler([&](const std::string& line) { loaded.push_back(line); });
-  Mesh_object().load_mesh_file(in);
-  quillmoor::set_warning_handler([&](const std::string& line) { streamed.push_back(line); });
-  convert_mesh_stream(in, path("out.off"), false, 5);
-  quillmoor::set_warning_handler(previous);
+  const std::vector<std::string> loaded = load_warnings(in);
+  const std::vector<std::string> streamed = stream_warnings(in, path("out.off"));
   ASSERT_FALSE(loaded.empty());
   EXPECT_EQ(streamed, loaded);
 }
@@ -422,13 +438,8 @@ TEST_F(Stream_test, PlyHeaderLinesWithoutAKeywordAsTheLoaders)
                         "property float x\nproperty float y\nproperty float z\nelement face 1\n"
                         "property list uchar int vertex_indices\nend_header\n0 0 0\n1 0 0\n"
                         "0 1 0\n3 0 1 2\n");
-  std::vector<std::string> loaded, streamed;
-  auto previous =
-      quillmoor::set_warning_handler([&](const std::string& line) { loaded.push_back(line); });
-  Mesh_object().load_mesh_file(in);
-  quillmoor::set_warning_handler([&](const std::string& line) { streamed.push_back(line); });
-  convert_mesh_stream(in, path("out.off"), false, 5);
-  quillmoor::set_warning_handler(previous);
+  const std::vector<std::string> loaded = load_warnings(in);
+  const std::vector<std::string> streamed = stream_warnings(in, path("out.off"));
   ASSERT_EQ(loaded.size(), 1u);
   EXPECT_EQ(streamed, loaded);
   Mesh_object out;
