@@ -5,6 +5,7 @@
 #include "common/fail.hpp"
 #include "mesh/io/Byte_order.hpp"
 #include "mesh/io/Mesh_stream_parts.hpp"
+#include "mesh/io/Off_format.hpp"
 #include "mesh/io/Ply_record_writer.hpp"
 #include "mesh/io/Stl_format.hpp"
 #include "mesh/io/Text_writer.hpp"
@@ -183,32 +184,12 @@ public:
   }
   void vertices(const Mesh_block& block, int) override
   {
-    for (std::size_t v = 0; v < block.vertex_count(); ++v) {
-      for (int k = 0; k < 3; ++k) {
-        out.exact(block.positions[3 * v + k]);
-        out.text(k < 2 ? " " : "");
-      }
-      for (int k = 0; colors && k < 4; ++k) {
-        out.text(" ");
-        out.exact(block.colors[4 * v + k]);
-      }
-      out.text("\n");
-    }
+    Off_format::write_exact_vertices(out, block.positions.data(),
+                                     colors ? block.colors.data() : nullptr, block.vertex_count());
   }
   void polygons(const Mesh_block& block) override
   {
-    const std::vector<int>& index = block.index;
-    for (std::size_t i = 0; i < index.size(); ++i) {
-      std::size_t end = i;
-      while (index[end] != -1)
-        ++end;
-      out.integer(static_cast<long long>(end - i));
-      for (; i < end; ++i) {
-        out.text(" ");
-        out.integer(index[i]);
-      }
-      out.text("\n");
-    }
+    Off_format::write_exact_faces(out, block.index);
   }
 };
 

@@ -514,25 +514,37 @@ void Off_format::write_arrays(Text_writer& out, const Mesh_arrays& mesh)
   out.text(" ");
   out.integer(static_cast<long long>(std::count(mesh.index.begin(), mesh.index.end(), -1)));
   out.text(" 0\n");
-  for (std::size_t v = 0; v < vertices; ++v) {
+  write_exact_vertices(out, mesh.positions.data(), colours ? mesh.colors.data() : nullptr,
+                       vertices);
+  write_exact_faces(out, mesh.index);
+}
+
+void Off_format::write_exact_vertices(Text_writer& out, const double* positions,
+                                      const double* colors, std::size_t count)
+{
+  for (std::size_t v = 0; v < count; ++v) {
     for (int k = 0; k < 3; ++k) {
-      out.exact(mesh.positions[3 * v + k]);
+      out.exact(positions[3 * v + k]);
       out.text(k < 2 ? " " : "");
     }
-    for (int k = 0; colours && k < 4; ++k) {
+    for (int k = 0; colors != nullptr && k < 4; ++k) {
       out.text(" ");
-      out.exact(mesh.colors[4 * v + k]);
+      out.exact(colors[4 * v + k]);
     }
     out.text("\n");
   }
-  for (std::size_t i = 0; i < mesh.index.size(); ++i) {
+}
+
+void Off_format::write_exact_faces(Text_writer& out, const std::vector<int>& index)
+{
+  for (std::size_t i = 0; i < index.size(); ++i) {
     std::size_t end = i;
-    while (mesh.index[end] != -1)
+    while (index[end] != -1)
       ++end;
     out.integer(static_cast<long long>(end - i));
     for (; i < end; ++i) {
       out.text(" ");
-      out.integer(mesh.index[i]);
+      out.integer(index[i]);
     }
     out.text("\n");
   }

@@ -61,6 +61,12 @@ public:
   // per-vertex colours, then the faces; every value with the fewest digits that read back
   // exactly (Text_writer::exact), no comment lines.
   static void write_arrays(Text_writer& out, const Mesh_arrays& mesh);
+  // Its records, shared with the streaming writer: the lines of count vertices (x y z, then
+  // r g b a where colors is not null) and the face lines of index (the corner count, then
+  // the corners).
+  static void write_exact_vertices(Text_writer& out, const double* positions, const double* colors,
+                                   std::size_t count);
+  static void write_exact_faces(Text_writer& out, const std::vector<int>& index);
   // Point_set::export_visible_off: a cube of half edge h around every vertex.
   static void write_visible_scene(Text_writer& out, const Point_set& set, double h,
                                   const std::string& path);
