@@ -11,6 +11,7 @@
 #include "mesh/io/Obj_format.hpp"
 #include "mesh/io/Off_format.hpp"
 #include "mesh/io/Ply_format.hpp"
+#include "mesh/io/Saved_file_lines.hpp"
 #include "mesh/io/Stl_format.hpp"
 #include "mesh/io/Text_scanner.hpp"
 #include "mesh/io/Text_writer.hpp"
@@ -92,7 +93,7 @@ struct Files {
     out.text(" ");
     out.integer(mesh.connectivity.polygon_number());
     out.text(" 0\n");
-    Off_format::write_vertex_lines(out, mesh.point_set, "");
+    Saved_file_lines::write_vertex_lines(out, mesh.point_set, "");
     Off_format::write_polygon_lines(out, mesh.connectivity);
     if (!out.close())
       abort();

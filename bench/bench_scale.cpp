@@ -11,6 +11,7 @@
 #include "common/Thread_pool.hpp"
 #include "mesh/Mesh_object.hpp"
 #include "mesh/io/Off_format.hpp"
+#include "mesh/io/Saved_file_lines.hpp"
 #include "mesh/io/Text_writer.hpp"
 
 #include "bench/curved_grid.hpp"
@@ -71,7 +72,7 @@ void write_files(Mesh_object& mesh, Shape& shape, const Temporary_folder& folder
   out.text(" ");
   out.integer(mesh.connectivity.polygon_number());
   out.text(" 0\n");
-  Off_format::write_vertex_lines(out, mesh.point_set, "");
+  Saved_file_lines::write_vertex_lines(out, mesh.point_set, "");
   Off_format::write_polygon_lines(out, mesh.connectivity);
   if (!out.close())
     abort();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <sys/mman.h>
@@ -10,6 +11,21 @@
 
 namespace quillmoor
 {
+
+// The size of a transparent huge page.
+constexpr std::size_t huge_page_bytes = std::size_t(2) << 20;
+
+// Asks for huge pages over the whole huge pages within [block, block + bytes): for a block
+// written once from start to end, the first touches of fresh small pages cost more than the
+// writing.
+inline void ask_huge_pages(void* block, std::size_t bytes)
+{
+  const auto start = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t first = (start + huge_page_bytes - 1) & ~(huge_page_bytes - 1);
+  const std::uintptr_t last = (start + bytes) & ~(huge_page_bytes - 1);
+  if (last > first)
+    madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
 
 // For tables sized first and then filled entry by entry: the elements made by resize(n) or
 // the size constructor hold indeterminate values until written (ints are not zeroed first).
@@ -61,14 +77,13 @@ public:
   template <typename U> bool operator!=(const Table_allocator<U>&) const noexcept { return false; }
 
 private:
-  static constexpr std::size_t huge_page = std::size_t(2) << 20;
 #ifdef __SANITIZE_ADDRESS__
   static constexpr std::size_t mapped_bytes = std::size_t(-1);
 #else
   // From one huge page on: the tables of a million polygons (4 MB) are read at random.
-  static constexpr std::size_t mapped_bytes = huge_page;
+  static constexpr std::size_t mapped_bytes = huge_page_bytes;
 #endif
-  static constexpr std::size_t max_elements = (std::size_t(-1) - huge_page) / sizeof(T);
+  static constexpr std::size_t max_elements = (std::size_t(-1) - huge_page_bytes) / sizeof(T);
   static constexpr std::size_t page = 4096;
   static std::size_t rounded(std::size_t bytes)
   {

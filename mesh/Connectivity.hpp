@@ -255,6 +255,7 @@ public:
 private:
   /// The OFF reader reserves room for the faces a file announces and fills the index.
   friend class Off_format;
+  friend class Face_parts;
   friend struct Mesh_stream_checks;
 
   /// index_polygon for a reader to fill in place (due rings built first).

@@ -4,6 +4,7 @@
 #include "mesh/io/G_format.hpp"
 #include "mesh/io/Obj_format.hpp"
 #include "mesh/io/Off_format.hpp"
+#include "mesh/io/Saved_file_lines.hpp"
 #include "mesh/io/file_members.hpp"
 
 namespace quillmoor
@@ -17,7 +18,7 @@ int write_lines(const Point_set& set, const std::string& path, std::string_view 
 {
   return file_members::write(
       path, file_members::Target::append, open_error, close_error,
-      [&](Text_writer& out) { Off_format::write_vertex_lines(out, set, prefix); });
+      [&](Text_writer& out) { Saved_file_lines::write_vertex_lines(out, set, prefix); });
 }
 
 } // namespace

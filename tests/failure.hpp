@@ -181,6 +181,27 @@ inline ::testing::AssertionResult throws_failure(const std::function<void()>& bo
   return ::testing::AssertionFailure() << "no Failure thrown, expected \"" << expected << "\"";
 }
 
+// The same, and the Failure's place (Failure_place::text()) is expected_place.
+inline ::testing::AssertionResult throws_failure_at(const std::function<void()>& body,
+                                                    const std::string& expected_line,
+                                                    const std::string& expected_place)
+{
+  std::string expected = expected_line;
+  if (!expected.empty() && expected.back() == '\n')
+    expected.pop_back();
+  Throwing_failures mode;
+  try {
+    body();
+  } catch (const quillmoor::Failure& failure) {
+    if (failure.what() == expected && failure.place().text() == expected_place)
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "Failure \"" << failure.what() << "\" at \"" << failure.place().text()
+           << "\", expected \"" << expected << "\" at \"" << expected_place << "\"";
+  }
+  return ::testing::AssertionFailure() << "no Failure thrown, expected \"" << expected << "\"";
+}
+
 // EXPECT_THROWS_FAILURE(statement, "the line the default mode prints") — in the throwing mode
 // the statement must throw Failure with that line (without its line end) as what().
 #define EXPECT_THROWS_FAILURE(statement, expected)                                                 \

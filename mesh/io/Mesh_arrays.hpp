@@ -3,11 +3,10 @@
 
 #include "../Mesh_material.hpp"
 #include "../Mesh_property.hpp"
+#include "Output_array.hpp"
 #include "Read_precision.hpp"
 
 #include <cstddef>
-#include <cstdint>
-#include <sys/mman.h>
 #include <vector>
 
 namespace quillmoor
@@ -54,13 +53,7 @@ struct Mesh_arrays {
   // pages cost more than the writing.
   template <typename T> static void reserve_in_huge_pages(std::vector<T>& values, std::size_t n)
   {
-    values.reserve(n);
-    constexpr std::uintptr_t huge_page = std::uintptr_t(2) << 20;
-    const auto start = reinterpret_cast<std::uintptr_t>(values.data());
-    const std::uintptr_t first = (start + huge_page - 1) & ~(huge_page - 1);
-    const std::uintptr_t last = (start + n * sizeof(T)) & ~(huge_page - 1);
-    if (last > first)
-      madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    Output_array::reserve(values, n);
   }
   // The texture pair numbers line up with index and each names a pair of the pool.
   bool texture_fits() const

@@ -7,8 +7,11 @@
 #include "common/fail.hpp"
 #include "common/progress.hpp"
 #include "mesh/Mesh_object.hpp"
-#include "mesh/io/Off_format.hpp"
+#include "mesh/io/Face_parts.hpp"
+#include "mesh/io/Mesh_arrays.hpp"
+#include "mesh/io/Mtl_format.hpp"
 #include "mesh/io/Output_array.hpp"
+#include "mesh/io/Saved_file_lines.hpp"
 #include "mesh/io/Text_scanner.hpp"
 
 #include <algorithm>
@@ -429,8 +432,8 @@ struct Face_attributes {
 // The faces of a part, records the v records before it, into part up to its first fault; a
 // faulty face leaves none of its corners there. With attributes, what the faces name of the
 // texture pairs and normals too.
-void read_face_part(Text_scanner& in, long long records, int vertex_number,
-                    Off_format::Face_part& part, Face_attributes* attributes)
+void read_face_part(Text_scanner& in, long long records, int vertex_number, Face_parts::Part& part,
+                    Face_attributes* attributes)
 {
   std::vector<int>& entries = part.entries;
   std::size_t face_start = entries.size();
@@ -593,7 +596,7 @@ void gather_attribute_lines(std::vector<Vertex_part>& results,
 // mtllib lines of both passes in file order, their f lines counted from the text's start.
 // parts are the face parts as they were placed in the connectivity's index.
 void gather_face_attributes(std::vector<Face_attributes>& named,
-                            const std::vector<Off_format::Face_part>& parts,
+                            const std::vector<Face_parts::Part>& parts,
                             const Connectivity& connectivity, Obj_format::Attributes& attributes)
 {
   attributes.every_corner_named = true;
@@ -637,7 +640,7 @@ void gather_face_attributes(std::vector<Face_attributes>& named,
       Face_attributes& part = named[static_cast<std::size_t>(p)];
       if (!part.follows_vertices)
         return;
-      const Off_format::Face_part& placed = parts[static_cast<std::size_t>(p)];
+      const Face_parts::Part& placed = parts[static_cast<std::size_t>(p)];
       part.normal_corners.reserve(placed.length);
       std::copy_if(index + placed.place, index + placed.place + placed.length,
                    std::back_inserter(part.normal_corners), [](int entry) { return entry != -1; });
@@ -763,7 +766,7 @@ void Obj_format::read_polygons(Text_scanner& in, Connectivity& connectivity, int
   }
 
   const int parts = static_cast<int>(faces.size());
-  std::vector<Off_format::Face_part> results(static_cast<std::size_t>(parts));
+  std::vector<Face_parts::Part> results(static_cast<std::size_t>(parts));
   // The faces' attributes, part by part, from the vt and vn lines before each part's first
   // face on (as the vertex pass of this text counted them).
   std::vector<Face_attributes> named;
@@ -783,7 +786,7 @@ void Obj_format::read_polygons(Text_scanner& in, Connectivity& connectivity, int
     if (from.position == part_last)
       return;
     Text_scanner part(in.part_rules(), from.position, part_last);
-    Off_format::Face_part result;
+    Face_parts::Part result;
     // A face line of n corners takes 2n + 1 characters at least: the entries are not copied
     // while they grow.
     Output_array::reserve(result.entries,
@@ -796,10 +799,10 @@ void Obj_format::read_polygons(Text_scanner& in, Connectivity& connectivity, int
   });
   if (reported)
     Progress_task::cancel_point();
-  Off_format::append_face_parts(
-      in, connectivity, results, INT_MAX, [&](const Off_format::Face_part& part, int polygon) {
+  Face_parts::append(
+      in, connectivity, results, INT_MAX, [&](const Face_parts::Part& part, int polygon) {
         if (part.fault == vertex_fault)
-          quill_fail_at(Off_format::vertex_fault_place(in, part, polygon, vertex_number),
+          quill_fail_at(Face_parts::vertex_fault_place(in, part, polygon, vertex_number),
                         "ERROR in load_obj_file %s in Connectivity, polygon %d uses vertex %d but "
                         "the file has %d vertices\n",
                         path.c_str(), polygon, part.fault_value, vertex_number);

@@ -3,7 +3,7 @@
 #include "mesh/io/Mesh_arrays.hpp"
 #include "mesh/io/Mtl_format.hpp"
 #include "mesh/io/Obj_format.hpp"
-#include "mesh/io/Off_format.hpp"
+#include "mesh/io/Saved_file_lines.hpp"
 #include "mesh/io/Text_writer.hpp"
 
 #include <algorithm>
@@ -29,10 +29,10 @@ void Obj_format::write_polygon_lines(Text_writer& out, const Connectivity& conne
 
 void Obj_format::write_mesh(Text_writer& out, const Mesh_object& mesh, const std::string& path)
 {
-  Off_format::write_saved_header(out, mesh, path);
-  Off_format::write_vertex_lines(out, mesh.point_set, "v ");
+  Saved_file_lines::write_header(out, mesh, path);
+  Saved_file_lines::write_vertex_lines(out, mesh.point_set, "v ");
   write_polygon_lines(out, mesh.connectivity);
-  Off_format::write_saved_trailer(out, path);
+  Saved_file_lines::write_trailer(out, path);
 }
 
 void Obj_format::write_arrays(Text_writer& out, const Mesh_arrays& mesh,

@@ -8,6 +8,7 @@
 #include "mesh/Point_set.hpp"
 #include "mesh/io/Mesh_arrays.hpp"
 #include "mesh/io/Output_array.hpp"
+#include "mesh/io/Saved_file_lines.hpp"
 #include "mesh/io/Text_scanner.hpp"
 #include "mesh/io/Text_writer.hpp"
 
@@ -152,7 +153,7 @@ private:
 // face leaves none of its corners there.
 template <typename Entries>
 void read_face_part(Text_scanner& in, int vertices, int most, Entries& entries,
-                    Off_format::Face_part& part)
+                    Face_parts::Part& part)
 {
   std::size_t face_start = entries.size();
   try {
@@ -227,7 +228,7 @@ void read_face_part(Text_scanner& in, int vertices, int most, Entries& entries,
 // The faces of a part up to its end or the first line that is no face nor comment, and the
 // most entries they can make: those of m i1 ... im, with no more corners than the rest of the
 // line holds numbers (two characters each at least), and the terminator.
-void count_face_part(Text_scanner& in, Off_format::Face_part& part)
+void count_face_part(Text_scanner& in, Face_parts::Part& part)
 {
   try {
     for (;;) {
@@ -250,105 +251,6 @@ void count_face_part(Text_scanner& in, Off_format::Face_part& part)
 }
 
 } // namespace
-
-Failure_place Off_format::vertex_fault_place(const Text_scanner& in, const Face_part& part,
-                                             int polygon, int vertices)
-{
-  Failure_place place;
-  place.line = part.fault_at != nullptr ? in.line_of(part.fault_at) : 0;
-  place.reason = "polygon " + std::to_string(polygon) + " names vertex " +
-                 std::to_string(part.fault_value) + " of " + std::to_string(vertices);
-  return place;
-}
-
-void Off_format::append_face_parts(const Text_scanner& in, Connectivity& connectivity,
-                                   std::vector<Face_part>& parts, int most,
-                                   const std::function<void(const Face_part&, int)>& report)
-{
-  // The entries taken from each part, and where they go in the index.
-  most = std::max(most, 0);
-  std::vector<int>& index = connectivity.index_to_fill();
-  std::size_t place = index.size();
-  int faces_before = 0;
-  for (Face_part& part : parts) {
-    const int faces = std::min(part.faces, most - faces_before);
-    part.length = 0;
-    if (faces == part.faces)
-      part.length = part.entries.size();
-    else
-      for (int seen = 0; seen < faces; ++part.length)
-        seen += part.entries[part.length] == -1;
-    part.place = place;
-    part.faces_before = faces_before;
-    place += part.length;
-    faces_before += faces;
-  }
-  // The first part's entries are taken over when they are the first in the index and have the
-  // room for all.
-  std::size_t copied = 0;
-  if (index.empty() && !parts.empty() && parts[0].entries.capacity() >= place) {
-    index = std::move(parts[0].entries);
-    index.resize(place);
-    copied = 1;
-  } else {
-    Output_array::resize(index, place);
-  }
-  Thread_pool::run(static_cast<int>(parts.size() - copied), [&](int q) {
-    Face_part& part = parts[static_cast<std::size_t>(q) + copied];
-    std::copy(part.entries.begin(), part.entries.begin() + static_cast<std::ptrdiff_t>(part.length),
-              index.begin() + static_cast<std::ptrdiff_t>(part.place));
-    part.entries = std::vector<int>();
-  });
-  check_face_parts(in, connectivity, parts, most, report);
-}
-
-void Off_format::check_face_parts(const Text_scanner& in, const Connectivity& connectivity,
-                                  const std::vector<Face_part>& parts, int most,
-                                  const std::function<void(const Face_part&, int)>& report)
-{
-  const int* index = connectivity.index_polygon.data();
-  // A warning or fault of add_polygon's tests names its polygon; the polygon's line is found
-  // from the part's suspect faces, the line ends counted on from the last one found (the
-  // polygons are tested in file order), so only when one is reported.
-  const Face_part* tested = nullptr;
-  const char* counted = in.bytes().data();
-  long long line = 1;
-  Failure_locator locate([&](Failure_place& place) {
-    if (tested == nullptr)
-      return;
-    const long long face = place.polygon - tested->faces_before;
-    const auto found = std::lower_bound(
-        tested->suspects.begin(), tested->suspects.end(), face,
-        [](const Face_part::Suspect& suspect, long long f) { return suspect.face < f; });
-    if (found == tested->suspects.end() || found->face != face || found->at == nullptr)
-      return;
-    if (found->at < counted) {
-      counted = in.bytes().data();
-      line = 1;
-    }
-    line += std::count(counted, found->at, '\n');
-    counted = found->at;
-    place.line = line;
-  });
-  for (const Face_part& part : parts) {
-    if (part.suspect < part.length && !part.suspects.empty()) {
-      tested = &part;
-      const int* corner = index + part.place + part.suspect;
-      const int* stop = index + part.place + part.length;
-      long long polygon = part.faces_before + part.suspects.front().face;
-      for (; corner < stop; ++polygon) {
-        const int* terminator = std::find(corner, stop, -1);
-        Connectivity::check_corners(corner, static_cast<int>(terminator - corner), polygon);
-        corner = terminator + 1;
-      }
-    }
-    const int faces = part.faces_before + std::min(part.faces, most - part.faces_before);
-    if (faces >= most)
-      return;
-    if (part.fault != 0)
-      report(part, faces);
-  }
-}
 
 Mesh_content Off_format::content(std::string_view head)
 {
@@ -486,11 +388,11 @@ void Off_format::read_face_block(Text_scanner& in, Connectivity& connectivity, c
   const char* first = in.position();
   const char* last = in.bytes().data() + in.bytes().size();
   const int parts = Text_scanner::reading_parts(first, last);
-  std::vector<Face_part> results(static_cast<std::size_t>(parts));
+  std::vector<Face_parts::Part> results(static_cast<std::size_t>(parts));
   if (parts == 1) {
     // Room for the faces as triangles, no more than the text can hold (every entry takes at
     // least two characters).
-    Face_part& result = results[0];
+    Face_parts::Part& result = results[0];
     result.place = index.size();
     Output_array::reserve(index,
                           index.size() + std::min(4 * static_cast<std::size_t>(std::max(0, faces)),
@@ -500,9 +402,9 @@ void Off_format::read_face_block(Text_scanner& in, Connectivity& connectivity, c
     read_face_part(part, vertices, faces, entries, result);
   } else {
     const std::vector<const char*> starts = Text_scanner::line_parts(first, last, parts);
-    std::vector<Face_part> counted(static_cast<std::size_t>(parts));
+    std::vector<Face_parts::Part> counted(static_cast<std::size_t>(parts));
     Text_scanner::read_parts(starts, [&](int p, Text_scanner& part) {
-      Face_part result;
+      Face_parts::Part result;
       count_face_part(part, result);
       counted[static_cast<std::size_t>(p)] = std::move(result);
     });
@@ -519,7 +421,7 @@ void Off_format::read_face_block(Text_scanner& in, Connectivity& connectivity, c
     Output_array::resize(index, place);
     std::vector<const char*> read_starts(starts.begin(), starts.begin() + read + 1);
     Text_scanner::read_parts(read_starts, [&](int p, Text_scanner& part) {
-      Face_part result = results[static_cast<std::size_t>(p)];
+      Face_parts::Part result = results[static_cast<std::size_t>(p)];
       Placed_entries entries(index.data() + result.place);
       read_face_part(part, vertices, faces - result.faces_before, entries, result);
       results[static_cast<std::size_t>(p)] = std::move(result);
@@ -527,18 +429,20 @@ void Off_format::read_face_block(Text_scanner& in, Connectivity& connectivity, c
     results.resize(static_cast<std::size_t>(read));
   }
   int added = 0;
-  for (const Face_part& result : results)
+  for (const Face_parts::Part& result : results)
     added += result.faces;
-  check_face_parts(in, connectivity, results, faces, [&](const Face_part& part, int polygon) {
-    if (part.fault == vertex_fault)
-      quill_fail_at(Off_format::vertex_fault_place(in, part, polygon, vertices),
-                    "ERROR in %s %s in Connectivity, polygon %d uses vertex %d but the file has "
-                    "%d vertices\n",
-                    reader, path.c_str(), polygon, part.fault_value, vertices);
-    if (part.fault_at != nullptr)
-      in.seek(part.fault_at);
-    in.fail();
-  });
+  Face_parts::check(
+      in, connectivity, results, faces, [&](const Face_parts::Part& part, int polygon) {
+        if (part.fault == vertex_fault)
+          quill_fail_at(
+              Face_parts::vertex_fault_place(in, part, polygon, vertices),
+              "ERROR in %s %s in Connectivity, polygon %d uses vertex %d but the file has "
+              "%d vertices\n",
+              reader, path.c_str(), polygon, part.fault_value, vertices);
+        if (part.fault_at != nullptr)
+          in.seek(part.fault_at);
+        in.fail();
+      });
   if (added < faces) {
     in.seek(last);
     in.fail();
@@ -572,21 +476,6 @@ void Off_format::read_colors(Text_scanner& in, Mesh_object& mesh, const std::str
                path.c_str());
 }
 
-void Off_format::write_vertex_lines(Text_writer& out, const Point_set& set, std::string_view prefix)
-{
-  const int n = set.size();
-  const double* xyz = set.get_vertex();
-  for (int i = 0; i < n; ++i, xyz += 3) {
-    out.text(prefix);
-    out.fixed9(xyz[0]);
-    out.text(" ");
-    out.fixed9(xyz[1]);
-    out.text(" ");
-    out.fixed9(xyz[2]);
-    out.text("\n");
-  }
-}
-
 void Off_format::write_polygon_lines(Text_writer& out, const Connectivity& connectivity)
 {
   const int* index = connectivity.get_index();
@@ -606,46 +495,17 @@ void Off_format::write_polygon_lines(Text_writer& out, const Connectivity& conne
   }
 }
 
-void Off_format::write_saved_header(Text_writer& out, const Mesh_object& mesh,
-                                    const std::string& path)
-{
-  out.text("# Geometrical Mesh [");
-  out.text(mesh.name);
-  out.text("] in [");
-  out.text(path);
-  out.text("]\n# Mesh Exported on ");
-  // The form of asctime, line end included: "Thu Jan  1 00:00:00 1970\n".
-  char date[64] = "\n";
-  std::time_t now = std::time(nullptr);
-  std::tm local;
-  if (localtime_r(&now, &local) != nullptr)
-    strftime(date, sizeof date, "%a %b %e %H:%M:%S %Y\n", &local);
-  out.text(date);
-  out.text("#\n# N_vertices [");
-  out.integer(mesh.point_set.size());
-  out.text("]\n# N_polygons [");
-  out.integer(mesh.connectivity.polygon_number());
-  out.text("]\n#\n");
-}
-
-void Off_format::write_saved_trailer(Text_writer& out, const std::string& path)
-{
-  out.text("EOF Mesh Geometry ");
-  out.text(path);
-  out.text(" [OK]\n");
-}
-
 void Off_format::write_mesh(Text_writer& out, const Mesh_object& mesh, const std::string& path)
 {
-  write_saved_header(out, mesh, path);
+  Saved_file_lines::write_header(out, mesh, path);
   out.text("OFF\n");
   out.integer(mesh.point_set.size());
   out.text(" ");
   out.integer(mesh.connectivity.polygon_number());
   out.text(" 0\n");
-  write_vertex_lines(out, mesh.point_set, "");
+  Saved_file_lines::write_vertex_lines(out, mesh.point_set, "");
   write_polygon_lines(out, mesh.connectivity);
-  write_saved_trailer(out, path);
+  Saved_file_lines::write_trailer(out, path);
 }
 
 void Off_format::write_arrays(Text_writer& out, const Mesh_arrays& mesh)
@@ -658,25 +518,37 @@ void Off_format::write_arrays(Text_writer& out, const Mesh_arrays& mesh)
   out.text(" ");
   out.integer(static_cast<long long>(std::count(mesh.index.begin(), mesh.index.end(), -1)));
   out.text(" 0\n");
-  for (std::size_t v = 0; v < vertices; ++v) {
+  write_exact_vertices(out, mesh.positions.data(), colours ? mesh.colors.data() : nullptr,
+                       vertices);
+  write_exact_faces(out, mesh.index);
+}
+
+void Off_format::write_exact_vertices(Text_writer& out, const double* positions,
+                                      const double* colors, std::size_t count)
+{
+  for (std::size_t v = 0; v < count; ++v) {
     for (int k = 0; k < 3; ++k) {
-      out.exact(mesh.positions[3 * v + k]);
+      out.exact(positions[3 * v + k]);
       out.text(k < 2 ? " " : "");
     }
-    for (int k = 0; colours && k < 4; ++k) {
+    for (int k = 0; colors != nullptr && k < 4; ++k) {
       out.text(" ");
-      out.exact(mesh.colors[4 * v + k]);
+      out.exact(colors[4 * v + k]);
     }
     out.text("\n");
   }
-  for (std::size_t i = 0; i < mesh.index.size(); ++i) {
+}
+
+void Off_format::write_exact_faces(Text_writer& out, const std::vector<int>& index)
+{
+  for (std::size_t i = 0; i < index.size(); ++i) {
     std::size_t end = i;
-    while (mesh.index[end] != -1)
+    while (index[end] != -1)
       ++end;
     out.integer(static_cast<long long>(end - i));
     for (; i < end; ++i) {
       out.text(" ");
-      out.integer(mesh.index[i]);
+      out.integer(index[i]);
     }
     out.text("\n");
   }

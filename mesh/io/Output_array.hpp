@@ -1,6 +1,8 @@
 // The large arrays the file readers fill: sized once, on huge pages.
 #pragma once
 
+#include "../../common/Table_allocator.hpp"
+
 #include <cstddef>
 #include <vector>
 
@@ -35,9 +37,6 @@ public:
       ask_huge_pages(array.data(), size * sizeof(T));
     }
   }
-
-private:
-  static void ask_huge_pages(void* block, std::size_t bytes);
 };
 
 } // namespace quillmoor

@@ -21,8 +21,8 @@ class Text_scanner;
 // where the vertices carry none, per-polygon colours and normals and the per-corner list
 // texcoord (u v per corner). Every other property of vertex and face, and every property of
 // the other elements, is kept in the arrays' properties with its type (an element without
-// properties, or one named vertex or face again, is passed over). A file without faces is a mesh of vertices only. Repeated vertices in a face are kept
-// as they are, without a warning.
+// properties, or one named vertex or face again, is passed over). A file without faces is a mesh of
+// vertices only. Repeated vertices in a face are kept as they are, without a warning.
 //
 // Every fault ends the process with one line naming the file and the fault (status 255); no
 // array is sized from a count before the data are known to hold that many records.

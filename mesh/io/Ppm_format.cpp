@@ -18,11 +18,6 @@ namespace
 // Digits of a number the reader takes at most, as the mesh readers do.
 constexpr std::size_t longest_number = Text_scanner::max_length;
 
-bool is_space(unsigned char c)
-{
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 bool is_digit(unsigned char c)
 {
   return c >= '0' && c <= '9';
@@ -41,7 +36,7 @@ public:
   // White space and, with comments, # to the end of its line.
   void skip_space(bool comments)
   {
-    while (p < end && (is_space(static_cast<unsigned char>(*p)) || (comments && *p == '#'))) {
+    while (p < end && (Text_scanner::is_space(*p) || (comments && *p == '#'))) {
       if (*p == '#')
         while (p < end && *p != '\n')
           ++p;
@@ -60,8 +55,7 @@ public:
     for (; p < end && is_digit(static_cast<unsigned char>(*p)); ++p)
       if (value <= LONG_MAX / 100)
         value = 10 * value + (*p - '0');
-    const bool ends =
-        p == end || is_space(static_cast<unsigned char>(*p)) || (comments && *p == '#');
+    const bool ends = p == end || Text_scanner::is_space(*p) || (comments && *p == '#');
     return p > start && ends && static_cast<std::size_t>(p - start) <= longest_number;
   }
 
@@ -73,7 +67,7 @@ public:
       return 0;
     const char kind = p[1];
     p += 2;
-    if (p < end && !is_space(static_cast<unsigned char>(*p)) && *p != '#')
+    if (p < end && !Text_scanner::is_space(*p) && *p != '#')
       return 0;
     return kind;
   }
@@ -81,7 +75,7 @@ public:
   // The single white-space byte that ends a binary header.
   bool header_end()
   {
-    if (p == end || !is_space(static_cast<unsigned char>(*p)))
+    if (p == end || !Text_scanner::is_space(*p))
       return false;
     ++p;
     return true;

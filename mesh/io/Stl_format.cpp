@@ -5,6 +5,7 @@
 #include "common/Thread_pool.hpp"
 #include "common/fail.hpp"
 #include "common/progress.hpp"
+#include "mesh/io/Byte_order.hpp"
 #include "mesh/io/Mesh_formats.hpp"
 #include "mesh/io/Plain_decimal.hpp"
 #include "mesh/io/Text_scanner.hpp"
@@ -28,21 +29,14 @@ namespace quillmoor
 namespace
 {
 
-constexpr bool host_little_endian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
-
 std::uint32_t load_u32(const unsigned char* p)
 {
-  std::uint32_t bits;
-  std::memcpy(&bits, p, sizeof bits);
-  return host_little_endian ? bits : __builtin_bswap32(bits);
+  return byte_order::load_little<std::uint32_t>(p);
 }
 
 float load_float(const unsigned char* p)
 {
-  const std::uint32_t bits = load_u32(p);
-  float value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
+  return byte_order::load_little<float>(p);
 }
 
 // Binary facets of at least this many bytes per part are read on several threads: files
@@ -407,11 +401,6 @@ bool same_word(std::string_view word, const char* keyword)
   return true;
 }
 
-// A part of an ASCII file read on several threads ends at the first fault, and at the end of a
-// part that does not end between facets; then the file is read whole by one thread instead.
-struct Part_break {
-};
-
 // The words of an ASCII file with their line numbers, or of a part of it (whose faults break
 // the part off).
 class Stl_words
@@ -486,7 +475,7 @@ public:
   [[noreturn]] void too_many_facets() const
   {
     if (part)
-      throw Part_break();
+      throw Part_fault();
     quill_fail("ERROR in STL file %s: more facets than a mesh holds\n", path.c_str());
   }
 
@@ -500,7 +489,7 @@ public:
   [[noreturn]] void fault(const char* expected) const
   {
     if (part)
-      throw Part_break();
+      throw Part_fault();
     Failure_place place;
     place.line = line;
     place.reason = std::string(expected) + (at_end ? " expected where the file ends" : " expected");
@@ -512,7 +501,7 @@ public:
   }
 
 private:
-  static bool white(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+  static bool white(char c) { return Text_scanner::is_space(c); }
 
   void skip_white()
   {
@@ -600,7 +589,7 @@ bool facet_line(const char* p, const char* end)
   while (p < end && (*p == ' ' || *p == '\t'))
     ++p;
   return end - p >= 5 && same_word(std::string_view(p, 5), "facet") &&
-         (end - p == 5 || p[5] == ' ' || (p[5] >= '\t' && p[5] <= '\r'));
+         (end - p == 5 || Text_scanner::is_space(p[5]));
 }
 
 // The starts of parts text [first, last) is cut into, followed by last: each part after the
@@ -636,17 +625,14 @@ bool read_facets_in_parts(const std::string& path, std::string_view text, Read_f
   const std::vector<const char*> starts = facet_parts(first, last, parts);
   std::vector<Read_facets<Real>> read(static_cast<std::size_t>(parts));
   std::vector<Text_end> ends(static_cast<std::size_t>(parts));
-  try {
-    Thread_pool::run(parts, [&](int part) {
-      const std::size_t p = static_cast<std::size_t>(part);
-      Stl_words words(
-          path, std::string_view(starts[p], static_cast<std::size_t>(starts[p + 1] - starts[p])),
-          true);
-      ends[p] = read_facets(words, p == 0, read[p]);
-    });
-  } catch (const Part_break&) {
+  if (!run_parts(parts, [&](int part) {
+        const std::size_t p = static_cast<std::size_t>(part);
+        Stl_words words(
+            path, std::string_view(starts[p], static_cast<std::size_t>(starts[p + 1] - starts[p])),
+            true);
+        ends[p] = read_facets(words, p == 0, read[p]);
+      }))
     return false;
-  }
   // Each part that reads a word must begin where the one before ended between facets, and
   // the last must end after an endsolid line; an empty part reads nothing.
   Text_end end = ends[0];
@@ -712,13 +698,12 @@ void read_ascii(const std::string& path, std::string_view text, Mesh_arrays& mes
 bool starts_with_solid(std::string_view text)
 {
   std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+  while (i < text.size() && Text_scanner::is_space(text[i]))
     ++i;
   if (text.size() - i < 5)
     return false;
   const std::string_view word = text.substr(i, 5);
-  return same_word(word, "solid") && (text.size() - i == 5 || text[i + 5] == ' ' ||
-                                      (text[i + 5] >= '\t' && text[i + 5] <= '\r'));
+  return same_word(word, "solid") && (text.size() - i == 5 || Text_scanner::is_space(text[i + 5]));
 }
 
 // Unit normal of the triangle in single precision, 0 0 0 when it has no area.
@@ -750,13 +735,23 @@ bool holds_binary_bytes(std::string_view head)
 {
   for (const char c : head.substr(0, Mesh_formats::content_head_bytes)) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte < ' ' && !(byte >= '\t' && byte <= '\r'))
+    if (byte < ' ' && !Text_scanner::is_space(c))
       return true;
   }
   return false;
 }
 
 } // namespace
+
+bool Stl_format::starts_with_solid(std::string_view text)
+{
+  return quillmoor::starts_with_solid(text);
+}
+
+bool Stl_format::same_word(std::string_view word, const char* keyword)
+{
+  return quillmoor::same_word(word, keyword);
+}
 
 Stl_format::Layout Stl_format::layout(std::string_view head, std::uint64_t size)
 {
@@ -865,10 +860,7 @@ void Stl_format::write_facet(Text_writer& out, const float (&corners)[3][3], boo
   std::memcpy(values, normal, sizeof normal);
   std::memcpy(values + 3, corners, sizeof corners);
   for (int k = 0; k < 12; ++k) {
-    char* raw = record + 4 * k;
-    std::memcpy(raw, &values[k], 4);
-    if (!host_little_endian)
-      std::reverse(raw, raw + 4);
+    byte_order::store_little(values[k], record + 4 * k);
   }
   out.text(std::string_view(record, sizeof record));
 }
@@ -898,9 +890,8 @@ bool Stl_format::write(const std::string& path, const Mesh_arrays& mesh, bool as
     header.resize(80, ' ');
     out.text(header);
     const std::uint32_t n = static_cast<std::uint32_t>(count);
-    const std::uint32_t little = host_little_endian ? n : __builtin_bswap32(n);
     char raw[4];
-    std::memcpy(raw, &little, sizeof raw);
+    byte_order::store_little(n, raw);
     out.text(std::string_view(raw, sizeof raw));
   }
   // Exact readers of ASCII text are given the doubles.

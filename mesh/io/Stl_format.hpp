@@ -54,6 +54,10 @@ public:
     neither
   };
   static Layout layout(std::string_view head, std::uint64_t size);
+  // Whether the first word of text is solid, in any case (an ASCII file's first keyword).
+  static bool starts_with_solid(std::string_view text);
+  // Whether word is keyword (given in lower case) in any case, as ASCII keywords are read.
+  static bool same_word(std::string_view word, const char* keyword);
   // Certain for the binary layouts that are read, possible for ASCII, else none.
   static Mesh_content content(std::string_view head, std::uint64_t size);
   // Writes every polygon as triangles (Polygon_triangulation: the fan from its first corner

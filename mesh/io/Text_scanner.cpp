@@ -1,6 +1,7 @@
 // Text_scanner: the whole-file buffer and its token, number and line scans.
 #include "mesh/io/Text_scanner.hpp"
 
+#include "common/Table_allocator.hpp"
 #include "common/Thread_pool.hpp"
 #include "common/fail.hpp"
 #include "common/progress.hpp"
@@ -148,8 +149,8 @@ bool Text_scanner::grow(size_t at_least)
 {
   // Whole huge pages: a mesh file is large and read once, and first touches of small pages
   // cost more than the scan itself.
-  constexpr size_t huge_page = size_t(2) << 20;
-  const size_t wanted = (std::max(at_least, 2 * capacity) + huge_page - 1) & ~(huge_page - 1);
+  const size_t wanted =
+      (std::max(at_least, 2 * capacity) + huge_page_bytes - 1) & ~(huge_page_bytes - 1);
   void* grown = nullptr;
   if (data == nullptr) {
     size_t spare_capacity = 0;
@@ -369,9 +370,14 @@ void Text_scanner::fail() const
 
 Failure_place Text_scanner::fault_place() const
 {
+  return place_at(cursor);
+}
+
+Failure_place Text_scanner::place_at(const char* at) const
+{
   Failure_place place;
-  place.line = line_of(cursor);
-  const char* p = cursor;
+  place.line = line_of(at);
+  const char* p = at;
   while (p < end && is_blank(*p))
     ++p;
   if (p == end) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "../../common/Failure.hpp"
+#include "Parts_reading.hpp"
 #include "Plain_decimal.hpp"
 #include "Read_precision.hpp"
 
@@ -67,14 +68,15 @@ public:
   // What fail() would report now: the reader's line, and the scan position's place.
   const std::string& message() const { return format_message; }
   Failure_place fault_place() const;
+  // The same place for p, a place in the text: its line and what stands there.
+  Failure_place place_at(const char* p) const;
 
   // Parts of a text read on several threads: a part scanner reads the text [first, last) of
   // another scanner (which must outlive it) with the same rules, and its fail() throws
-  // Part_fault, so that the part's reader can record the fault and the whole text's reader
-  // report the first one in file order. Parts begin at line starts (line_parts).
-  struct Part_fault {
-    const char* at = nullptr;
-  };
+  // Part_fault (Parts_reading.hpp), so that the part's reader can record the fault and the
+  // whole text's reader report the first one in file order. Parts begin at line starts
+  // (line_parts).
+  using Part_fault = quillmoor::Part_fault;
   // What a part scanner takes over from the scanner of the whole text: its precision.
   struct Part {
     Read_precision precision = Read_precision::single;

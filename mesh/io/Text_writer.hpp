@@ -48,7 +48,16 @@ public:
   // shortest(double) otherwise; always shortest(double) for readers of exact precision (the
   // fewest digits of a float may read as another double).
   void exact(double value);
-  // The readers exact() writes for: Read_precision::single unless set.
+  // A value of a column of floats (a PLY float property): shortest(float) of it, or for readers
+  // of exact precision, which read such a column as doubles, shortest(double).
+  void float_column(double value)
+  {
+    if (readers == Read_precision::exact)
+      shortest(value);
+    else
+      shortest(static_cast<float>(value));
+  }
+  // The readers exact() and float_column() writes for: Read_precision::single unless set.
   void set_readers(Read_precision precision) { readers = precision; }
 
   // The errno of the latest failure of a writer on the calling thread (an open, or the first

@@ -619,6 +619,107 @@ TEST_F(Ply_test, LoadFailures)
                     with_path("ERROR loading %s in load_mesh_file\n", missing));
 }
 
+// A fault in the body keeps its line and tells its place: the line of an ASCII body, the byte
+// offset in a binary file, and what was wrong there; the same on every thread count, also in a
+// body large enough to be read in parts.
+TEST_F(Ply_test, BodyFaultsTellTheirPlace)
+{
+  const std::string face = "element face 1\nproperty list uchar int vertex_indices\n";
+  const std::string binary_header =
+      "ply\nformat binary_little_endian 1.0\nelement vertex 3\nproperty float x\n"
+      "property float y\nproperty float z\n";
+  const std::string faces_header = binary_header + "element face 2\n"
+                                                   "property list uchar int vertex_indices\n"
+                                                   "property list uint uchar extra\nend_header\n";
+  File_bytes vertices;
+  for (int k = 0; k < 9; ++k)
+    vertices.le(0.0f);
+  // The offsets of face 1's record and of its second index.
+  const std::size_t face_1 = faces_header.size() + vertices.bytes.size() + 13 + 4;
+  File_bytes faces;
+  faces.text(faces_header).text(vertices.bytes);
+  faces.le<std::uint8_t>(3).le(0).le(1).le(2).le<std::uint32_t>(0);
+  File_bytes index_beyond = faces;
+  index_beyond.le<std::uint8_t>(3).le(0).le(3).le(2).le<std::uint32_t>(0);
+  File_bytes faces_cut = faces;
+  faces_cut.le<std::uint8_t>(3).le(0).le(1);
+  File_bytes long_list = faces;
+  long_list.le<std::uint8_t>(3).le(0).le(1).le(2).le<std::uint32_t>(4000000000u).le(0);
+  File_bytes vertices_cut;
+  vertices_cut.text(binary_header + "end_header\n").text(vertices.bytes.substr(0, 26));
+
+  // A grid read in parts, face 100000's first index beyond the vertices.
+  Ply_grid grid;
+  grid.columns = 250;
+  grid.rows = 250;
+  grid.bad_face = 100000;
+  grid.bad_index = 70000;
+  const std::string grid_bytes = grid.bytes();
+  const std::size_t grid_index = grid_bytes.size() - 13 * (125000 - 100000) + 1;
+
+  const struct {
+    const char* name;
+    std::string text;
+    const char* line;  // the printed line, %s the path
+    std::string place; // Failure_place::text(), %s the path
+  } cases[] = {
+      {"an ascii word among the values", square_header + "end_header\n0 0 0\n1 zero 0\n",
+       "ERROR in PLY file %s: a value in element vertex record 1 is not a number\n",
+       "%s:9: expected a number, found 'zero'"},
+      {"an ascii fraction as an index",
+       square_header + face + "end_header\n" + square_vertices + "3 0 1.5 2\n",
+       "ERROR in PLY file %s: a value in element face record 0 is not a number\n",
+       "%s:14: unexpected '1.5'"},
+      {"ascii faces missing", square_header + face + "end_header\n" + square_vertices,
+       "ERROR in PLY file %s: the data end inside element face record 0\n",
+       "%s:13: the text ends where more is due"},
+      {"an ascii index outside the vertices",
+       square_header + face + "end_header\n" + square_vertices + "\n3 0 1\n 4\n",
+       "ERROR in PLY file %s: face 0 uses vertex 4 but the file has 4 vertices\n",
+       "%s:16: face 0 names vertex 4 of 4"},
+      {"an ascii face of two corners",
+       square_header + face + "end_header\n" + square_vertices + "2 0 1\n",
+       "ERROR in PLY file %s: face 0 has 2 corners\n", "%s:14: 2 corners, a face needs 3 or more"},
+      {"an ascii negative list length",
+       square_header + "element edge 1\nproperty list char int ends\nend_header\n" +
+           square_vertices + "-1\n",
+       "ERROR in PLY file %s: a list in element edge record 0 has a negative length\n",
+       "%s:14: a list length of -1"},
+      {"ascii texture coordinates not matching the corners",
+       square_header + face + "property list uchar float texcoord\nend_header\n" + square_vertices +
+           "3 0 1 2 4 0 0 1 1\n",
+       "ERROR in PLY file %s: face 0 has 4 texture coordinates for 3 corners\n",
+       "%s:15: a texcoord list of 4 values for 3 corners, not 6"},
+      {"binary vertices cut short", vertices_cut.bytes,
+       "ERROR in PLY file %s: the data end inside element vertex record 2\n",
+       "%s: byte " + std::to_string(vertices_cut.bytes.size() - 2) +
+           ": the next float takes 4 bytes, 2 left"},
+      {"a binary face beyond the vertices", index_beyond.bytes,
+       "ERROR in PLY file %s: face 1 uses vertex 3 but the file has 3 vertices\n",
+       "%s: byte " + std::to_string(face_1 + 5) + ": face 1 names vertex 3 of 3"},
+      {"binary faces cut short", faces_cut.bytes,
+       "ERROR in PLY file %s: the data end inside element face record 1\n",
+       "%s: byte " + std::to_string(faces_cut.bytes.size()) +
+           ": the next int takes 4 bytes, 0 left"},
+      {"a binary list longer than the data", long_list.bytes,
+       "ERROR in PLY file %s: the data end inside element face record 1\n",
+       "%s: byte " + std::to_string(face_1 + 13) +
+           ": a list of 4000000000 values with 4 bytes left"},
+      {"a binary face beyond the vertices, read in parts", grid_bytes,
+       "ERROR in PLY file %s: face 100000 uses vertex 70000 but the file has 63001 vertices\n",
+       "%s: byte " + std::to_string(grid_index) + ": face 100000 names vertex 70000 of 63001"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = write("bad.ply", c.text);
+    EXPECT_FAILS_WITH(Mesh_object().load_mesh_file(file), with_path(c.line, file));
+    on_compared_thread_counts([&] {
+      EXPECT_TRUE(throws_failure_at([&] { Mesh_object().load_mesh_file(file); },
+                                    with_path(c.line, file), with_path(c.place, file)));
+    });
+  }
+}
+
 TEST_F(Ply_test, HugeCountsAreRefusedWithoutAllocation)
 {
   // Counts far beyond what the data hold: the reader must reach the end of the data and say

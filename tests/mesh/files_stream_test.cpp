@@ -398,19 +398,54 @@ TEST_F(Stream_test, BadFilesFailWithTheLoadersLineAndLeaveNoOutput)
   }
 }
 
+namespace
+{
+
+// The warnings load_mesh_file of in gives.
+std::vector<std::string> load_warnings(const std::string& in)
+{
+  Collected_warnings warnings;
+  Mesh_object().load_mesh_file(in);
+  return warnings.lines;
+}
+
+// The warnings the conversion of in to out gives, read in blocks of 5 bytes.
+std::vector<std::string> stream_warnings(const std::string& in, const std::string& out)
+{
+  Collected_warnings warnings;
+  convert_mesh_stream(in, out, false, 5);
+  return warnings.lines;
+}
+
+} // namespace
+
 TEST_F(Stream_test, WarningsOfPolygonsThatRepeatAVertexAsTheLoaders)
 {
   const std::string in = write("repeat.off", "OFF\n4 2 0\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n"
                                              "4 0 1 1 2\n3 1 3 2\n");
-  std::vector<std::string> loaded, streamed;
-  auto previous =
-      quillmoor::set_warning_handler([&](const std::string& line) { loaded.push_back(line); });
-  Mesh_object().load_mesh_file(in);
-  quillmoor::set_warning_handler([&](const std::string& line) { streamed.push_back(line); });
-  convert_mesh_stream(in, path("out.off"), false, 5);
-  quillmoor::set_warning_handler(previous);
+  const std::vector<std::string> loaded = load_warnings(in);
+  const std::vector<std::string> streamed = stream_warnings(in, path("out.off"));
   ASSERT_FALSE(loaded.empty());
   EXPECT_EQ(streamed, loaded);
+}
+
+// The PLY header is read by the loader's rules, also in blocks that end within its lines: a bare
+// line of text (as old Blender exporters wrote) is skipped with the loader's warning.
+TEST_F(Stream_test, PlyHeaderLinesWithoutAKeywordAsTheLoaders)
+{
+  const std::string in =
+      write("bare.ply", "ply\nformat ascii 1.0\nCreated by Blender 2.49\nelement vertex 3\n"
+                        "property float x\nproperty float y\nproperty float z\nelement face 1\n"
+                        "property list uchar int vertex_indices\nend_header\n0 0 0\n1 0 0\n"
+                        "0 1 0\n3 0 1 2\n");
+  const std::vector<std::string> loaded = load_warnings(in);
+  const std::vector<std::string> streamed = stream_warnings(in, path("out.off"));
+  ASSERT_EQ(loaded.size(), 1u);
+  EXPECT_EQ(streamed, loaded);
+  Mesh_object out;
+  out.load_mesh_file(path("out.off"));
+  EXPECT_EQ(out.get_vertex_number(), 3);
+  EXPECT_EQ(out.polygon_number(), 1);
 }
 
 TEST_F(Stream_test, FilesItCannotTake)

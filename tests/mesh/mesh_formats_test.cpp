@@ -297,14 +297,8 @@ TEST_F(Mesh_formats_test, FailuresTellWhereAndWhy)
     SCOPED_TRACE(c.name);
     const std::string file = write(c.file, c.text);
     on_compared_thread_counts([&] {
-      Throwing_failures mode;
-      try {
-        Mesh_object().load_mesh_file(file);
-        ADD_FAILURE() << "no failure";
-      } catch (const quillmoor::Failure& failure) {
-        EXPECT_EQ(failure.what(), with_path(c.line, file));
-        EXPECT_EQ(failure.place().text(), with_path(c.place, file));
-      }
+      EXPECT_TRUE(throws_failure_at([&] { Mesh_object().load_mesh_file(file); },
+                                    with_path(c.line, file), with_path(c.place, file)));
     });
   }
 }
