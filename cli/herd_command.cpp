@@ -82,22 +82,11 @@ void remove_folder(const std::string& root)
   rmdir(root.c_str());
 }
 
-} // namespace
-
-int herd_command(const Arguments& arguments)
+#ifdef QUILLMOOR_HERD_DATA
+// The demo's data from the program's folder: installed, or in the build tree it was built in;
+// empty, with the reason printed, when its pictures are in neither.
+std::string demo_data_folder()
 {
-  for (const std::string& a : arguments)
-    if (a == "--help" || a == "-h") {
-      fputs(usage, stdout);
-      return 0;
-    }
-  if (arguments.size() != 1 || (arguments[0].size() > 1 && arguments[0][0] == '-'))
-    return usage_error("herd: needs one mesh file", usage);
-#ifndef QUILLMOOR_HERD_DATA
-  fprintf(stderr, "quillmoor: herd: this build has no demo\n");
-  return 1;
-#else
-  // The demo's data from the program's folder: installed, or in the build tree it was built in.
   const std::string program = program_folder();
   auto from_program = [&program](const char* place) {
     return place[0] == '/' ? std::string(place) : program + "/" + place;
@@ -112,21 +101,16 @@ int herd_command(const Arguments& arguments)
   if (!has_pictures(demo_data)) {
     fprintf(stderr, "quillmoor: herd: the demo's pictures are missing in %s (make the data)\n",
             demo_data.c_str());
-    return 1;
+    return std::string();
   }
-  Mesh_object mesh;
-  int status = 0;
-  if (load_input(arguments[0], mesh, &status).empty())
-    return status;
+  return demo_data;
+}
 
-  const char* tmp = getenv("TMPDIR");
-  std::string pattern =
-      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/quillmoor-herd-XXXXXX";
-  if (mkdtemp(&pattern[0]) == nullptr) {
-    fprintf(stderr, "quillmoor: herd: cannot make a temporary folder: %s\n", strerror(errno));
-    return 1;
-  }
-  const std::string root = pattern;
+// Writes the mesh's levels of detail, as the demo's dragons, into root/data beside links to
+// the demo's pictures and ground; returns the command's status (0 when all is written).
+int write_herd_data(Mesh_object& mesh, const std::string& root, const std::string& demo_data,
+                    const std::string& file)
+{
   int failed = 0;
   try {
     mesh.center_mesh();
@@ -152,14 +136,16 @@ int herd_command(const Arguments& arguments)
              chain[level].error);
     }
   } catch (const Failure& failure) {
-    failed = file_error(arguments[0], failure.what());
+    failed = file_error(file, failure.what());
   }
   fflush(stdout);
-  if (failed != 0) {
-    remove_folder(root);
-    return failed;
-  }
+  return failed;
+}
 
+// Runs the demo in a child process from root, passing this process's SIGINT and SIGTERM on,
+// and returns its status.
+int run_herd_in(const std::string& root)
+{
   const pid_t pid = fork();
   if (pid == 0) {
     signal(SIGINT, SIG_DFL);
@@ -176,7 +162,6 @@ int herd_command(const Arguments& arguments)
   }
   if (pid < 0) {
     fprintf(stderr, "quillmoor: herd: cannot start the demo: %s\n", strerror(errno));
-    remove_folder(root);
     return 1;
   }
   // A signal to this process ends the demo, and the folder is removed all the same.
@@ -187,8 +172,45 @@ int herd_command(const Arguments& arguments)
   while (waitpid(pid, &child_status, 0) < 0 && errno == EINTR) {
   }
   child_pid = 0;
-  remove_folder(root);
   return WIFEXITED(child_status) ? WEXITSTATUS(child_status) : 1;
+}
+#endif
+
+} // namespace
+
+int herd_command(const Arguments& arguments)
+{
+  for (const std::string& a : arguments)
+    if (a == "--help" || a == "-h") {
+      fputs(usage, stdout);
+      return 0;
+    }
+  if (arguments.size() != 1 || (arguments[0].size() > 1 && arguments[0][0] == '-'))
+    return usage_error("herd: needs one mesh file", usage);
+#ifndef QUILLMOOR_HERD_DATA
+  fprintf(stderr, "quillmoor: herd: this build has no demo\n");
+  return 1;
+#else
+  const std::string demo_data = demo_data_folder();
+  if (demo_data.empty())
+    return 1;
+  Mesh_object mesh;
+  int status = 0;
+  if (load_input(arguments[0], mesh, &status).empty())
+    return status;
+
+  const char* tmp = getenv("TMPDIR");
+  std::string pattern =
+      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/quillmoor-herd-XXXXXX";
+  if (mkdtemp(&pattern[0]) == nullptr) {
+    fprintf(stderr, "quillmoor: herd: cannot make a temporary folder: %s\n", strerror(errno));
+    return 1;
+  }
+  const std::string root = pattern;
+  const int failed = write_herd_data(mesh, root, demo_data, arguments[0]);
+  const int result = failed != 0 ? failed : run_herd_in(root);
+  remove_folder(root);
+  return result;
 #endif
 }
 
