@@ -18,6 +18,7 @@
 
 #include "bench/benchmark_rows.hpp"
 #include "bench/curved_grid.hpp"
+#include "bench/plain_off.hpp"
 #include "bench/temporary_folder.hpp"
 
 #include <benchmark/benchmark.h>
@@ -86,17 +87,7 @@ struct Files {
   Files(int columns, int rows)
   {
     Mesh_object mesh = curved_grid::mesh(columns, rows);
-    Text_writer out;
-    out.open(off, "w");
-    out.text("OFF\n");
-    out.integer(mesh.get_vertex_number());
-    out.text(" ");
-    out.integer(mesh.connectivity.polygon_number());
-    out.text(" 0\n");
-    Saved_file_lines::write_vertex_lines(out, mesh.point_set, "");
-    Off_format::write_polygon_lines(out, mesh.connectivity);
-    if (!out.close())
-      abort();
+    write_plain_off(off, mesh);
     mesh.save_obj_file(obj);
     round_to_floats(mesh);
     mesh.save_mesh_file(ply);

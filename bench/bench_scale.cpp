@@ -15,6 +15,7 @@
 #include "mesh/io/Text_writer.hpp"
 
 #include "bench/curved_grid.hpp"
+#include "bench/plain_off.hpp"
 #include "bench/temporary_folder.hpp"
 
 #include <benchmark/benchmark.h>
@@ -65,17 +66,7 @@ void write_files(Mesh_object& mesh, Shape& shape, const Temporary_folder& folder
   shape.off = folder.file((shape.name + ".off").c_str());
   shape.obj = folder.file((shape.name + ".obj").c_str());
   shape.ply = folder.file((shape.name + ".ply").c_str());
-  Text_writer out;
-  out.open(shape.off, "w");
-  out.text("OFF\n");
-  out.integer(mesh.get_vertex_number());
-  out.text(" ");
-  out.integer(mesh.connectivity.polygon_number());
-  out.text(" 0\n");
-  Saved_file_lines::write_vertex_lines(out, mesh.point_set, "");
-  Off_format::write_polygon_lines(out, mesh.connectivity);
-  if (!out.close())
-    abort();
+  write_plain_off(shape.off, mesh);
   mesh.save_obj_file(shape.obj);
   round_to_floats(mesh);
   mesh.save_mesh_file(shape.ply);
