@@ -393,7 +393,8 @@ inline bool Text_scanner::convert_float(double& value)
     }
     return convert_float_exactly(value);
   }
-  float single;
+  // The default rule: the nearest float, stored as a double.
+  Read_coordinate single;
   if (!convert_float(single))
     return false;
   value = single;
@@ -426,7 +427,7 @@ inline bool Text_scanner::read_plain_line(float* values, int count)
 inline bool Text_scanner::read_plain_line(double* values, int count)
 {
   return number_precision == Read_precision::exact ? plain_line<double>(values, count)
-                                                   : plain_line<float>(values, count);
+                                                   : plain_line<Read_coordinate>(values, count);
 }
 
 inline bool Text_scanner::read_float(float& value)
