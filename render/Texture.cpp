@@ -12,6 +12,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
 #include <vector>
 
 // PNG and JPEG only, decoded from memory; no picture larger than a texture can be.
@@ -124,11 +125,21 @@ int Texture::load_ppm_picture(const char* name)
 int Texture::load_image_picture(const std::string& name)
 {
   destroy();
+  // Only a regular file: a folder fails on its first read, and a pipe or a device may never
+  // end.
+  struct stat info;
+  if (stat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    quill_fail("ERROR in picture file %s: it cannot be opened\n", name.c_str());
   std::ifstream in(name, std::ios::binary);
   if (!in)
     quill_fail("ERROR in picture file %s: it cannot be opened\n", name.c_str());
-  const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
-                                         std::istreambuf_iterator<char>());
+  std::vector<unsigned char> bytes;
+  try {
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure&) {
+    // A read that fails after the opening throws from the stream buffer.
+    quill_fail("ERROR in picture file %s: it cannot be read\n", name.c_str());
+  }
   if (bytes.size() > static_cast<std::size_t>(INT_MAX))
     quill_fail("ERROR in picture file %s: it is too large\n", name.c_str());
   int width = 0, height = 0, channels = 0;

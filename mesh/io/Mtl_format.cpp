@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace quillmoor
 {
@@ -78,10 +79,21 @@ int option_values(std::string_view option)
 
 bool Mtl_format::read(const std::string& path, std::vector<Mesh_material>& materials)
 {
+  // Only a regular file: a folder fails on its first read, and a pipe or a device may never
+  // end.
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    return false;
   std::ifstream in(path, std::ios::binary);
   if (!in)
     return false;
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text;
+  try {
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure&) {
+    // A read that fails (the file unreadable after its opening) throws from the stream buffer.
+    return false;
+  }
   const std::size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   std::vector<Mesh_material> read;

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 using Obj_materials_test = Files_test;
@@ -121,20 +122,28 @@ TEST_F(Obj_materials_test, MaterialsFromTheLibrariesAndUsemtl)
   }
 }
 
-TEST_F(Obj_materials_test, MissingLibraryIsAWarning)
+// A library that is not there, a folder, or a pipe no one writes to (which would never end):
+// a warning, and the mesh without the library's values.
+TEST_F(Obj_materials_test, LibraryThatCannotBeReadIsAWarning)
 {
-  const std::string obj = write("lost.obj", "mtllib gone.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\n"
-                                            "usemtl red\nf 1 2 3\n");
-  Mesh_object mesh;
-  Collected_warnings warnings;
-  mesh.load_mesh_file(obj);
-  EXPECT_EQ(warnings.lines,
-            (std::vector<std::string>{"WARNING in OBJ file " + obj + ": the material library " +
-                                      path("gone.mtl") + " cannot be opened\n"}));
-  EXPECT_EQ(mesh.polygon_number(), 1);
-  ASSERT_EQ(mesh.materials.size(), 1u);
-  EXPECT_EQ(mesh.materials[0].name, "red");
-  EXPECT_EQ(mesh.polygon_materials, (std::vector<int>{0}));
+  std::filesystem::create_directory(path("folder.mtl"));
+  ASSERT_EQ(mkfifo(path("pipe.mtl").c_str(), 0600), 0);
+  for (const char* library : {"gone.mtl", "folder.mtl", "pipe.mtl"}) {
+    SCOPED_TRACE(library);
+    const std::string obj =
+        write("lost.obj", std::string("mtllib ") + library +
+                              "\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl red\nf 1 2 3\n");
+    Mesh_object mesh;
+    Collected_warnings warnings;
+    mesh.load_mesh_file(obj);
+    EXPECT_EQ(warnings.lines,
+              (std::vector<std::string>{"WARNING in OBJ file " + obj + ": the material library " +
+                                        path(library) + " cannot be opened\n"}));
+    EXPECT_EQ(mesh.polygon_number(), 1);
+    ASSERT_EQ(mesh.materials.size(), 1u);
+    EXPECT_EQ(mesh.materials[0].name, "red");
+    EXPECT_EQ(mesh.polygon_materials, (std::vector<int>{0}));
+  }
 }
 
 TEST_F(Obj_materials_test, BadLibraryValuesEndWithOneLine)

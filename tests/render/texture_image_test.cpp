@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -106,6 +108,10 @@ TEST_F(Texture_image_test, BadPicturesEndWithOneLine)
   const std::string png = write("broken.png", "\x89PNG\r\n\x1a\n and then nothing");
   const std::string jpeg = write("text.jpg", "not a picture");
   const std::string missing = path("missing.png");
+  // A folder fails on its first read, and a pipe no one writes to would never end.
+  const std::string folder = path("folder.png"), pipe = path("pipe.jpg");
+  std::filesystem::create_directory(folder);
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
   // Width 20000 in an otherwise well-formed header.
   std::string header("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x4e\x20\0\0\0\x01\x08\x02\0\0\0", 29);
   const std::string wide = write("wide.png", header + std::string(4, '\0'));
@@ -116,6 +122,10 @@ TEST_F(Texture_image_test, BadPicturesEndWithOneLine)
        "ERROR in picture file " + jpeg + ": unknown image type\n"},
       {"missing", [&] { Texture().load_picture(missing); },
        "ERROR in picture file " + missing + ": it cannot be opened\n"},
+      {"folder", [&] { Texture().load_picture(folder); },
+       "ERROR in picture file " + folder + ": it cannot be opened\n"},
+      {"pipe", [&] { Texture().load_picture(pipe); },
+       "ERROR in picture file " + pipe + ": it cannot be opened\n"},
       {"too wide", [&] { Texture().load_picture(wide); },
        "ERROR in picture file " + wide + ": too large\n"},
   });
