@@ -339,14 +339,15 @@ bool Ply_format::write(const std::string& path, const Mesh_arrays& mesh, bool as
   out.integer(static_cast<long long>(plan.polygon_count));
   out.text(plan.wide ? "\nproperty list int int vertex_indices\n"
                      : "\nproperty list uchar int vertex_indices\n");
-  for (const Mesh_property* property : plan.kept.face.properties)
-    ply.kept_property(*property);
   ply.properties(plan.face_columns);
   if (plan.texture == Texture_layout::per_corner) {
     out.text(plan.wide ? "property list int " : "property list uchar ");
     out.text(type_word(plan.pair_type));
     out.text(" texcoord\n");
   }
+  // After the face's own, as each record writes them.
+  for (const Mesh_property* property : plan.kept.face.properties)
+    ply.kept_property(*property);
   for (const Kept_element& element : plan.kept.others) {
     out.text("element ");
     out.text(element.name);

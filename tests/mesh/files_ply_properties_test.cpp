@@ -339,6 +339,39 @@ TEST_F(Ply_properties_test, PlyToPlyIsByteIdentical)
   }
 }
 
+// A face's kept properties stand after its colour (and its normal) in a saved file's header,
+// as in its records: each reads back with its own values, in either encoding.
+TEST_F(Ply_properties_test, KeptFacePropertiesBesideFaceColoursReadBack)
+{
+  const std::string file = write(
+      "painted.ply", "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\n"
+                     "property float y\nproperty float z\nelement face 1\n"
+                     "property list uchar int vertex_indices\nproperty list uchar float marks\n"
+                     "property uchar red\nproperty uchar green\nproperty uchar blue\n"
+                     "property short segment\nend_header\n0 0 0\n1 0 0\n0 1 0\n"
+                     "3 0 1 2 2 0.5 7 255 0 51 -4\n");
+  Mesh_object mesh;
+  mesh.load_mesh_file(file);
+  ASSERT_EQ(mesh.color_type(), 2);
+  for (bool ascii : {true, false}) {
+    SCOPED_TRACE(ascii ? "ascii" : "binary");
+    const std::string saved = path(ascii ? "ascii.ply" : "binary.ply");
+    mesh.save_mesh_file(saved, ascii);
+    Mesh_object back;
+    back.load_mesh_file(saved);
+    ASSERT_EQ(back.color_type(), 2);
+    double r, g, b, a;
+    back.get_per_polygon_color(0, &r, &g, &b, &a);
+    EXPECT_EQ(std::vector<double>({r, g, b}), std::vector<double>({1.0, 0.0, 0.2}));
+    ASSERT_EQ(back.properties.size(), 2u);
+    for (std::size_t k = 0; k < 2; ++k) {
+      EXPECT_EQ(back.properties[k].name, mesh.properties[k].name);
+      EXPECT_EQ(back.properties[k].values, mesh.properties[k].values);
+      EXPECT_EQ(back.properties[k].counts, mesh.properties[k].counts);
+    }
+  }
+}
+
 TEST_F(Ply_properties_test, PropertiesThatNoLongerFitAreLeftOutWithOneWarning)
 {
   const std::string file = write(
