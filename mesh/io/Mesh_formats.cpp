@@ -198,8 +198,13 @@ Mesh_read read_obj(Text_scanner& in, const std::string& path, Mesh_object& mesh)
             // Texture lists that do not line up with the polygons are dropped.
             if (mesh.texture_type() == texture_pairs_per_corner &&
                 (mesh.get_texture_polygon_number() != mesh.polygon_number() ||
-                 mesh.v_parameter[texture_slot].get_double(0).size() == 0))
-              mesh.v_parameter.resize(texture_slot);
+                 mesh.v_parameter[texture_slot].get_double(0).size() == 0)) {
+              // Only the texture's slot: the polylines' slot after it stays.
+              if (mesh.v_parameter.size() > static_cast<std::size_t>(texture_slot) + 1)
+                mesh.v_parameter[texture_slot] = Vector_parameter();
+              else
+                mesh.v_parameter.resize(texture_slot);
+            }
             if (attributes->every_corner_named && attributes->normals_follow_vertices) {
               // Each corner names the normal of its vertex's number: with one per vertex, they
               // are the vertices' normals as the file lists them.

@@ -37,6 +37,11 @@ TEST_F(Obj_polylines_test, RecordsKeptInFileOrder)
       // Negative numbers count back from the v lines before the record, not from the end.
       {"relative", "v 0 0 0\nv 1 0 0\nl -2 -1\nv 2 0 0\nl -1 -3\n", {0, 1, -1, 2, 0, -1}, 0},
       {"beside a face", four + "f 1 2 3\nl 3 4\n# l 1 2\nusemtl l\n", {2, 3, -1}, 0},
+      // Texture lists that do not line up with the faces are dropped, the polylines kept.
+      {"beside faces of unmatched textures",
+       four + "vt 0 0\nf 1/1 2/1 3/1\nf 1 3 4\nl 1 2\n",
+       {0, 1, -1},
+       0},
       // Records naming no vertex, of one corner, or with text that is no corner are left out.
       {"faults", four + "l 1 5\nl 0 1\nl 2\nl 1 x\nl 1 2 3\nl -9 1\n", {0, 1, 2, -1}, 1},
       {"none", four + "f 1 2 3 4\n", {}, 0},
