@@ -463,9 +463,6 @@ void read_face_part(Text_scanner& in, long long records, int vertex_number, Face
       // A face that begins a line right where the face before it ends ("f " after a line end)
       // is read on here, as for_each_face would hand it over.
       for (;;) {
-        // An f line (one at the text's end, without a white space after it, counts as none).
-        if (attributes != nullptr && in.remaining() > 0)
-          ++attributes->f_lines;
         face_start = entries.size();
         const char* face_at = in.position();
         bool double_slash = false;
@@ -513,6 +510,10 @@ void read_face_part(Text_scanner& in, long long records, int vertex_number, Face
           }
         if (face_names_pairs)
           attributes->texture_corners.push_back(-1);
+        // A face, counted for the material numbers (an f line without corners, which the
+        // return above leaves, is none).
+        if (attributes != nullptr)
+          ++attributes->f_lines;
         part.end_face(entries.data() + face_start, entries.size() - face_start, face_start,
                       face_at);
         entries.push_back(-1);

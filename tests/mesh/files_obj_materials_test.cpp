@@ -167,3 +167,17 @@ TEST_F(Obj_materials_test, BadLibraryValuesEndWithOneLine)
                       "ERROR in MTL file " + library + ": " + c.reason + "\n");
   }
 }
+
+// An f line without corners is no polygon: the faces after it keep their materials.
+TEST_F(Obj_materials_test, EmptyFaceLinesTakeNoMaterialNumber)
+{
+  write("two.mtl", "newmtl a\nKd 1 0 0\nnewmtl b\nKd 0 1 0\n");
+  const std::string obj = write("gap.obj", "mtllib two.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\n"
+                                           "usemtl a\nf 1 2 3\nf\nusemtl b\nf 2 4 3\n");
+  Mesh_object mesh;
+  Collected_warnings warnings;
+  mesh.load_mesh_file(obj);
+  EXPECT_EQ(mesh.polygon_number(), 2);
+  ASSERT_EQ(mesh.materials.size(), 2u);
+  EXPECT_EQ(mesh.polygon_materials, (std::vector<int>{0, 1}));
+}
