@@ -2,6 +2,7 @@
 // block at a time.
 #include "common/fail.hpp"
 #include "mesh/io/Mesh_stream_parts.hpp"
+#include "mesh/io/Obj_corners.hpp"
 #include "mesh/io/Plain_decimal.hpp"
 #include "mesh/io/Text_scanner.hpp"
 
@@ -18,6 +19,10 @@ namespace quillmoor
 
 namespace
 {
+
+using obj::absolute_number;
+using obj::first_texture_corner;
+using obj::read_texture_corner;
 
 using namespace mesh_stream;
 
@@ -413,38 +418,6 @@ private:
       return false;
     in.seek(after);
     return true;
-  }
-
-  // The pair number of the first corner of a face, from its token as "%*d/%d/%*d" would.
-  static bool first_texture_corner(std::string_view token, int& t)
-  {
-    const char* p = token.data();
-    const char* end = p + token.size();
-    int dropped;
-    const char* after = Text_scanner::parse_int(p, end, dropped);
-    if (after == p || after == end || *after != '/')
-      return false;
-    return Text_scanner::parse_int(after + 1, end, t) != after + 1;
-  }
-
-  // The pair number of a corner v/t or v/t/n read as "%*d/%d/%*d".
-  static bool read_texture_corner(Text_scanner& in, int& t)
-  {
-    int dropped;
-    if (!in.read_int(dropped) || !in.accept('/') || !in.read_int(t))
-      return false;
-    if (in.accept('/'))
-      in.read_int(dropped);
-    return true;
-  }
-
-  // A number n of the file counted from 1, or from the end of the records read so far when
-  // negative (-1 the last); 0 when it names none of them, INT_MAX for any beyond.
-  static int absolute_number(int n, long long records)
-  {
-    if (n >= 0)
-      return n;
-    return n < -records ? 0 : static_cast<int>(std::min<long long>(records + n + 1, INT_MAX));
   }
 
   // The form of a face from its first corner's token: false when it holds no corner (the face

@@ -10,6 +10,7 @@
 #include "mesh/io/Face_parts.hpp"
 #include "mesh/io/Mesh_arrays.hpp"
 #include "mesh/io/Mtl_format.hpp"
+#include "mesh/io/Obj_corners.hpp"
 #include "mesh/io/Output_array.hpp"
 #include "mesh/io/Saved_file_lines.hpp"
 #include "mesh/io/Text_scanner.hpp"
@@ -26,6 +27,10 @@ namespace quillmoor
 
 namespace
 {
+
+using obj::absolute_number;
+using obj::first_texture_corner;
+using obj::read_texture_corner;
 
 // The marks the vertex pass leaves for the face pass over the same text: the starts of the
 // parts it cut the text into, each with the v records before it (and last, the text's end with
@@ -54,29 +59,6 @@ bool read_corner(Text_scanner& in, bool double_slash, int& v, int& normal, int& 
   return true;
 }
 
-// The pair number of a corner v/t or v/t/n read from the file as "%*d/%d/%*d".
-bool read_texture_corner(Text_scanner& in, int& t)
-{
-  int dropped;
-  if (!in.read_int(dropped) || !in.accept('/') || !in.read_int(t))
-    return false;
-  if (in.accept('/'))
-    in.read_int(dropped);
-  return true;
-}
-
-// The pair number of the first corner of a face, from its token as "%*d/%d/%*d" would.
-bool first_texture_corner(std::string_view token, int& t)
-{
-  const char* p = token.data();
-  const char* end = p + token.size();
-  int dropped;
-  const char* after = Text_scanner::parse_int(p, end, dropped);
-  if (after == p || after == end || *after != '/')
-    return false;
-  return Text_scanner::parse_int(after + 1, end, t) != after + 1;
-}
-
 // The face passes see the text as lines: a line whose first token is f is a face, read by
 // read_face from the token after it on (which may stand on a later line when the f line
 // holds nothing else), and the first token of each other line is handed to count, which
@@ -97,15 +79,6 @@ void for_each_face(Text_scanner& in, Count count, Read_face read_face)
       count(token);
     in.skip_line();
   }
-}
-
-// A number n of the file counted from 1, or from the end of the records read so far when
-// negative (-1 the last); 0 when it names none of them, INT_MAX for any beyond.
-int absolute_number(int n, long long records)
-{
-  if (n >= 0)
-    return n;
-  return n < -records ? 0 : static_cast<int>(std::min<long long>(records + n + 1, INT_MAX));
 }
 
 // The form of a face from its first corner's token: false when it holds no corner (the face
