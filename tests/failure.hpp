@@ -162,9 +162,11 @@ private:
 };
 
 // Runs body in this process in the throwing mode: it must throw Failure whose what() is
-// expected_line without its line end.
-inline ::testing::AssertionResult throws_failure(const std::function<void()>& body,
-                                                 const std::string& expected_line)
+// expected_line without its line end and, unless expected_place is null, whose place
+// (Failure_place::text()) is *expected_place.
+inline ::testing::AssertionResult throws_failure_placed(const std::function<void()>& body,
+                                                        const std::string& expected_line,
+                                                        const std::string* expected_place)
 {
   std::string expected = expected_line;
   if (!expected.empty() && expected.back() == '\n')
@@ -173,33 +175,32 @@ inline ::testing::AssertionResult throws_failure(const std::function<void()>& bo
   try {
     body();
   } catch (const quillmoor::Failure& failure) {
-    if (failure.what() == expected)
+    if (failure.what() == expected &&
+        (expected_place == nullptr || failure.place().text() == *expected_place))
       return ::testing::AssertionSuccess();
+    if (expected_place == nullptr)
+      return ::testing::AssertionFailure()
+             << "Failure \"" << failure.what() << "\", expected \"" << expected << "\"";
     return ::testing::AssertionFailure()
-           << "Failure \"" << failure.what() << "\", expected \"" << expected << "\"";
+           << "Failure \"" << failure.what() << "\" at \"" << failure.place().text()
+           << "\", expected \"" << expected << "\" at \"" << *expected_place << "\"";
   }
   return ::testing::AssertionFailure() << "no Failure thrown, expected \"" << expected << "\"";
 }
 
-// The same, and the Failure's place (Failure_place::text()) is expected_place.
+// The Failure's line only.
+inline ::testing::AssertionResult throws_failure(const std::function<void()>& body,
+                                                 const std::string& expected_line)
+{
+  return throws_failure_placed(body, expected_line, nullptr);
+}
+
+// The Failure's line and its place.
 inline ::testing::AssertionResult throws_failure_at(const std::function<void()>& body,
                                                     const std::string& expected_line,
                                                     const std::string& expected_place)
 {
-  std::string expected = expected_line;
-  if (!expected.empty() && expected.back() == '\n')
-    expected.pop_back();
-  Throwing_failures mode;
-  try {
-    body();
-  } catch (const quillmoor::Failure& failure) {
-    if (failure.what() == expected && failure.place().text() == expected_place)
-      return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "Failure \"" << failure.what() << "\" at \"" << failure.place().text()
-           << "\", expected \"" << expected << "\" at \"" << expected_place << "\"";
-  }
-  return ::testing::AssertionFailure() << "no Failure thrown, expected \"" << expected << "\"";
+  return throws_failure_placed(body, expected_line, &expected_place);
 }
 
 // EXPECT_THROWS_FAILURE(statement, "the line the default mode prints") — in the throwing mode
